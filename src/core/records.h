@@ -1,0 +1,232 @@
+// The plain records of the world: everything that acts or stands on the map
+// (VARS), its body (Physics_Object), the grid cell, deposits, holes, items,
+// weapon slots and the sound requests. Records are owned by GAME's pools and
+// referenced from the registries by pointer; see core/record_pool.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "presentation/view.h"
+
+struct VARS;
+struct Physics_Object;
+struct Source;
+struct Hole;
+struct Item;
+struct Attack_Item;
+
+using VARS_List = std::vector<VARS*>;
+using Body_List = std::vector<Physics_Object*>;
+using Id_List = std::vector<uint32_t>;
+using Item_List = std::vector<Item*>;
+
+struct Vector3 {
+  float x = 0, y = 0, z = 0;
+};
+
+struct Item {
+  uint32_t id = 0;
+  int32_t type = 0;
+  float damage = 0;
+  float armor = 0;
+  float attack_Range = 0;
+  int32_t rate_of_Fire = 0;
+  int32_t bullet_Type = 0;
+  float amount = 0;
+  float durability = 0;
+  float durability_MAX = 0;
+  float weight = 0;
+  float x = 0, y = 0;
+  int32_t map_X = 0, map_Y = 0;
+  View view_Object = 0;
+};
+
+struct Attack_Item {
+  Item* item = nullptr;
+  int32_t reload_Timer = 0;
+};
+
+struct Source {
+  uint32_t id = 0;
+  int32_t resource = 301;
+  float capacity = 0;
+  int32_t mapX = 0, mapY = 0;
+  View status = 0;
+  View view_Object = 0;
+};
+
+struct Hole {
+  int32_t timer = 0;
+  float x = 0, y = 0;
+  std::vector<int> map_X;
+  std::vector<int> map_Y;
+  std::vector<int> units_to_Spawn;
+  View view_Object = 0;
+  View animator = 0;
+};
+
+struct MapCell {
+  VARS* building = nullptr;
+  VARS* floor = nullptr;
+  VARS_List units;
+  Hole* hole = nullptr;
+  Source* source = nullptr;
+  Item_List items;
+};
+
+struct Time_Stamp {
+  int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+struct Sound_to_Play {
+  int32_t clip = 0;
+  float timestamp = 0;
+  float x = 0, y = 0;
+};
+
+struct Sound_for_Preparation {
+  Sound_to_Play sound;
+  int32_t count = 1;
+};
+
+struct VARS {
+  // Identity and links
+  uint32_t index = 0;
+  int32_t unit_Type = 0;
+  int32_t basic_Type = 0;
+  int32_t object_Type = 0;
+  int32_t team = 0;
+  int32_t race = 0;
+  std::string userid;
+  bool player_Control = false;
+  std::string unit_story_Title;
+  VARS* owner = nullptr;
+  uint32_t owner_id = 0;
+  Physics_Object* physics_Object = nullptr;
+  VARS_List my_buildings;
+  std::vector<int> object_on_Map_X;
+  std::vector<int> object_on_Map_Y;
+  bool dead = false;
+
+  // Health, experience and level
+  float health = 0;
+  float health_MAX = 100;
+  float health_Regeneration = 0;
+  float experience = 0;
+  int32_t level = 0;
+  float this_Level_Exp = 0;
+  float next_Level_Exp = 50;
+  float next_Level_Exp_Addition = 50;
+  float next_Level_Exp_Addition_Base = 30;
+  float lower_exp_limit = 0;
+  float exp_Cost = 0;
+  // "None until creation sets them" is modelled by the *_set flags of the
+  // lists that the catalogue fills; an empty list reads the same to callers.
+  VARS_List exp_VARS_script;
+  std::vector<float> exp_damage;
+  float building_Limit = 0;
+  float takes_up_Limit = 0;
+
+  // Movement and vision
+  float speed = 0.1f;
+  bool moving = false;
+  float moving_Angle = 0;
+  float rotating_Angle = 0;
+  bool moving_to_Point = false;
+  Vector3 move_Point;
+  float move_Point_x = 0, move_Point_y = 0;
+  bool shooting = false;
+  float shooting_Angle = 0;
+  bool shooting_multiplayer = false;
+  bool moving_multiplayer = false;
+  bool sleeping = false;
+  float idle_time = 0;
+  float vision = 5;
+  VARS_List objects_in_Vision;
+  VARS_List objects_in_Vision_temp;
+  VARS_List enemies_in_Vision;
+  std::vector<Source*> sources_in_Vision;
+  std::vector<Source*> sources_in_Vision_temp;
+
+  // Combat
+  std::vector<Attack_Item*> attack_items;
+  std::vector<Item*> clothes;
+  float armor = 0;
+  int32_t attack_Type = 0;
+  float attack_Duration = 1;
+  int32_t attack_Priority = 0;
+  VARS* attack_target = nullptr;
+  uint32_t attack_target_id = 0;
+  VARS* chase_target = nullptr;
+  std::string chase_target_userid;
+  std::string attack_target_userid;
+  float explosion_Radius = 1;
+  int32_t bullet_LifeTime = 0;
+  float fire_Damage = 0;
+  int32_t fire_Damage_Time = 0;
+  float fire_On_Me_Damage = 0;
+  int32_t fire_On_Me_Time = 0;
+  float damage_Buff = 1;
+  int32_t damage_Buff_Timer = 0;
+  float rate_of_fire_Buff = 1;
+  int32_t rate_of_fire_Buff_Timer = 0;
+  int32_t attack_sound = 0;
+
+  // Building, repairing, gathering, needs
+  bool finished = false;
+  float build_Progress = 0;
+  int32_t build_Time = 100;
+  float iron_Cost = 0;
+  int32_t build_Priority = 0;
+  int32_t repair_Priority = 0;
+  bool build_repair = false;
+  float build_repair_Speed = 1;
+  float build_repair_Radius = 1;
+  VARS* building_repairing_object = nullptr;
+  VARS_List objects_in_Build_Repair_Range;
+  VARS_List buildings_in_Build_Repair_Range;
+  VARS_List repair_towers_can_reach_me;
+  bool gathering = false;
+  bool gathering_is_avaliable = false;
+  float gather_target_x = 0;
+  float food = 100, food_MAX = 100;
+  float energy = 100, energy_MAX = 100;
+  bool near_food_synthesizer = false;
+  bool near_constructor_1 = false;
+  Item_List inventory;
+
+  // Presentation links: handles into the view layer (0 = none).
+  View sprite_Control = 0;
+  View status = 0;
+  View view_Object = 0;
+  View turret_tower = 0;
+  float visual_radius = 0;
+  float visual_bar_width = 0;
+  float hole_radius = 0;
+  Vector3 hand_pos;
+  float hand_angle = 0;
+  float x_from_server = 0, y_from_server = 0;
+  float x_OLD = 0, y_OLD = 0;
+
+  // Fields added by the subsystems that own them.
+  // -- simulation --
+  // -- economy --
+  // -- presentation --
+  // -- net --
+};
+
+struct Physics_Object {
+  VARS* vars = nullptr;
+  float x = 0, y = 0;
+  float x_temp = 0, y_temp = 0;
+  int32_t central_cell_X = 0, central_cell_Y = 0;
+  int32_t central_cell_X_temp = 0, central_cell_Y_temp = 0;
+  float x_after_col = 0, y_after_col = 0;
+  float x_velocity = 0, y_velocity = 0;
+  float radius = 1;
+  float mass = 1;
+  int32_t rigid_body_type = 0;
+  int32_t rigid_body_form = 0;
+};

@@ -1,0 +1,4 @@
+// Translations.
+#include "core/game.h"
+
+void GAME::Load_XML_Translation() {}

@@ -1,0 +1,4 @@
+// The per-frame step.
+#include "core/game.h"
+
+void GAME::Frame_Update(float) {}

@@ -1,0 +1,4 @@
+// The sound queue.
+#include "core/game.h"
+
+void GAME::SOUND() {}

@@ -1,0 +1,6 @@
+// Attacks, bullets, flames and damage.
+#include "core/game.h"
+
+void GAME::ATTACK() {}
+void GAME::BURN() {}
+void GAME::RELOAD() {}

@@ -1,0 +1,4 @@
+// Death, experience and respawn.
+#include "core/game.h"
+
+void GAME::DEATH() {}

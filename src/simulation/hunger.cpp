@@ -1,0 +1,4 @@
+// Hunger and regeneration.
+#include "core/game.h"
+
+void GAME::Timer_500ms() {}

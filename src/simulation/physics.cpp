@@ -1,0 +1,4 @@
+// Circle physics.
+#include "core/game.h"
+
+void GAME::PHYSICS() {}

@@ -1,0 +1,4 @@
+// Vision.
+#include "core/game.h"
+
+void GAME::VISION() {}

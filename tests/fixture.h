@@ -1,0 +1,173 @@
+// A small world for tests: a GAME on recording and in-memory services with a
+// seeded generator, and helpers to enter an offline game and run it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/adapters.h"
+#include "core/game.h"
+#include "presentation/recording_view.h"
+
+class Memory_Store : public Key_Value_Store {
+ public:
+  std::map<std::string, std::string, std::less<>> strings;
+  std::map<std::string, int, std::less<>> ints;
+  bool Has_Key(std::string_view k) const override { return strings.count(k) || ints.count(k); }
+  std::string Get_String(std::string_view k, std::string_view fallback = "") const override {
+    auto it = strings.find(k);
+    return it == strings.end() ? std::string(fallback) : it->second;
+  }
+  int Get_Int(std::string_view k, int fallback = 0) const override {
+    auto it = ints.find(k);
+    return it == ints.end() ? fallback : it->second;
+  }
+  void Set_String(std::string_view k, std::string_view v) override { strings[std::string(k)] = v; }
+  void Set_Int(std::string_view k, int v) override { ints[std::string(k)] = v; }
+  void Delete_Key(std::string_view k) override {
+    if (auto it = strings.find(k); it != strings.end()) strings.erase(it);
+    if (auto it = ints.find(k); it != ints.end()) ints.erase(it);
+  }
+};
+
+class Capture_Console : public Console {
+ public:
+  std::vector<std::string> lines;
+  void Log(std::string_view line) override { lines.emplace_back(line); }
+};
+
+class Fake_Engine : public Engine_Control {
+ public:
+  std::vector<std::string> scene_requests;
+  std::string scene = "Game";
+  float time_scale = 1;
+  int frame_rate = 0;
+  int width = 1920, height = 1080;
+  void Load_Scene(const std::string& name) override { scene_requests.push_back(name); }
+  std::string Current_Scene() const override { return scene; }
+  void Set_Time_Scale(float s) override { time_scale = s; }
+  float Time_Scale() const override { return time_scale; }
+  float Fixed_Delta_Time() const override { return 0.02f; }
+  void Set_Target_Frame_Rate(int fps) override { frame_rate = fps; }
+  int Screen_Width() const override { return width; }
+  int Screen_Height() const override { return height; }
+  float Canvas_Scale() const override { return 1; }
+  void Screen_To_World(float sx, float sy, float& wx, float& wy) const override {
+    wx = sx / 100;
+    wy = sy / 100;
+  }
+  std::string Application_Version() const override { return "test"; }
+};
+
+// A room service that records what the game sends and lets a test play the
+// server's part.
+class Recording_Connection : public Multiplayer_Connection {
+ public:
+  bool connected = true;
+  std::vector<Message> sent;
+  bool Connected() const override { return connected; }
+  void Send(const Message& m) override { sent.push_back(m); }
+  void Disconnect() override { connected = false; }
+  // The server sends `m` to this client.
+  void Deliver(const Message& m) {
+    if (on_message) on_message(m);
+  }
+  size_t Count(const std::string& type) const {
+    size_t n = 0;
+    for (const Message& m : sent) n += m.type == type;
+    return n;
+  }
+};
+
+class Recording_Multiplayer : public Multiplayer_Service {
+ public:
+  struct Attempt {
+    std::string game_id, connection_id, room_id, room_type;
+    String_Pairs auth_args, join_data;
+  };
+  std::vector<Attempt> attempts;
+  Recording_Connection connection;
+  // When set, the next attempts fail with this error.
+  std::optional<Service_Error> fail_with;
+  // When false, attempts stay in flight until Complete() is called.
+  bool answer_at_once = true;
+  std::function<void(Multiplayer_Connection*)> pending_joined;
+  std::function<void(const Service_Error&)> pending_failed;
+
+  void Authenticate_And_Join(const std::string& game_id, const std::string& connection_id,
+                             const String_Pairs& auth_args, const std::string& room_id,
+                             const std::string& room_type, const String_Pairs& join_data,
+                             std::function<void(Multiplayer_Connection*)> joined,
+                             std::function<void(const Service_Error&)> failed) override {
+    attempts.push_back({game_id, connection_id, room_id, room_type, auth_args, join_data});
+    pending_joined = std::move(joined);
+    pending_failed = std::move(failed);
+    if (answer_at_once) Complete();
+  }
+  void Complete() {
+    if (fail_with) {
+      if (pending_failed) pending_failed(*fail_with);
+    } else {
+      connection.connected = true;
+      if (pending_joined) pending_joined(&connection);
+    }
+    pending_joined = nullptr;
+    pending_failed = nullptr;
+  }
+};
+
+struct Test_World {
+  Recording_View view;
+  Fake_Engine engine;
+  Memory_Store prefs;
+  Seeded_Random random{12345};
+  Capture_Console console;
+  Recording_Multiplayer multiplayer;
+  std::unique_ptr<GAME> game;
+
+  Test_World() {
+    Game_Services s;
+    s.view = &view;
+    s.engine = &engine;
+    s.prefs = &prefs;
+    s.random = &random;
+    s.console = &console;
+    s.multiplayer = &multiplayer;
+    game = std::make_unique<GAME>(s);
+  }
+
+  // Applies the scene requests the game made, as the engine would between
+  // frames.
+  void Apply_Scene_Requests() {
+    while (!engine.scene_requests.empty()) {
+      std::string scene = engine.scene_requests.front();
+      engine.scene_requests.erase(engine.scene_requests.begin());
+      engine.scene = scene;
+      game->On_Scene_Entered(scene);
+    }
+  }
+
+  // The menu start, then an offline game on `map_code`.
+  void Enter_Offline_Game(int map_code) {
+    game->On_Scene_Entered("Game");
+    game->map_Code = map_code;
+    game->Play_Offline();
+    Apply_Scene_Requests();
+  }
+
+  void Run_Steps(int n, float dt = 0.02f) {
+    for (int i = 0; i < n; ++i) {
+      if (engine.time_scale <= 0) return;
+      game->Fixed_Step(dt);
+      Apply_Scene_Requests();
+    }
+  }
+  // One 100 ms tick is five fixed steps of 0.02 s.
+  void Run_Ticks(int n) { Run_Steps(5 * n); }
+};
+
+class Game_Fixture : public ::testing::Test, public Test_World {};
