@@ -1,0 +1,72 @@
+#include "app/options.h"
+
+#include <charconv>
+
+namespace {
+
+template <class T>
+bool Number(const std::string& s, T& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+}  // namespace
+
+std::string Usage() {
+  return "usage: brumvale [--headless] [--map N] [--seed S] [--steps K] [--script FILE] "
+         "[--dump FILE] [--size WxH]\n";
+}
+
+Options_Result Parse_Options(const std::vector<std::string>& args) {
+  Options_Result r;
+  Program_Options& o = r.options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        r.error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--map") {
+      int n = 0;
+      if (!value(v)) return r;
+      if (!Number(v, n)) return r.error = "--map needs a whole number, got '" + v + "'", r;
+      o.map = n;
+    } else if (a == "--seed") {
+      unsigned long long s = 0;
+      if (!value(v)) return r;
+      if (!Number(v, s)) return r.error = "--seed needs a whole number, got '" + v + "'", r;
+      o.seed = s;
+    } else if (a == "--steps") {
+      long k = 0;
+      if (!value(v)) return r;
+      if (!Number(v, k) || k < 0) return r.error = "--steps needs a count, got '" + v + "'", r;
+      o.steps = k;
+    } else if (a == "--script") {
+      if (!value(o.script)) return r;
+    } else if (a == "--dump") {
+      if (!value(o.dump)) return r;
+    } else if (a == "--size") {
+      if (!value(v)) return r;
+      size_t x = v.find('x');
+      int w = 0, h = 0;
+      if (x == std::string::npos || !Number(v.substr(0, x), w) || !Number(v.substr(x + 1), h) ||
+          w < 64 || h < 64 || w > 8192 || h > 8192)
+        return r.error = "--size needs WxH, got '" + v + "'", r;
+      o.width = w;
+      o.height = h;
+    } else {
+      r.error = "unknown option '" + a + "'";
+      return r;
+    }
+  }
+  return r;
+}

@@ -1,0 +1,25 @@
+// The program's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Program_Options {
+  bool headless = false;
+  std::optional<int> map;            // straight into an offline game on this map
+  std::optional<unsigned long long> seed;
+  std::optional<long> steps;         // run this many fixed steps, then stop
+  std::string script;
+  std::string dump;
+  int width = 1280, height = 720;    // window or headless frame size
+  bool help = false;
+};
+
+struct Options_Result {
+  Program_Options options;
+  std::string error;  // empty when the line was good
+};
+
+Options_Result Parse_Options(const std::vector<std::string>& args);
+std::string Usage();

@@ -1,0 +1,189 @@
+#include "app/program.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/adapters.h"
+#include "app/dump.h"
+#include "core/game.h"
+#include "engine/engine.h"
+
+namespace {
+
+// Preferences for a headless run live in memory only: a scripted run must
+// not depend on, or change, the player's stored settings.
+class Memory_Key_Value_Store : public Key_Value_Store {
+ public:
+  bool Has_Key(std::string_view k) const override { return values_.count(k) > 0; }
+  std::string Get_String(std::string_view k, std::string_view fallback) const override {
+    auto it = values_.find(k);
+    return it == values_.end() ? std::string(fallback) : it->second;
+  }
+  int Get_Int(std::string_view k, int fallback) const override {
+    auto it = values_.find(k);
+    if (it == values_.end()) return fallback;
+    char* end = nullptr;
+    long v = std::strtol(it->second.c_str(), &end, 10);
+    return end && *end == '\0' && !it->second.empty() ? static_cast<int>(v) : fallback;
+  }
+  void Set_String(std::string_view k, std::string_view v) override { values_[std::string(k)] = v; }
+  void Set_Int(std::string_view k, int v) override { values_[std::string(k)] = std::to_string(v); }
+  void Delete_Key(std::string_view k) override {
+    if (auto it = values_.find(k); it != values_.end()) values_.erase(it);
+  }
+
+ private:
+  std::map<std::string, std::string, std::less<>> values_;
+};
+
+class Script_Runner {
+ public:
+  Script_Runner(std::vector<Script_Command> commands, GAME& game, engine::Engine& eng)
+      : commands_(std::move(commands)), game_(game), engine_(eng) {}
+
+  // Runs every command due at `step`; false if a command failed (a dump or
+  // a screenshot that could not be written).
+  bool Run_Due(long step) {
+    bool ok = true;
+    while (next_ < commands_.size() && commands_[next_].step <= step) {
+      ok = Run(commands_[next_]) && ok;
+      ++next_;
+    }
+    return ok;
+  }
+  long Last_Step() const { return commands_.empty() ? -1 : commands_.back().step; }
+
+ private:
+  std::vector<Script_Command> commands_;
+  size_t next_ = 0;
+  GAME& game_;
+  engine::Engine& engine_;
+
+  bool Run(const Script_Command& c) {
+    using V = Script_Command::Verb;
+    switch (c.verb) {
+      case V::key: game_.On_Key(c.name, c.down); break;
+      case V::pad: game_.On_Pad_Button(c.name, c.down); break;
+      case V::stick: game_.On_Stick(c.name == "left", c.x, c.y); break;
+      case V::touch:
+        game_.On_Touch(c.finger, c.x, c.y,
+                       c.phase == 0 ? Touch_Phase::down
+                                    : c.phase == 1 ? Touch_Phase::move : Touch_Phase::up);
+        break;
+      case V::button: game_.BUTTON_PRESSED(c.name, c.code); break;
+      case V::action: game_.Action_Button_Press(); break;
+      case V::dump:
+        if (!Write_World_Dump(game_, c.name)) {
+          std::fprintf(stderr, "brumvale: cannot write the dump %s\n", c.name.c_str());
+          return false;
+        }
+        break;
+      case V::screenshot:
+        if (!engine_.Screenshot(c.name)) {
+          std::fprintf(stderr, "brumvale: cannot write the screenshot %s\n", c.name.c_str());
+          return false;
+        }
+        break;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+int Run_Program(const Program_Options& o) {
+  std::vector<Script_Command> commands;
+  if (!o.script.empty()) {
+    Script_Parse_Result parsed = Load_Script(o.script);
+    if (!parsed.error.empty()) {
+      std::fprintf(stderr, "brumvale: %s\n", parsed.error.c_str());
+      return 2;
+    }
+    commands = std::move(parsed.commands);
+  }
+
+  if (o.headless) {
+    // No window and no audio, whatever the environment says.
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SDL_setenv("SDL_RENDER_DRIVER", "software", 1);
+  }
+
+  engine::Config config;
+  config.headless = o.headless;
+  config.width = o.width;
+  config.height = o.height;
+  config.version = BRUMVALE_VERSION;
+  engine::Engine eng(config);
+  if (!eng.Ok()) {
+    std::fprintf(stderr,
+                 "brumvale: no window could be opened here; run headless instead, e.g. "
+                 "brumvale --headless --map 2 --steps 3000 --dump out.json\n");
+    return 1;
+  }
+
+  Stderr_Console console;
+  std::unique_ptr<Key_Value_Store> prefs;
+  if (o.headless)
+    prefs = std::make_unique<Memory_Key_Value_Store>();
+  else
+    prefs = std::make_unique<File_Key_Value_Store>(File_Key_Value_Store::Default_Path(), &console);
+  std::unique_ptr<Seeded_Random> random =
+      o.seed ? std::make_unique<Seeded_Random>(*o.seed) : std::make_unique<Seeded_Random>();
+  System_Clock clock;
+  Pugixml_Reader xml;
+
+  Game_Services services;
+  services.view = &eng.Views();
+  services.engine = &eng.Control();
+  services.prefs = prefs.get();
+  services.random = random.get();
+  services.clock = &clock;
+  services.console = &console;
+  services.xml = &xml;
+  GAME game(services);
+
+  Script_Runner script(std::move(commands), game, eng);
+  long fixed_steps = 0;
+  bool script_ok = true;
+  eng.on_fixed_step = [&](float dt) {
+    if (!o.headless) script_ok = script.Run_Due(fixed_steps) && script_ok;
+    game.Fixed_Step(dt);
+    ++fixed_steps;
+  };
+  eng.on_frame = [&](float frame_dt) { game.Frame_Update(frame_dt); };
+  eng.on_scene_entered = [&](const std::string& scene) {
+    if (scene == "Game") {
+      if (View kept = eng.Views().Find("GAME")) eng.Keep_Across_Loads(kept);
+    }
+    game.On_Scene_Entered(scene);
+  };
+
+  // The launch scene's only job: load the menu.
+  eng.Control().Load_Scene("Game");
+  eng.Apply_Pending_Scene();
+  if (o.map) {
+    game.map_Code = *o.map;
+    game.Play_Offline();
+  }
+
+  if (o.headless) {
+    long steps = o.steps ? *o.steps : script.Last_Step() + 1;
+    for (long i = 0; i < steps; ++i) {
+      script_ok = script.Run_Due(i) && script_ok;
+      eng.Step_Headless();
+    }
+  } else {
+    while (eng.Run_Frame()) {
+      if (o.steps && fixed_steps >= *o.steps) break;
+    }
+  }
+
+  if (!o.dump.empty() && !Write_World_Dump(game, o.dump)) {
+    std::fprintf(stderr, "brumvale: cannot write the dump %s\n", o.dump.c_str());
+    return 1;
+  }
+  return script_ok ? 0 : 1;
+}
