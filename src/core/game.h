@@ -258,6 +258,35 @@ class GAME {
   // ===== catalogue (core/catalogue.cpp) =====
   // -- catalogue: tables and templates --
   void Fill_Catalogue();
+  // Indexed by type id; all zero, false or empty for an id without an entry.
+  template <class T>
+  using Catalogue_Table = std::array<T, catalogue_Size>;
+  Catalogue_Table<std::string> res_name;
+  Catalogue_Table<int32_t> object_type{};
+  Catalogue_Table<int32_t> basic_type_default{};
+  Catalogue_Table<float> radius_default{};
+  Catalogue_Table<float> hole_radius_default{};
+  Catalogue_Table<float> damage_default{};
+  Catalogue_Table<int32_t> rate_of_fire_default{};
+  Catalogue_Table<float> attack_range_default{};
+  Catalogue_Table<int32_t> bullet_type_default{};
+  Catalogue_Table<float> cost_iron_default{};
+  Catalogue_Table<float> takes_Up_Limit_default{};
+  Catalogue_Table<float> limit_default{};
+  Catalogue_Table<float> armor_default{};
+  Catalogue_Table<float> durablity_default{};
+  Catalogue_Table<bool> stackable{};
+  Catalogue_Table<int32_t> recyclable{};
+  Catalogue_Table<float> item_description_scale_corrector{};
+  // A new body with its own new record, shaped by the type's template; also
+  // left in created_object. No id, no registry, no view.
+  Physics_Object* Load_Unit_Template(int type);
+  Physics_Object* Load_Building_Template(int type);
+  Item* Load_Item_Template(int item_type);
+  // A weapon slot holding a newly created item of this type (new id).
+  Attack_Item* Load_Attack_Item_Template(int item_type);
+  // Asset folder of a race: "Human", "Alien", else "Gray".
+  static std::string Race_in_Res(int race);
 
   // ===== creation of units and buildings (core/creation.cpp) =====
   // -- creation --
@@ -266,11 +295,15 @@ class GAME {
   void Create_Building(int type, uint32_t id, bool force_use_index);
   void Create_Floor(int type, uint32_t id, bool force_use_index);
   void Create_Building_View(Physics_Object* building);
+  void Status_Align_Pos_to_Unit(VARS* unit);
+  // Tints the player's own buildings on a client.
+  void Color_My_Animation(VARS* unit);
 
   // ===== clock steps (core/time.cpp) =====
   void TIME();
   void DayLight();
   // -- time --
+  void Set_Time(int32_t h, float m);
   float darkness_full_alpha = 0.5f;
   float darkness_step = 0.001f;
   float darkness_alpha = 0;
@@ -279,19 +312,56 @@ class GAME {
   void Timer_10s();
   // -- map --
   void Create_Map_Sources();
+  // Puts a deposit on the cell (the resource argument is ignored: deposits
+  // are iron). Capacity 0 or below means the default; id 0 draws a new id.
+  Source* Create_Source(int mapX, int mapY, int resource, float capacity, uint32_t id);
+  float iron_source_capacity_default = 2000;
+  int32_t mapX = 0, mapY = 0;  // the last cell drawn for a deposit
+  // The night-attack part of the 10 s step; the holes room defines it.
+  void Night_Attack_10s();
 
   // ===== simulation: spatial index (simulation/spatial_index.cpp) =====
   void Clear_Units_in_Map_cells();
   void WRITE_UNIT_POS_to_MAP_CELLS();
   // -- spatial index --
+  void Central_Cell_Define(Physics_Object* unit);
+  void Write_Units_pos_to_Map_cells(Physics_Object* unit);
+  // Bodies whose shape the circle reaches, in sweep order (columns left to
+  // right, cells bottom to top; a cell's units from its last to its first).
+  std::vector<Physics_Object*> Get_Objects_in_Radius(float x, float y, float radius,
+                                                     bool buildings, bool units);
+  bool Radius_Reach_Object(float x, float y, float radius, Physics_Object* object);
+  // Buildings and floors around a cell; `units` is accepted and ignored.
+  VARS_List Get_Objects_in_Fixed_Radius_3half(int x, int y, bool buildings, bool units,
+                                              bool compare_team, int team);
+  VARS_List Get_Objects_in_Fixed_Radius_1half(int x, int y, bool buildings, bool units,
+                                              bool compare_team, int team);
+  void Check_Map_Cell(int analyze_cell_X, int analyze_cell_Y);
+  // Stamp that makes each query's "already in the result" test O(1).
+  uint64_t query_Stamp = 0;
+  uint64_t Next_Query_Stamp() { return ++query_Stamp; }
 
   // ===== simulation: physics (simulation/physics.cpp) =====
   void PHYSICS();
   // -- physics --
+  // The five stages of one pass; PHYSICS runs them physics_iterations + 1
+  // times.
+  void PHYS_Move();
+  void PHYS_Edges_Push_Out();
+  void PHYS_Solids_Collisions();
+  void PHYS_Dynamic_Collisions();
+  void PHYS_Set_New_Pos();
+  // Broad-phase scratch, kept between ticks so that a step allocates nothing
+  // once the lists have grown. Cells hold positions in the body lists.
+  std::vector<int> phys_cell_start, phys_cell_items, phys_body_cell, phys_near;
+  std::vector<int> solid_cell_start, solid_cell_items, solid_near;
 
   // ===== simulation: vision (simulation/vision.cpp) =====
   void VISION();
   // -- vision --
+  // Rebuilds one observer's sight lists; for the local hero, also shows what
+  // came into view since last tick.
+  void Write_Objects_in_Vision(Physics_Object* unit);
 
   // ===== simulation: targeting and melee AI (simulation/targeting.cpp) =====
   void Melee_AI_Chasing_Target();
@@ -304,10 +374,45 @@ class GAME {
   void BURN();
   void RELOAD();
   // -- combat --
+  // The only way health is lowered. A null attacker (burning, hunger, the
+  // floor under a destroyed building) ignores armour and credits nobody.
+  void Cause_Damage_to_Unit(VARS* attacker, VARS* victim, float damage);
+  // Hitscan along the line from the attacker to the aim point; dx, dy of 0
+  // mean "from the attacker to the aim point".
+  void Bullet_Shot(VARS* attacker, VARS* target, float aim_x, float aim_y, Item* item, int slot,
+                   float dx, float dy);
+  void Shotgun_Shot(VARS* attacker, float aim_x, float aim_y, Item* item, int slot);
+  // The launchers: the shot bursts where the line first meets an enemy, or at
+  // the aim point, and hurts every other team within `radius`.
+  void Launcher_Shot(VARS* attacker, float aim_x, float aim_y, Item* item, int slot, float radius);
+  // Blast with no attacker: every object of another team than `team` within
+  // `radius` takes `damage`; a floor only where no building covers it.
+  void Area_Damage(float x, float y, int team, float radius, float damage);
+  void Fire_Damage(VARS* attacker, float aim_x, float aim_y);
+  void Set_Afire(VARS* attacker, VARS* victim);
+  void Burn_End(VARS* victim);
+  void Splash_Damage(VARS* exploding);
+  bool Check_Collision_in_Unit(float x, float y, Physics_Object* object);
+  float tan4_sqr = 0.004889759f;
+  float fire_range_1 = 0.5625f, fire_radius_1 = 0.28125f;
+  float fire_range_2 = 0.92475f, fire_radius_2 = 0.4588875f;
+  float fire_range_3 = 1.387125f, fire_radius_3 = 0.68833125f;
+  float grenade_blast_Radius = 1.0f, rocket_blast_Radius = 1.5f;
 
   // ===== simulation: death (simulation/death.cpp) =====
   void DEATH();
   // -- death --
+  void Death(Physics_Object* body);
+  void Death_by_id(uint32_t id);
+  void exp_Distribution(VARS* dead);
+  void Level_Up(VARS* unit);
+  // The server's level-up of a player (the rate of fire is not applied).
+  void Set_Level_Up(const std::string& userid, float health_max, int level, float speed,
+                    int rate_of_fire, float next_level_exp);
+  void Player_Respawn(uint32_t id, bool save_stats);
+  void Defeat();
+  // Drops the empty entries, walking from the last to the first.
+  static void Clean_Up_List_VARS(VARS_List& list);
 
   // ===== simulation: holes and night attacks (simulation/holes.cpp) =====
   void Timer_2s();
@@ -316,15 +421,39 @@ class GAME {
   // -- holes --
   void Spawn_MOB(int type, uint32_t id, float x, float y, bool force_use_index);
   void Remove_Hole(int index);
+  void Choose_Target_to_Spawn_Hole(float x, float y, int type);
+  void Locate_Spawn_Holes(float x, float y, int type);
+  void Spawn_Hole(int x, int y, int type);
+  Hole* hole = nullptr;  // the hole being handled
+  float dist_from_map_center_sqr = 0;
 
   // ===== simulation: hunger (simulation/hunger.cpp) =====
   void Timer_500ms();
   // -- hunger --
+  // The first part of the 5 s timer: hurt living heroes heal.
+  void Health_Regeneration_5s();
 
   // ===== economy: build and repair (economy/build_repair.cpp) =====
   void BUILD_REPAIR();
   void REPAIR_TOWERS();
   // -- build repair --
+  void pre_Try_to_Build_Repair(const std::string& userid, float x, float y);
+  void Try_to_Build_Repair(const std::string& userid, float x, float y);
+  void Send_Try_to_Build_Repair(float x, float y);
+  void Build_Repair_Button_Press();
+  void Start_Build_Repair(VARS* author, VARS* build_rep_target);
+  void Stop_Build_repair(VARS* unit);
+  void Finish_Building(VARS* building);
+  // Queue a bar redraw for this tick (each record at most once).
+  void Write_Build_Progress_Changed_Unit(VARS* unit);
+  void Write_HP_Changed_Object(VARS* unit);
+  void Call_Repair_Towers(VARS* building, int force_analyze);
+  void Call_Repair_Towers_in_Area(int x, int y, int force_analyze);
+  void Activate_Repair_Tower(VARS* tower, int force_analyze);
+  void Repair_Targets_Analyze(VARS* tower);
+  void Repair_Tower_Start_Build_Repair(VARS* tower);
+  void Repair_Tower_Turn_OFF(VARS* tower);
+  void Repair_Tower_Activation_Visual(VARS* tower);
 
   // ===== economy: items (economy/items.cpp) =====
   void ITEMS_COLLECTING_AND_INTERACTION();
@@ -334,17 +463,129 @@ class GAME {
   int Get_Item_Cell_index(VARS* unit, int item_type, uint32_t item_id);
   float Get_Inventory_Value(VARS* unit, int res);
   void Add_Inventory_Value(VARS* unit, int res, float amount);
+  void Set_Inventory_Value(VARS* unit, int res, float amount);
+  void Set_Inventory_Value_by_id(uint32_t id, int res, float amount);
+  // The server's "New_Iventory_Value_to_C" for the local hero.
+  void New_Iventory_Value(int item_type, float new_amount);
+  // The metal and meat counters of the HUD.
+  void Update_Iventory_Value_GUI(VARS* unit, int item_type);
+  void Update_Meat_Amount_GUI();
+  // Ground items. damage, armor, rate_of_Fire and weight are carried by the
+  // protocol but the catalogue's values stand.
+  void Spawn_Item(int type, float x, float y, float amount, uint32_t id, float damage, float armor,
+                  int rate_of_Fire, float weight, float durability);
+  Item_List Get_Items_in_Fixed_Radius_2half(int x, int y);
+  void Take_Item_from_Ground(Item* item, VARS* unit);
+  void Destroy_Item(uint32_t id);
+  // Equipment. The first form is the server's "p" for the local hero; the
+  // second is the move itself (slot numbers as in core/constants.h, 0 = the
+  // inventory).
+  void Put_Item_in_Slot(int target_slot, int chosen_slot, uint32_t item_id);
+  void Put_Item_in_Slot(Item* new_item, int chosen_slot, VARS* unit, int target_slot, int send,
+                        int ignore_dead, int client_execute);
+  void Send_Put_Item_in_Slot_to_SS(int item_type, int target_slot, int chosen_slot,
+                                   uint32_t item_id);
+  void Take_off_Item(VARS* unit, int slot);
+  void Try_to_Recycle_Item(VARS* unit, Item* item, int destination_slot, const std::string& userid);
+  // The inventory window's two buttons, on the item chosen there.
+  void Take_off_Item_Button_Press();
+  void Recycle_Item_Button_Press();
   void Update_Items_on_Unit_Visual(VARS* unit);
+  // The item in a slot (1..7), or null.
+  Item* Item_in_Slot(VARS* unit, int slot);
+  // The server's item messages ("k", "p" with three values, "v",
+  // "New_Iventory_Value_to_C"); false for any other message.
+  bool Items_Message(const Message& m);
+  // Views of worn equipment, loaded once per type and kept (slot order:
+  // left weapon, right weapon, helmet, body armour, two shoulders).
+  struct Worn_Views {
+    std::array<View, 6> views{};
+  };
+  std::map<VARS*, Worn_Views> worn_views;
+  View pickup_collector = 0;       // the collector of the item being picked up
+  uint32_t taken_off_item_id = 0;  // the item the last take-off returned
+  // What the equipment rules ask of the inventory window; each does nothing
+  // while the window is closed.
+  void Inventory_Window_Refresh();
+  void Inventory_Window_Refresh_With_Buttons();
+  void Inventory_Window_Select_Taken_Off(uint32_t item_id);
+  void Inventory_Window_After_Recycle();
+  // The item chosen in the inventory window and the slot it was chosen in
+  // (0 = the grid); false when nothing is chosen.
+  bool Inventory_Window_Chosen(Item*& item, int& slot);
+  void Inventory_Window_Update_Recycle_Button();
+  void Craft_Window_Close_If_Open();
 
   // ===== economy: placement (economy/placement.cpp) =====
   void Build_Mode_Off();
   // -- placement --
+  // The ghost: a bare record of the chosen type (or of a tool), in no world list.
+  Physics_Object* build_Ghost = nullptr;
+  View build_Ghost_transf = 0;
+  void pre_Try_to_Place_Building(int building);
+  void Load_Build_Ghost(int building);
+  void Set_Build_Ghost_Color(VARS* build_ghost);
+  // The bare ghost of the build-repair or recycle tool.
+  void Load_Tool_Ghost(int tool_type, std::string_view asset);
+  void Try_to_place_Building(const std::string& userid, float x, float y, int unit_type, int team);
+  void Send_Try_to_place_Building(const std::string& userid, float x, float y, int race, int type,
+                                  int team);
+  // Both return the new record (also left in created_object), or null.
+  VARS* Spawn_Building(uint32_t id, float x, float y, int unit_type, int team, float health,
+                       uint32_t owner_id, VARS* owner_vars, int send, int force_use_index);
+  VARS* Spawn_Floor(uint32_t id, float x, float y, int unit_type, int team, float health,
+                    uint32_t owner_id, VARS* owner_vars, int send, int force_use_index);
+  float Calculate_Takes_Up_Building_Limit(VARS* unit);
+  void Update_Limit_Values_GUI();
+  void Set_New_Limit_Values(float new_limit_taking_up_value, float new_limit_value);
+  void Limit_Exceeded();
+  void Repeat_Building_press();
+  // The player whose user id this is, or null.
+  VARS* Find_Player_by_Userid(const std::string& userid);
 
   // ===== economy: gathering, recycling, crafting =====
   // -- gathering --
   void Substract_Recource_from_Source(VARS* gatherer, VARS* building, Source* source, float amount);
+  void pre_Gather();
+  void Send_Gather();
+  void Set_Player_Gather(const std::string& userid);
+  void Start_Gather(VARS* unit);
+  void Gather_Visual(VARS* unit, float x, float y);
+  // Clears the flag, shows the idle look and takes the unit off the gathering
+  // lists, so a unit stopped for any reason earns nothing more.
+  void Stop_Gather(VARS* unit);
+  void Leave_Gathering_Lists(VARS* unit);
+  void Set_Player_Gather_client(uint32_t index, float x, float y);
+  void Set_Player_Stop_Gather(uint32_t index);
+  void Destroy_Source(int mapX, int mapY);
+  void Write_Capacity_Changed_Source(Source* source);
+  void Set_Sources_Capacity_Data(const Message& m);
+  void Depleted_Animation(VARS* unit);
+  void Drill_Animation(VARS* unit);
+  // A finished shaft joins the income if it stands on a live metal deposit.
+  void Shaft_Finished(VARS* shaft);
+  // The server's gathering messages ("G", "g", "cd", "ds"); false for any
+  // other message.
+  bool Gathering_Message(const Message& m);
   // -- recycling --
+  void pre_Try_to_Recycle_Building(const std::string& userid, float x, float y);
+  void Try_to_Recycle_Building(const std::string& userid, float x, float y);
+  void Send_Try_to_Recycle_Building(const std::string& userid, float x, float y);
+  void Recycle_Button_Press();
+  void Recycle_Building_Button_Press();
   // -- crafting --
+  bool cook_Button_shows = false, craft_Button_shows = false;
+  void Show_Cook_Button();
+  void Hide_Cook_Button();
+  void Show_Craft_Button();
+  void Hide_Craft_Button();
+  void Cook_Button_Press();
+  void Craft_Item(int item, VARS* unit);
+  // The on-screen "Craft" command: offline crafts for the hero, online asks
+  // the server with "f".
+  void Craft_Request(int item_type);
+  // Shows or hides the cook and craft buttons by the player's machines.
+  void Machines_Proximity(VARS* player);
 
   // ===== economy/windows =====
   // -- windows --
@@ -357,10 +598,62 @@ class GAME {
   void Dead_Units_Visual();
   void Corpses_Visual();
   // -- visuals --
+  // Sight: show or hide a unit's view with its status widget, or a deposit's view.
+  void Enable_Animator_n_Sprite(VARS* unit);
+  void Enable_Animator_n_Sprite(Source* source);
+  void Disable_Animator_n_Sprite(VARS* unit);
+  void Disable_Animator_n_Sprite_for_source(Source* source);
+  // The dead view of a unit (turns into fading corpse stages) or the shards
+  // of a building.
+  void Death_Animation(VARS* unit);
+  // Shot effects: a fading tracer from begin to target, a splatter at a hit.
+  void Bullet_Track_Visual(float begin_x, float begin_y, float target_x, float target_y,
+                           float angle);
+  void Bullet_Hit_Visual(float x, float y, float angle, int splatter);
+  // Operations of a view's animation controller (VARS::sprite_Control).
+  void Sprite_Control_Attack(View sprite_control);
+  void Sprite_Control_Idle(View sprite_control);
+  void Sprite_Control_Run(View sprite_control);
+  void Sprite_Control_Gather(View sprite_control);
+  void Sprite_Control_Respawn(View sprite_control);
+  void Sprite_Control_Color_My(View sprite_control);
+  void Sprite_Control_Color_My_DBG(View sprite_control);
+  // The asset a dead view or corpse stage hands over to when it is done
+  // ("" ends the chain): dead view, then up to three fading stages.
+  static std::string Corpse_Next(std::string_view asset);
+  struct Dead_Unit {
+    View view = 0;
+    std::string asset;
+    float death_timer = 1;
+    bool burned = false;
+  };
+  // A corpse stage; the tint's alpha is what fades. The following stage is
+  // made (and drawn) at once but starts fading only when this one is gone.
+  struct Corpse_Stage {
+    View view = 0;
+    Color tint;
+    int sorting_order = 0;
+    std::shared_ptr<Corpse_Stage> next_to_activate;
+  };
+  std::vector<Dead_Unit> dead_units;
+  std::vector<std::shared_ptr<Corpse_Stage>> corpses;
+  std::vector<std::shared_ptr<Corpse_Stage>> corpses_to_Add;
 
   // ===== presentation: frame update (presentation/frame.cpp) =====
   void Frame_Update(float frame_dt);  // the engine's per-frame callback
   // -- frame --
+  float minutes_old = -1;  // -1: the clock text is written on the first frame
+  struct Shot_Track {
+    View view = 0;
+    float alpha = 1;
+  };
+  std::vector<Shot_Track> shot_tracks;
+  // The fixed step length, from the engine when there is one.
+  float Fixed_Step_Length() const;
+  // The engine's rotation Lerp about z (shorter way, t clamped) and the
+  // position Slerp (direction turns, length goes linearly, t clamped).
+  static float Lerp_Rotation_Z(float from_degrees, float to_degrees, float t);
+  static View_Position Slerp_Position(View_Position a, View_Position b, float t);
 
   // ===== presentation: bars, hero display, sound (presentation/bars.cpp, sound.cpp) =====
   void UPDATE_BUILDBARS_GUI();
@@ -368,7 +661,18 @@ class GAME {
   void UPDATE_CAPACITYBARS_GUI();
   void SOUND();
   // -- bars --
+  void Buildbar_Update(VARS* unit);
+  void Healthbar_Update(VARS* unit);
+  void Capacitybar_Update(Source* source);
+  // The hero display: health, food and experience bars and texts.
+  void Set_Health_GUI(VARS* unit);
+  void Set_Food_GUI(VARS* unit);
+  void Update_Experience_GUI();
+  void Status_Nick_Update(VARS* unit);
+  void Status_Align_Pos_to_Source(Source* source);
   // -- sound --
+  // Requests a sound at a world point; SOUND plays at most four per step.
+  void Add_Sound(int clip, float x, float y);
 
   // ===== presentation/input (presentation/input/) =====
   // Movement input of the fixed step: steers the local hero.
@@ -402,6 +706,11 @@ class GAME {
   bool my_Moving_temp = false;
   float my_Moving_Angle_temp = 0;
   // -- input --
+  // Last touch position in the world (z 0).
+  Vector3 touch_pos;
+  // Instance ids of the colliders under a screen point, top-most first; the
+  // engine wiring sets it (empty answer when unset).
+  std::function<std::vector<int>(float screen_x, float screen_y)> colliders_at_point;
 
   // ===== net (net/) =====
   Multiplayer_Connection* room_connection = nullptr;
@@ -429,6 +738,32 @@ class GAME {
 
   // ===== ads (ads/) =====
   // -- ads --
+  struct Booster_Screens;  // ads/boosters.h
+  std::shared_ptr<Booster_Screens> booster_screens;
+  int32_t ad_destination = 0;  // 1 damage booster, 2 metal, 3 life
+  bool ad_is_ready_to_Show = false;
+  View booster_Window = 0;
+  View get_booster_button = 0;
+  View loading_anim = 0;
+  void Booster_Window_Button_Press();
+  void Booster_Window_Create();
+  void Booster_Window_Close();
+  void Get_Booster_for_Watching_Ad_Button_Press(int ad);
+  void Metal_Booster_Button_Press();
+  void Rate_of_fire_Booster_Button_Press();
+  void Get_Life_Booster_Button_Press();
+  void Send_I_Want_to_Watch_the_Ad();
+  // Entry points of the rewarded-advert provider (no caller inside the game).
+  void Ads_Initialized();
+  void Ads_Loading();
+  void Ads_Loaded();
+  void Ads_NOT_Avaliable();
+  void Send_Ad_Show_Start();
+  void Send_I_Started_Watching_the_Ad();
+  void Send_I_got_a_Reward_from_the_Service(int reward_name);
+  void Got_Reward_Offline();
+  // The provider's calls by name; false for a name that is not an entry point.
+  bool Advert_Entry_Point(std::string_view name, int argument = 0);
 
   // ===== menus (menus/) =====
   std::map<std::string, std::string> dictionary;
@@ -441,6 +776,30 @@ class GAME {
   // Reads the last seen news key and shows the news star when it changed.
   void News_Marker_Check();
   // -- menus --
+  struct Menu_Screens;  // menus/menus.h
+  std::shared_ptr<Menu_Screens> menu_screens;
+  std::vector<Xml_Entry> translation_entries;  // the loaded file's elements, in file order
+  std::string translations_dir = BRUMVALE_ASSETS_DIR "/Translations";
+  View victory_Screen = 0, defeat_Window = 0, life_Booster_Button = 0, restart_Button = 0;
+  void Set_Language(int lang_num);
+  // The text of a translation key: the dictionary, else the key itself.
+  std::string Translate(const std::string& key) const;
+  void Defeat_Window_Create();
+  void Victory();
+  void Visctory_Screen_Close();
+  void Try_Again();
+  // Menu-scene buttons and the screen buttons of the game scene, by name.
+  void Menu_Button_Pressed(const std::string& destination, int code);
+  void News_Button_Pressed();
+  void Missions_Button_Pressed();
+  void Choose_Mission(int code);
+  void Start_Game();
+  // Typing into the nickname field.
+  void Nickname_Text_Input(std::string_view utf8);
+  void Nickname_Backspace();
+  // Once per frame on the main thread: hands finished downloads to the menu
+  // and runs the local advert's countdown.
+  void Menu_Frame(float frame_dt);
 
   // ===== helpers shared by every room =====
   void Log(std::string_view line) const;

@@ -212,8 +212,21 @@ struct VARS {
 
   // Fields added by the subsystems that own them.
   // -- simulation --
+  int32_t get_Damage_sound = 0;
+  View burn = 0;  // the burning effect on the view (Effects/Burn), 0 = none
+  // Stamps that turn "already listed?" into one compare; each equals the
+  // stamp of the query or pass that last listed the record.
+  uint64_t query_mark = 0, vision_mark = 0, vision_out_mark = 0, vision_seen_mark = 0;
+  uint64_t attacking_mark = 0;
   // -- economy --
   // -- presentation --
+  // The status widget's name label; creation stores it here before moving it
+  // under the world canvas (it is no longer found below `status` after that).
+  View status_nick_obj = 0;
+  // Repair-tower parts found once in the view, and where the hand was drawn
+  // last frame.
+  View repair_hand = 0, repair_cord = 0;
+  Vector3 hand_temp_pos;
   // -- net --
 };
 

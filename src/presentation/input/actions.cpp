@@ -1,16 +1,75 @@
 // The named controls: keys, gamepad buttons, sticks and touches as the SDL
-// layer or a script reports them, and the online movement reports.
+// layer or a script reports them, the interface buttons by name, and the
+// online movement reports. Movement keys and sticks only set flags here; the
+// fixed step turns them into motion (movement.cpp).
+#include <cmath>
+
 #include "core/game.h"
 
+namespace {
+
+constexpr float window_navigation_repeat = 0.15f;
+
+}  // namespace
+
 void GAME::On_Key(std::string_view key, bool down) {
+  // The movement keys are held actions: set while down, cleared on release.
   if (key == "W") keyboard_Move_W_activated = down;
   else if (key == "A") keyboard_Move_A_activated = down;
   else if (key == "S") keyboard_Move_S_activated = down;
   else if (key == "D") keyboard_Move_D_activated = down;
+  if (!down) return;
+  // Every other key acts once, when pressed.
+  if (key == "Escape") {
+    if (!play_offline) Send_to_Server(Message("close"));
+  } else if (key == "P") {
+    if (!play_offline) {
+      int r = services.random ? services.random->Range(0, 100000) : 0;
+      Send_to_Server(Message("p", r));
+    }
+  } else if (key == "T") {
+    if (play_offline && my_VARS) Death_Animation(my_VARS);
+  } else if (key == "UpArrow") {
+    if (my_VARS) my_VARS->speed += 0.01f;
+  } else if (key == "DownArrow") {
+    if (my_VARS) my_VARS->speed -= 0.01f;
+  } else if (key == "RightArrow") {
+    minutes += 2;
+  } else if (key == "F1") {
+    for (int i = 0; i < 100; ++i) {
+      float x = services.random ? services.random->Range_Float(0, map_Width_world) : 0;
+      float y = services.random ? services.random->Range_Float(0, map_Height_world) : 0;
+      Spawn_MOB(slug_1, 0, x, y, false);
+    }
+  } else if (key == "F2") {
+    for (VARS* m : mobs_DATA)
+      if (m && m->physics_Object) m->physics_Object->x = m->physics_Object->y = 0;
+  } else if (key == "F3") {
+    if (my_VARS && my_VARS->physics_Object) {
+      float dx = services.random ? services.random->Range_Float(-2, 2) : 0;
+      float dy = services.random ? services.random->Range_Float(-2, 2) : 0;
+      Spawn_MOB(corrosid_1, 0, my_VARS->physics_Object->x + dx, my_VARS->physics_Object->y + dy,
+                false);
+    }
+  } else if (key == "F10") {
+    ++days;
+    if (View_Service* v = view(); v && day_GUI)
+      v->Set_Text(day_GUI, day_txt + " " + std::to_string(days));
+  } else if (key == "F11") {
+    if (services.engine && services.engine->Time_Scale() > 0.2f)
+      services.engine->Set_Time_Scale(services.engine->Time_Scale() - 0.2f);
+  } else if (key == "F12") {
+    if (services.engine) services.engine->Set_Time_Scale(services.engine->Time_Scale() + 0.2f);
+  }
 }
 
 void GAME::On_Pad_Button(std::string_view button, bool down) {
-  if (down && button == "3A") Action_Button_Press();
+  // Every gamepad button acts when its press starts.
+  if (!down) return;
+  if (button == "3A") Action_Button_Press();
+  else if (button == "2B") Recycle_Building_Button_Press();
+  else if (button == "4X") Build_Repair_Button_Press();
+  else if (button == "1Y") Repeat_Building_press();
 }
 
 void GAME::On_Stick(bool left_stick, float x, float y) {
@@ -18,19 +77,74 @@ void GAME::On_Stick(bool left_stick, float x, float y) {
   bool& y_on = left_stick ? left_Stick_Y_activated : right_Stick_Y_activated;
   float& x_value = left_stick ? left_Stick_X_value : right_Stick_X_value;
   float& y_value = left_stick ? left_Stick_Y_value : right_Stick_Y_value;
+  // An axis back at rest is a canceled action: flag off, value 0.
   x_on = x != 0;
   y_on = y != 0;
-  x_value = x;
-  y_value = y;
+  x_value = x_on ? x : 0;
+  y_value = y_on ? y : 0;
 }
 
-void GAME::On_Touch(int, float, float, Touch_Phase) {}
+void GAME::On_Touch(int finger, float screen_x, float screen_y, Touch_Phase phase) {
+  View_Service* v = view();
+  if (phase == Touch_Phase::up) {
+    // The finger's contact ended: it lets go of the stick if it held it.
+    if (move_stick_touch && move_stick_fingerID == finger) move_stick_touch = false;
+  } else if (cam && services.engine) {
+    float wx = 0, wy = 0;
+    services.engine->Screen_To_World(screen_x, screen_y, wx, wy);
+    touch_pos = {wx, wy, 0};
+    std::vector<int> hits;
+    if (colliders_at_point) hits = colliders_at_point(screen_x, screen_y);
+    if (!hits.empty() && move_stick_IID != 0 && hits.front() == move_stick_IID) {
+      move_stick_touch = true;
+      move_stick_fingerID = finger;
+    }
+  }
+  if (!v) return;
+  if (move_stick_touch) {
+    if (finger == move_stick_fingerID && move_Stick) v->Set_Position(move_Stick, touch_pos.x, touch_pos.y, 0);
+  } else if (move_Stick && move_Stick_Base) {
+    View_Position base = v->Position(move_Stick_Base);
+    v->Set_Position(move_Stick, base.x, base.y, 0);
+  }
+}
 
-void GAME::BUTTON_PRESSED(const std::string&, int) {}
+void GAME::BUTTON_PRESSED(const std::string& destination, int code) {
+  const std::string& d = destination;
+  if (d == "Build") pre_Try_to_Place_Building(code);
+  else if (d == "Repeat") Repeat_Building_press();
+  else if (d == "Build_Repair") Build_Repair_Button_Press();
+  else if (d == "Recycle") Recycle_Button_Press();
+  else if (d == "Recycle_Item") Recycle_Item_Button_Press();
+  else if (d == "Take_off_Item") Take_off_Item_Button_Press();
+  else if (d == "Cook") Cook_Button_Press();
+  else if (d == "Craft") {
+    if (play_offline) Craft_Item(code, my_VARS);
+    else Send_to_Server(Message("f", code));
+  } else if (d == "Get_Booster") Booster_Window_Button_Press();
+  else if (d == "Ad") Get_Booster_for_Watching_Ad_Button_Press(code);
+  else if (d == "Language") Set_Language(code);
+}
 
-void GAME::Action_Button_Press() {}
+void GAME::Action_Button_Press() {
+  if (!my_VARS || my_VARS->dead) return;
+  const int ghost = build_Ghost && build_Ghost->vars ? build_Ghost->vars->unit_Type : 0;
+  if (build_Mode && ghost != recycle && ghost != build_repair) {
+    pre_Try_to_Place_Building(ghost);
+    return;
+  }
+  if (build_Mode) Build_Mode_Off();
+  pre_Gather();
+}
 
-void GAME::Right_Stick_Window_Navigation() {}
+void GAME::Right_Stick_Window_Navigation() {
+  if (right_stick_freq_timer > 0) {
+    right_stick_freq_timer -= Fixed_Step_Length();
+  } else if (right_Stick_X_activated || right_Stick_Y_activated) {
+    right_stick_freq_timer = window_navigation_repeat;
+  }
+  if (!right_Stick_X_activated && !right_Stick_Y_activated) right_stick_freq_timer = 0;
+}
 
 void GAME::Report_Move(bool) {
   if (!my_VARS) return;

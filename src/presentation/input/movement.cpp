@@ -43,6 +43,12 @@ void GAME::Movement_Input() {
     v->Set_Position(move_Stick, base.x, base.y, 0);
   }
 
+  // With no movement input left the press ends before it is applied, so
+  // letting go stops the hero in this same step.
+  if (!w && !a && !s && !d && !left_Stick_X_activated && !left_Stick_Y_activated &&
+      !move_stick_touch)
+    move_button_press = false;
+
   Physics_Object* body = my_VARS->physics_Object;
   if (move_button_press) {
     bool was_moving = my_VARS->moving;
@@ -66,10 +72,6 @@ void GAME::Movement_Input() {
       Report_Stop();
     }
   }
-
-  if (!w && !a && !s && !d && !left_Stick_X_activated && !left_Stick_Y_activated &&
-      !move_stick_touch)
-    move_button_press = false;
 
   Right_Stick_Window_Navigation();
 }

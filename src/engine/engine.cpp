@@ -1,0 +1,254 @@
+// The engine's loop, backends, scene loading and control interface.
+#include "engine/engine.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "engine/audio.h"
+#include "engine/render.h"
+
+namespace engine {
+
+class Engine::Control_Impl : public Engine_Control {
+ public:
+  explicit Control_Impl(Engine& e) : e_(e) {}
+  void Load_Scene(const std::string& name) override {
+    e_.pending_scene_ = name;
+    e_.scene_pending_ = true;
+  }
+  std::string Current_Scene() const override { return e_.current_scene_; }
+  void Set_Time_Scale(float scale) override { e_.time_scale_ = std::max(0.0f, scale); }
+  float Time_Scale() const override { return e_.time_scale_; }
+  float Fixed_Delta_Time() const override { return e_.config_.fixed_dt; }
+  void Set_Target_Frame_Rate(int fps) override { e_.target_fps_ = fps; }
+  int Screen_Width() const override { return e_.width_; }
+  int Screen_Height() const override { return e_.height_; }
+  float Canvas_Scale() const override { return e_.Canvas_Scale(); }
+  void Screen_To_World(float sx, float sy, float& wx, float& wy) const override {
+    e_.Screen_To_World(sx, sy, wx, wy);
+  }
+  std::string Application_Version() const override { return e_.config_.version; }
+
+ private:
+  Engine& e_;
+};
+
+namespace {
+int ttf_users = 0;
+}
+
+Engine::Engine(Config config)
+    : config_(std::move(config)),
+      library_(config_.assets_dir.empty() ? Default_Assets_Dir() : config_.assets_dir),
+      width_(std::max(1, config_.width)),
+      height_(std::max(1, config_.height)) {
+  if (config_.fixed_dt <= 0) config_.fixed_dt = 0.02f;  // a zero step would never advance
+  view_ = std::make_unique<Engine_View>(scene_, library_,
+                                        [this](int clip, float x, float y) { Play_Sound(clip, x, y); });
+  control_ = std::make_unique<Control_Impl>(*this);
+  if (ttf_users++ == 0 && TTF_Init() != 0) std::cerr << "engine: TTF_Init: " << TTF_GetError() << '\n';
+
+  if (config_.headless) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface_) sdl_renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!sdl_renderer_) std::cerr << "engine: no software renderer: " << SDL_GetError() << '\n';
+  } else {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+      std::cerr << "engine: SDL video: " << SDL_GetError() << '\n';
+      ok_ = false;
+      return;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width_, height_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+      std::cerr << "engine: no window: " << SDL_GetError() << '\n';
+      ok_ = false;
+      return;
+    }
+    sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!sdl_renderer_) sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl_renderer_) {
+      std::cerr << "engine: no renderer: " << SDL_GetError() << '\n';
+      ok_ = false;
+      return;
+    }
+    SDL_GetRendererOutputSize(sdl_renderer_, &width_, &height_);
+    audio_ = std::make_unique<Audio>();
+  }
+  if (sdl_renderer_)
+    renderer_ = std::make_unique<Renderer>(sdl_renderer_, config_.fonts_dir, library_.Assets_Dir());
+  last_counter_ = SDL_GetPerformanceCounter();
+}
+
+Engine::~Engine() {
+  renderer_.reset();  // textures before their renderer
+  if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+  audio_.reset();
+  if (window_) SDL_DestroyWindow(window_);
+  if (!config_.headless) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+  if (--ttf_users == 0) TTF_Quit();
+}
+
+Engine_Control& Engine::Control() { return *control_; }
+
+void Engine::Keep_Across_Loads(View v) {
+  if (!scene_.Get(v)) return;
+  scene_.Attach(v, 0);
+  if (std::find(kept_.begin(), kept_.end(), v) == kept_.end()) kept_.push_back(v);
+}
+
+void Engine::Apply_Pending_Scene() {
+  if (!scene_pending_) return;
+  scene_pending_ = false;
+  std::string name = pending_scene_;
+  const Prefab* p = library_.Scene_At(name);
+  if (!p) {
+    std::cerr << "engine: no scene \"" << name << "\"\n";
+    return;
+  }
+  kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [&](View v) { return !scene_.Get(v); }),
+              kept_.end());
+  scene_.Clear_Except(kept_);
+  library_.Instantiate_Scene(scene_, *p);
+  current_scene_ = name;
+  if (on_scene_entered) on_scene_entered(name);
+}
+
+void Engine::Play_Sound(int clip, float x, float y) {
+  if (config_.headless || !audio_) {
+    sound_log_.push_back({clip, x, y});
+    return;
+  }
+  Screen_Frame f = Frame_For(scene_, width_, height_);
+  float half_width = f.ortho * width_ / static_cast<float>(height_);
+  audio_->Play(clip, Positional_Gain(x, y, f.cam_x, f.cam_y, half_width));
+}
+
+void Engine::Advance(float dt) {
+  std::vector<View> ended;
+  Animate(scene_, dt, ended);
+  doomed_.insert(doomed_.end(), ended.begin(), ended.end());
+  Destroy_Doomed();
+}
+
+void Engine::Tick_Destroy_Timers(float dt) {
+  scene_.For_Each([&](Node& n) {
+    if (n.destroy_timer < 0) return;
+    n.destroy_timer -= dt;
+    if (n.destroy_timer <= 0) doomed_.push_back(n.id);
+  });
+  Destroy_Doomed();
+}
+
+void Engine::Destroy_Doomed() {
+  std::vector<View> doomed;
+  doomed.swap(doomed_);
+  for (View v : doomed) scene_.Destroy(v);
+}
+
+void Engine::Render() {
+  if (!renderer_) return;
+  renderer_->Draw(scene_, Frame_For(scene_, width_, height_));
+}
+
+bool Engine::Run_Frame() {
+  if (config_.headless) {
+    Step_Headless();
+    return true;
+  }
+  if (!ok_) return false;
+  uint64_t frame_start = SDL_GetPerformanceCounter();
+  Apply_Pending_Scene();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) return false;
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+      SDL_GetRendererOutputSize(sdl_renderer_, &width_, &height_);
+    if (on_event) on_event(e);
+  }
+  uint64_t now = SDL_GetPerformanceCounter();
+  float real_dt = static_cast<float>(now - last_counter_) / SDL_GetPerformanceFrequency();
+  last_counter_ = now;
+  real_dt = std::clamp(real_dt, 0.0f, 0.25f);
+  float dt = real_dt * time_scale_;
+  accumulator_ += dt;
+  int steps = 0;
+  while (accumulator_ >= config_.fixed_dt && steps < 5) {
+    if (on_fixed_step) on_fixed_step(config_.fixed_dt);
+    Tick_Destroy_Timers(config_.fixed_dt);
+    accumulator_ -= config_.fixed_dt;
+    ++steps;
+  }
+  if (steps == 5) accumulator_ = std::min(accumulator_, config_.fixed_dt);
+  if (on_frame) on_frame(dt);
+  Advance(dt);
+  Render();
+  SDL_RenderPresent(sdl_renderer_);
+  if (target_fps_ > 0) {
+    double spent = static_cast<double>(SDL_GetPerformanceCounter() - frame_start) /
+                   SDL_GetPerformanceFrequency();
+    double left = 1.0 / target_fps_ - spent;
+    if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000));
+  }
+  return true;
+}
+
+void Engine::Step_Headless() {
+  Apply_Pending_Scene();
+  if (time_scale_ > 0) {
+    if (on_fixed_step) on_fixed_step(config_.fixed_dt);
+    Tick_Destroy_Timers(config_.fixed_dt);
+    Advance(config_.fixed_dt * time_scale_);
+  }
+  if (++steps_ % 3 == 0 && on_frame) on_frame(time_scale_ / 60.0f);
+}
+
+bool Engine::Screenshot(const std::string& png_path) {
+  if (!renderer_) return false;
+  Render();
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!shot) return false;
+  bool ok = SDL_RenderReadPixels(sdl_renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0 &&
+            IMG_SavePNG(shot, png_path.c_str()) == 0;
+  SDL_FreeSurface(shot);
+  return ok;
+}
+
+void Engine::Set_Screen_Size(int w, int h) {
+  w = std::max(1, w), h = std::max(1, h);
+  if (!config_.headless || (w == width_ && h == height_)) return;
+  width_ = w, height_ = h;
+  renderer_.reset();
+  if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+  sdl_renderer_ = nullptr;
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+  if (surface_) sdl_renderer_ = SDL_CreateSoftwareRenderer(surface_);
+  if (sdl_renderer_)
+    renderer_ = std::make_unique<Renderer>(sdl_renderer_, config_.fonts_dir, library_.Assets_Dir());
+}
+
+float Engine::Canvas_Scale() const { return Canvas_Scale_For(width_, height_); }
+
+void Engine::Screen_To_World(float sx, float sy, float& wx, float& wy) {
+  Vec2 w = Frame_For(scene_, width_, height_).Screen_To_World({sx, sy});
+  wx = w.x;
+  wy = w.y;
+}
+
+View Engine::Pick_Collider(float screen_x, float screen_y) {
+  auto hits = Pick_Colliders(screen_x, screen_y);
+  return hits.empty() ? 0 : hits.front();
+}
+
+std::vector<View> Engine::Pick_Colliders(float screen_x, float screen_y) {
+  Screen_Frame f = Frame_For(scene_, width_, height_);
+  return Colliders_At(scene_, f, screen_x, screen_y);
+}
+
+}  // namespace engine

@@ -1,0 +1,135 @@
+// engine::Engine: the scene, the prefab library, the view service and the
+// control interface the game uses, with one of two backends:
+//  - windowed: a resizable SDL2 window, an accelerated renderer (software
+//    if that fails), SDL2_mixer sound, a 60 fps loop paced with SDL_Delay;
+//  - headless: no window and no audio; the caller steps it one fixed step
+//    at a time, sound requests are recorded, and screenshots are rendered
+//    on demand by a software renderer onto a surface.
+//
+// Screen coordinates (Pick_Collider, Screen_To_World) are window pixels
+// with the origin at the top-left, y down, as SDL reports them.
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/platform.h"
+#include "engine/engine_view.h"
+#include "engine/prefab.h"
+#include "engine/scene.h"
+#include "presentation/view.h"
+
+namespace engine {
+
+struct Config {
+  bool headless = false;
+  int width = 1280, height = 720;  // window size; in headless mode the screen size
+  std::string assets_dir;          // empty: Default_Assets_Dir()
+  std::string fonts_dir = "/usr/share/fonts/truetype/dejavu";
+  std::string title = "BRUMVALE";
+  float fixed_dt = 0.02f;
+  std::string version = "0.0.2.2";  // Application_Version()
+};
+
+struct Sound_Request {
+  int clip;
+  float x, y;
+};
+
+class Renderer;
+class Audio;
+
+class Engine {
+ public:
+  explicit Engine(Config config);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // False when the windowed backend could not open a window (Run_Frame
+  // then returns false at once).
+  bool Ok() const { return ok_; }
+
+  Engine_View& Views() { return *view_; }
+  Engine_Control& Control();
+  Scene& Scene_Graph() { return scene_; }
+  Prefab_Library& Prefabs() { return library_; }
+  const Config& Settings() const { return config_; }
+
+  std::function<void(float dt)> on_fixed_step;
+  std::function<void(float frame_dt)> on_frame;
+  std::function<void(const std::string& scene)> on_scene_entered;
+  std::function<void(const SDL_Event&)> on_event;
+
+  // The object survives scene loads (it is moved to the scene root).
+  void Keep_Across_Loads(View v);
+
+  // Windowed: events, the fixed steps due by real time x time scale (at
+  // most 5 per frame; a longer stall is dropped), the frame callback,
+  // animation, drawing, presenting, pacing. False once the window closed.
+  bool Run_Frame();
+  // Headless: pending scene load, one fixed step (when the time scale is
+  // above 0), animation by the step, and every third step the frame
+  // callback at 1/60 s.
+  void Step_Headless();
+  // Applies a requested scene load now (Run_Frame and Step_Headless do it
+  // first thing).
+  void Apply_Pending_Scene();
+
+  // A PNG of the current scene at the screen size.
+  bool Screenshot(const std::string& png_path);
+  // The top-most active collider under a screen point (screen canvases
+  // first), 0 if none; and every one under it, top-most first.
+  View Pick_Collider(float screen_x, float screen_y);
+  std::vector<View> Pick_Colliders(float screen_x, float screen_y);
+  int Collider_Id(View v) { return view_->Collider_Id(v); }
+
+  // Headless: the sounds asked for so far.
+  const std::vector<Sound_Request>& Sound_Log() const { return sound_log_; }
+  void Clear_Sound_Log() { sound_log_.clear(); }
+
+  int Screen_Width() const { return width_; }
+  int Screen_Height() const { return height_; }
+  void Set_Screen_Size(int w, int h);  // headless: the screen size for frames
+  float Canvas_Scale() const;
+  void Screen_To_World(float sx, float sy, float& wx, float& wy);
+
+ private:
+  class Control_Impl;
+  friend class Control_Impl;
+
+  Config config_;
+  bool ok_ = true;
+  Scene scene_;
+  Prefab_Library library_;
+  std::unique_ptr<Engine_View> view_;
+  std::unique_ptr<Control_Impl> control_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdl_renderer_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // headless render target
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<Audio> audio_;
+  std::vector<View> kept_;
+  std::string current_scene_, pending_scene_;
+  bool scene_pending_ = false;
+  float time_scale_ = 1;
+  int target_fps_ = 60;
+  int width_, height_;
+  float accumulator_ = 0;
+  uint64_t last_counter_ = 0;
+  uint64_t steps_ = 0;
+  std::vector<Sound_Request> sound_log_;
+  std::vector<View> doomed_;
+
+  void Play_Sound(int clip, float x, float y);
+  void Advance(float dt);          // animators
+  void Tick_Destroy_Timers(float dt);
+  void Destroy_Doomed();
+  void Render();
+};
+
+}  // namespace engine

@@ -1,0 +1,255 @@
+// The View_Service calls, mapped onto scene nodes and their parts.
+#include "engine/engine_view.h"
+
+#include <iostream>
+#include <vector>
+
+namespace engine {
+
+namespace {
+Rgba To_Rgba(Color c) { return {c.r, c.g, c.b, c.a}; }
+Color To_Color(Rgba c) { return {c.r, c.g, c.b, c.a}; }
+
+// The parent's matrix as the child sees it: for a direct child of a screen
+// canvas that is anchored, the anchor point is part of it.
+Affine Parent_Frame(const Scene& scene, const Node& n) {
+  const Node* p = scene.Get(n.parent);
+  if (!p) return {};
+  Affine m = scene.World_Matrix(n.parent);
+  if (n.anchored && p->Is_Screen_Canvas())
+    m = m * Affine{1, 0, 0, 1, (n.anchor_x - 0.5f) * scene.Canvas_W(),
+                   (n.anchor_y - 0.5f) * scene.Canvas_H()};
+  return m;
+}
+
+// The parent's world rotation, z and scale, as seen by n; a node directly
+// under a screen canvas starts from the canvas's own space.
+float Parent_Rotation(const Scene& scene, const Node& n) {
+  return n.parent ? scene.World_Rotation(n.parent) : 0;
+}
+float Parent_Z(const Scene& scene, const Node& n) { return n.parent ? scene.World_Z(n.parent) : 0; }
+}  // namespace
+
+Engine_View::Engine_View(Scene& scene, Prefab_Library& library, Sound_Sink sound, Log_Sink log)
+    : scene_(scene), library_(library), sound_(std::move(sound)), log_(std::move(log)) {
+  if (!log_) log_ = [](std::string_view line) { std::cerr << line << '\n'; };
+}
+
+View Engine_View::Create(std::string_view asset_path, View parent, float x, float y, float z) {
+  const Prefab* p = library_.Prefab_At(asset_path);
+  if (!p) {
+    if (reported_missing_.insert(std::string(asset_path)).second)
+      log_("engine: no prefab \"" + std::string(asset_path) + "\"");
+    return 0;
+  }
+  View v = library_.Instantiate(scene_, *p, scene_.Get(parent) ? parent : 0);
+  if (!v) return 0;
+  Set_Position(v, x, y, z);
+  return v;
+}
+
+View Engine_View::Create_Empty(std::string_view name, View parent) {
+  return scene_.New_Node(std::string(name), scene_.Get(parent) ? parent : 0);
+}
+
+View Engine_View::Find(std::string_view name) { return scene_.Find(name); }
+View Engine_View::Child(View v, std::string_view name) { return scene_.Child(v, name); }
+bool Engine_View::Exists(View v) { return scene_.Get(v) != nullptr; }
+void Engine_View::Destroy(View v) { scene_.Destroy(v); }
+
+void Engine_View::Set_Active(View v, bool active) {
+  if (Node* n = scene_.Get(v)) n->active = active;
+}
+bool Engine_View::Active(View v) {
+  Node* n = scene_.Get(v);
+  return n && n->active;
+}
+
+void Engine_View::Set_Parent(View v, View parent) {
+  Node* n = scene_.Get(v);
+  if (!n || (parent && !scene_.Get(parent))) return;
+  bool same_space = scene_.Screen_Canvas_Of(n->parent) == scene_.Screen_Canvas_Of(parent);
+  View_Position pos = Position(v);
+  float rot = Rotation(v);
+  scene_.Attach(v, parent);
+  if (n->parent != parent) return;  // refused (would loop)
+  n->anchored = false;
+  // The object stays where it was on screen when both places share a space.
+  if (same_space) {
+    Set_Position(v, pos.x, pos.y, pos.z);
+    Set_Rotation(v, rot);
+  }
+}
+
+void Engine_View::Set_Position(View v, float x, float y, float z) {
+  Node* n = scene_.Get(v);
+  if (!n) return;
+  if (n->Is_Screen_Canvas()) return;  // a screen canvas covers the screen
+  Vec2 local = Parent_Frame(scene_, *n).Inverse().Apply({x, y});
+  n->x = local.x;
+  n->y = local.y;
+  n->z = z - Parent_Z(scene_, *n);
+}
+
+View_Position Engine_View::Position(View v) {
+  Node* n = scene_.Get(v);
+  if (!n) return {};
+  Vec2 p = Parent_Frame(scene_, *n).Apply({n->x, n->y});
+  return {p.x, p.y, Parent_Z(scene_, *n) + n->z};
+}
+
+void Engine_View::Set_Local_Position(View v, float x, float y, float z) {
+  if (Node* n = scene_.Get(v)) n->x = x, n->y = y, n->z = z;
+}
+View_Position Engine_View::Local_Position(View v) {
+  Node* n = scene_.Get(v);
+  return n ? View_Position{n->x, n->y, n->z} : View_Position{};
+}
+
+void Engine_View::Set_Rotation(View v, float degrees) {
+  if (Node* n = scene_.Get(v)) n->rotation = degrees - Parent_Rotation(scene_, *n);
+}
+float Engine_View::Rotation(View v) {
+  Node* n = scene_.Get(v);
+  return n ? Parent_Rotation(scene_, *n) + n->rotation : 0;
+}
+
+void Engine_View::Set_Scale(View v, float sx, float sy, float sz) {
+  if (Node* n = scene_.Get(v)) n->sx = sx, n->sy = sy, n->sz = sz;
+}
+View_Position Engine_View::Scale(View v) {
+  Node* n = scene_.Get(v);
+  return n ? View_Position{n->sx, n->sy, n->sz} : View_Position{};
+}
+
+void Engine_View::Set_Color(View v, Color c) {
+  Node* n = scene_.Get(v);
+  if (!n) return;
+  if (n->sprite) n->sprite->color = To_Rgba(c);
+  else if (n->text) n->text->color = To_Rgba(c);
+}
+
+Color Engine_View::Get_Color(View v) {
+  Node* n = scene_.Get(v);
+  if (!n) return Color{0, 0, 0, 0};
+  if (n->sprite) return To_Color(n->sprite->color);
+  if (n->text) return To_Color(n->text->color);
+  return Color{};
+}
+
+void Engine_View::Set_Color_All(View v, Color c) {
+  if (!scene_.Get(v)) return;
+  std::vector<View> stack{v};
+  while (!stack.empty()) {
+    Node* n = scene_.Get(stack.back());
+    stack.pop_back();
+    if (!n) continue;
+    if (n->sprite) n->sprite->color = To_Rgba(c);
+    for (View ch : n->children) stack.push_back(ch);
+  }
+}
+
+void Engine_View::Set_Size(View v, float w, float h) {
+  Node* n = scene_.Get(v);
+  if (!n) return;
+  if (n->sprite) {
+    if (n->sprite->w != w || n->sprite->h != h) n->sprite->cache_valid = false;
+    n->sprite->w = w;
+    n->sprite->h = h;
+  } else if (n->text) {
+    n->text->box_w = w;
+    n->text->box_h = h;
+  }
+}
+
+void Engine_View::Set_Sorting_Order(View v, int order) {
+  Node* n = scene_.Get(v);
+  if (!n) return;
+  if (n->sprite) n->sprite->order = order;
+  else if (n->text) n->text->order = order;
+}
+
+void Engine_View::Set_Sprite_Enabled(View v, bool enabled) {
+  Node* n = scene_.Get(v);
+  if (!n) return;
+  if (n->sprite) n->sprite->enabled = enabled;
+  else if (n->text) n->text->enabled = enabled;
+}
+
+void Engine_View::Play(View v, std::string_view state, float normalized_time) {
+  if (Node* n = scene_.Get(v)) Animator_Play(scene_, *n, state, normalized_time);
+}
+
+void Engine_View::Play_All(View v, std::string_view state) {
+  if (!scene_.Get(v)) return;
+  std::vector<View> stack{v};
+  while (!stack.empty()) {
+    Node* n = scene_.Get(stack.back());
+    stack.pop_back();
+    if (!n) continue;
+    if (n->animator) Animator_Play(scene_, *n, state, 0);
+    for (View ch : n->children) stack.push_back(ch);
+  }
+}
+
+std::string Engine_View::Current_State(View v) {
+  Node* n = scene_.Get(v);
+  if (!n || !n->animator || !n->animator->current) return {};
+  return n->animator->current->name;
+}
+
+void Engine_View::Set_Animator_Speed(View v, float speed) {
+  Node* n = scene_.Get(v);
+  if (n && n->animator) n->animator->speed = speed;
+}
+
+engine::Text* Engine_View::Label_Of(View v) {
+  Node* n = scene_.Get(v);
+  if (!n) return nullptr;
+  if (n->text) return n->text.get();
+  // A button or a panel: its first text, depth first.
+  std::vector<View> stack(n->children.rbegin(), n->children.rend());
+  while (!stack.empty()) {
+    Node* c = scene_.Get(stack.back());
+    stack.pop_back();
+    if (!c) continue;
+    if (c->text) return c->text.get();
+    stack.insert(stack.end(), c->children.rbegin(), c->children.rend());
+  }
+  return nullptr;
+}
+
+void Engine_View::Set_Text(View v, std::string_view text) {
+  if (engine::Text* t = Label_Of(v)) t->text = std::string(text);
+}
+
+std::string Engine_View::Text(View v) {
+  engine::Text* t = Label_Of(v);
+  return t ? t->text : std::string();
+}
+
+void Engine_View::Play_Sound(int clip, float x, float y) {
+  if (sound_) sound_(clip, x, y);
+}
+
+int Engine_View::Collider_Id(View v) {
+  Node* n = scene_.Get(v);
+  return n && n->collider ? n->collider->instance_id : 0;
+}
+
+void Engine_View::Bind_Canvas_To_Camera(View v) {
+  Node* n = scene_.Get(v);
+  if (n && n->canvas) n->canvas->camera = scene_.Main_Camera();
+}
+
+std::string Engine_View::Asset(View v) {
+  Node* n = scene_.Get(v);
+  return n ? n->asset : std::string();
+}
+
+std::string Engine_View::Name(View v) {
+  Node* n = scene_.Get(v);
+  return n ? n->name : std::string();
+}
+
+}  // namespace engine

@@ -1,0 +1,86 @@
+// Engine_View: the game's View_Service over our scene graph. Handles are the
+// scene's node ids (never reused); a destroyed or unknown handle is ignored
+// by setters and reads as empty or zero.
+//
+// Coordinates: objects in the world use world units (y up); objects under a
+// screen canvas use canvas units (1920 x 1080 reference pixels scaled to the
+// screen, origin at the centre of the screen, y up). Set_Scale and Scale are local, as in
+// every engine of this kind; positions and rotations are world unless named
+// local.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "engine/prefab.h"
+#include "engine/scene.h"
+#include "presentation/view.h"
+
+namespace engine {
+
+class Engine_View : public View_Service {
+ public:
+  using Sound_Sink = std::function<void(int clip, float x, float y)>;
+  using Log_Sink = std::function<void(std::string_view line)>;
+  // log defaults to standard error.
+  Engine_View(Scene& scene, Prefab_Library& library, Sound_Sink sound, Log_Sink log = {});
+
+  View Create(std::string_view asset_path, View parent, float x, float y, float z = 0) override;
+  View Create_Empty(std::string_view name, View parent) override;
+  View Find(std::string_view name) override;
+  View Child(View v, std::string_view name) override;
+  bool Exists(View v) override;
+  void Destroy(View v) override;
+  void Set_Active(View v, bool active) override;
+  bool Active(View v) override;
+  void Set_Parent(View v, View parent) override;
+
+  void Set_Position(View v, float x, float y, float z = 0) override;
+  View_Position Position(View v) override;
+  void Set_Local_Position(View v, float x, float y, float z = 0) override;
+  View_Position Local_Position(View v) override;
+  void Set_Rotation(View v, float degrees) override;
+  float Rotation(View v) override;
+  void Set_Scale(View v, float sx, float sy, float sz = 1) override;
+  View_Position Scale(View v) override;
+
+  void Set_Color(View v, Color c) override;
+  Color Get_Color(View v) override;
+  void Set_Color_All(View v, Color c) override;
+  void Set_Size(View v, float w, float h) override;
+  void Set_Sorting_Order(View v, int order) override;
+  void Set_Sprite_Enabled(View v, bool enabled) override;
+
+  void Play(View v, std::string_view state, float normalized_time = 0) override;
+  void Play_All(View v, std::string_view state) override;
+  std::string Current_State(View v) override;
+  void Set_Animator_Speed(View v, float speed) override;
+
+  // On an object without a text of its own (a button), the first text
+  // below it, depth first.
+  void Set_Text(View v, std::string_view text) override;
+  std::string Text(View v) override;
+
+  void Play_Sound(int clip, float x, float y) override;
+
+  // Beyond View_Service -------------------------------------------------
+  // Instance id of the collider on v, 0 if none.
+  int Collider_Id(View v);
+  // Binds the canvas on v to the main camera (a screen canvas draws over
+  // the world whether bound or not).
+  void Bind_Canvas_To_Camera(View v);
+  // The asset an instance root was made from ("" otherwise).
+  std::string Asset(View v);
+  std::string Name(View v);
+
+ private:
+  Scene& scene_;
+  Prefab_Library& library_;
+  Sound_Sink sound_;
+  Log_Sink log_;
+  std::set<std::string, std::less<>> reported_missing_;
+  engine::Text* Label_Of(View v);
+};
+
+}  // namespace engine

@@ -1,0 +1,110 @@
+// Drawing a scene onto an SDL_Renderer: the world through the main camera,
+// sorted by layer, order and height, then the screen canvases on top. Also
+// the draw-order walk that point queries share, so that what is picked is
+// what is seen on top.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/scene.h"
+
+namespace engine {
+
+// Where the screen is: its size in pixels and what the main camera sees.
+struct Screen_Frame {
+  int width = 1280, height = 720;
+  float cam_x = 0, cam_y = 0, ortho = 5;
+  float canvas_scale = 1;  // canvas units to pixels
+  float Pixels_Per_Unit() const { return height / (2 * ortho); }
+  Vec2 World_To_Screen(Vec2 w) const;
+  Vec2 Screen_To_World(Vec2 s) const;
+  // Canvas units: the screen's centre is the origin, y up.
+  Vec2 Canvas_To_Screen(Vec2 c) const {
+    return {width * 0.5f + c.x * canvas_scale, height * 0.5f - c.y * canvas_scale};
+  }
+  Vec2 Screen_To_Canvas(Vec2 s) const {
+    return {(s.x - width * 0.5f) / canvas_scale, (height * 0.5f - s.y) / canvas_scale};
+  }
+};
+
+// Canvas scale against the 1920 x 1080 reference, matching width and height
+// half and half.
+float Canvas_Scale_For(int width, int height);
+// The frame of the scene's main camera on a screen of this size; also tells
+// the scene the canvas rectangle.
+Screen_Frame Frame_For(Scene& scene, int width, int height);
+
+// One drawable (or pickable) object in draw order.
+struct Draw_Item {
+  Node* node = nullptr;
+  Affine matrix;       // local to world (or canvas) units
+  Rgba tint;           // the animators' colour, down from every ancestor
+  bool on_canvas = false;
+  int canvas_order = 0;
+  int layer = 0, order = 0;
+  float y = 0;
+  int seq = 0;         // hierarchy order
+};
+// Every active object with a visible sprite or text (or, with
+// `colliders`, an enabled collider), back to front.
+std::vector<Draw_Item> Draw_List(Scene& scene, bool colliders);
+
+// Colliders under a screen point, top-most first.
+std::vector<View> Colliders_At(Scene& scene, const Screen_Frame& frame, float sx, float sy);
+
+class Renderer {
+ public:
+  // fonts_dir holds DejaVuSans.ttf and DejaVuSans-Bold.ttf; assets_dir is
+  // where sprite textures are looked up.
+  Renderer(SDL_Renderer* renderer, std::string fonts_dir, std::string assets_dir);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  void Draw(Scene& scene, const Screen_Frame& frame);
+  SDL_Renderer* Sdl() const { return renderer_; }
+  size_t Cached_Texts() const { return texts_.size(); }
+
+ private:
+  struct Run {
+    std::string text;
+    Rgba color;
+    bool bold;
+  };
+  struct Text_Texture {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    uint64_t last_used = 0;
+  };
+  SDL_Renderer* renderer_;
+  std::string fonts_dir_, assets_dir_;
+  std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+  std::map<std::tuple<std::string, int, bool>, Text_Texture> texts_;
+  std::map<std::string, SDL_Texture*> images_;
+  std::vector<SDL_Vertex> batch_;
+  uint64_t frame_ = 0;
+
+  TTF_Font* Font(int px, bool bold);
+  Text_Texture* Text_Tex(const std::string& s, int px, bool bold);
+  SDL_Texture* Image(const std::string& path);
+  void Flush();
+  void Draw_Sprite(Node& n, const Affine& to_screen, float units_per_pixel, Rgba anim);
+  void Draw_Text(Node& n, const Affine& to_screen, float pixels_per_unit, Rgba anim);
+  void Trim_Text_Cache();
+};
+
+// Splits rich text (<color=#RRGGBB>..</color>, <b>..</b>) into runs per line.
+struct Rich_Run {
+  std::string text;
+  Rgba color;
+  bool bold = false;
+};
+std::vector<std::vector<Rich_Run>> Parse_Rich_Text(std::string_view text, Rgba base, bool bold);
+
+}  // namespace engine

@@ -1,0 +1,326 @@
+// The scene graph's bookkeeping, transforms and animators.
+#include "engine/scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+constexpr float deg_to_rad = 0.017453292f;
+}
+
+Affine Affine::operator*(const Affine& o) const {
+  Affine r;
+  r.a = a * o.a + c * o.b;
+  r.b = b * o.a + d * o.b;
+  r.c = a * o.c + c * o.d;
+  r.d = b * o.c + d * o.d;
+  r.tx = a * o.tx + c * o.ty + tx;
+  r.ty = b * o.tx + d * o.ty + ty;
+  return r;
+}
+
+Affine Affine::Inverse() const {
+  float det = a * d - b * c;
+  // A zero scale collapses the object; map everything to its origin rather
+  // than dividing by zero.
+  if (std::fabs(det) < 1e-12f) return Affine{0, 0, 0, 0, -tx, -ty};
+  Affine r;
+  r.a = d / det;
+  r.b = -b / det;
+  r.c = -c / det;
+  r.d = a / det;
+  r.tx = -(r.a * tx + r.c * ty);
+  r.ty = -(r.b * tx + r.d * ty);
+  return r;
+}
+
+Affine Affine::Make(float x, float y, float degrees, float sx, float sy) {
+  float cs = std::cos(degrees * deg_to_rad), sn = std::sin(degrees * deg_to_rad);
+  return Affine{cs * sx, sn * sx, -sn * sy, cs * sy, x, y};
+}
+
+Rgba operator*(Rgba l, Rgba r) { return {l.r * r.r, l.g * r.g, l.b * r.b, l.a * r.a}; }
+Rgba Lerp(Rgba l, Rgba r, float t) {
+  return {l.r + (r.r - l.r) * t, l.g + (r.g - l.g) * t, l.b + (r.b - l.b) * t,
+          l.a + (r.a - l.a) * t};
+}
+
+Affine Node::Local_Matrix(float canvas_w, float canvas_h) const {
+  float px = x + anim_dx, py = y + anim_dy;
+  if (anchored) px += (anchor_x - 0.5f) * canvas_w, py += (anchor_y - 0.5f) * canvas_h;
+  return Affine::Make(px, py, rotation + anim_rotation, sx * anim_sx, sy * anim_sy);
+}
+
+const Anim_State* Anim_Table::Find(std::string_view name) const {
+  for (const auto& s : states)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+// Scene ------------------------------------------------------------------
+
+Node* Scene::Get(View v) {
+  auto it = nodes_.find(v);
+  return it == nodes_.end() ? nullptr : it->second.get();
+}
+const Node* Scene::Get(View v) const {
+  auto it = nodes_.find(v);
+  return it == nodes_.end() ? nullptr : it->second.get();
+}
+
+View Scene::New_Node(std::string name, View parent) {
+  auto n = std::make_unique<Node>();
+  View id = next_id_++;
+  n->id = id;
+  n->name = std::move(name);
+  nodes_[id] = std::move(n);
+  Attach(id, parent);
+  return id;
+}
+
+void Scene::Detach(Node& n) {
+  auto& list = n.parent ? Get(n.parent)->children : roots_;
+  list.erase(std::remove(list.begin(), list.end(), n.id), list.end());
+  n.parent = 0;
+}
+
+void Scene::Attach(View v, View parent) {
+  Node* n = Get(v);
+  if (!n) return;
+  Node* p = Get(parent);
+  // Never under itself or its own subtree: that would cut the branch off.
+  for (View a = parent; a; a = Get(a)->parent)
+    if (a == v) return;
+  Detach(*n);
+  if (p) {
+    n->parent = parent;
+    p->children.push_back(v);
+  } else {
+    roots_.push_back(v);
+  }
+}
+
+void Scene::Destroy(View v) {
+  Node* n = Get(v);
+  if (!n) return;
+  Detach(*n);
+  std::vector<View> stack{v};
+  while (!stack.empty()) {
+    View id = stack.back();
+    stack.pop_back();
+    auto it = nodes_.find(id);
+    if (it == nodes_.end()) continue;
+    for (View c : it->second->children) stack.push_back(c);
+    nodes_.erase(it);
+  }
+}
+
+void Scene::Clear_Except(const std::vector<View>& keep) {
+  std::vector<View> roots = roots_;
+  for (View r : roots)
+    if (std::find(keep.begin(), keep.end(), r) == keep.end()) Destroy(r);
+}
+
+View Scene::Find_In(const std::vector<View>& list, std::string_view name) const {
+  for (View c : list) {
+    const Node* n = Get(c);
+    if (!n) continue;
+    if (n->name == name) return c;
+    if (View f = Find_In(n->children, name)) return f;
+  }
+  return 0;
+}
+
+View Scene::Find(std::string_view name) const { return Find_In(roots_, name); }
+
+View Scene::Child(View v, std::string_view name) const {
+  const Node* n = Get(v);
+  return n ? Find_In(n->children, name) : 0;
+}
+
+View Scene::Path(View v, std::string_view path) const {
+  View cur = v;
+  while (!path.empty() && cur) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const Node* n = Get(cur);
+    View next = 0;
+    for (View c : n->children)
+      if (const Node* cn = Get(c); cn && cn->name == part) {
+        next = c;
+        break;
+      }
+    cur = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return cur;
+}
+
+bool Scene::Active_In_Hierarchy(View v) const {
+  for (const Node* n = Get(v); n; n = Get(n->parent))
+    if (!n->active) return false;
+  return Get(v) != nullptr;
+}
+
+View Scene::Screen_Canvas_Of(View v) const {
+  for (const Node* n = Get(v); n; n = Get(n->parent))
+    if (n->Is_Screen_Canvas()) return n->id;
+  return 0;
+}
+
+Affine Scene::World_Matrix(View v) const {
+  const Node* n = Get(v);
+  if (!n) return {};
+  // A screen canvas is the origin of its own space: what sits above it in
+  // the world does not move it.
+  if (n->Is_Screen_Canvas()) return {};
+  const Node* p = Get(n->parent);
+  bool on_canvas = p && p->Is_Screen_Canvas();
+  Affine local = on_canvas ? n->Local_Matrix(canvas_w_, canvas_h_) : n->Local_Matrix(0, 0);
+  return p ? World_Matrix(n->parent) * local : local;
+}
+
+float Scene::World_Rotation(View v) const {
+  float r = 0;
+  for (const Node* n = Get(v); n && !n->Is_Screen_Canvas(); n = Get(n->parent))
+    r += n->rotation + n->anim_rotation;
+  return r;
+}
+
+float Scene::World_Z(View v) const {
+  float z = 0;
+  for (const Node* n = Get(v); n && !n->Is_Screen_Canvas(); n = Get(n->parent)) z += n->z;
+  return z;
+}
+
+Vec2 Scene::World_Scale(View v) const {
+  Vec2 s{1, 1};
+  for (const Node* n = Get(v); n && !n->Is_Screen_Canvas(); n = Get(n->parent)) {
+    s.x *= n->sx * n->anim_sx;
+    s.y *= n->sy * n->anim_sy;
+  }
+  return s;
+}
+
+View Scene::Main_Camera() const {
+  // Search in hierarchy order so the answer does not depend on hashing.
+  std::vector<View> stack(roots_.rbegin(), roots_.rend());
+  while (!stack.empty()) {
+    View id = stack.back();
+    stack.pop_back();
+    const Node* n = Get(id);
+    if (!n) continue;
+    if (n->camera && n->camera->main) return id;
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(*it);
+  }
+  return 0;
+}
+
+// Animators --------------------------------------------------------------
+
+namespace {
+
+void Reset_Layer(Node& n) {
+  n.anim_dx = n.anim_dy = n.anim_rotation = 0;
+  n.anim_sx = n.anim_sy = 1;
+  n.anim_tint = Rgba{};
+}
+
+void Sample(const Anim_Track& track, float t, float out[4]) {
+  const auto& k = track.keys;
+  if (k.empty()) return;
+  if (t <= k.front().t) {
+    std::copy(k.front().v, k.front().v + 4, out);
+    return;
+  }
+  if (t >= k.back().t) {
+    std::copy(k.back().v, k.back().v + 4, out);
+    return;
+  }
+  for (size_t i = 1; i < k.size(); ++i) {
+    if (t <= k[i].t) {
+      float span = k[i].t - k[i - 1].t;
+      float f = span > 0 ? (t - k[i - 1].t) / span : 1;
+      for (int j = 0; j < 4; ++j) out[j] = k[i - 1].v[j] + (k[i].v[j] - k[i - 1].v[j]) * f;
+      return;
+    }
+  }
+}
+
+void Apply_State(Scene& scene, Animator& a) {
+  for (View t : a.targets)
+    if (Node* n = scene.Get(t)) Reset_Layer(*n);
+  if (!a.current) return;
+  for (const auto& track : a.current->tracks) {
+    if (track.target < 0 || track.target >= static_cast<int>(a.targets.size())) continue;
+    Node* n = scene.Get(a.targets[track.target]);
+    if (!n) continue;
+    float v[4] = {0, 0, 0, 0};
+    Sample(track, a.time, v);
+    switch (track.property) {
+      case Anim_Property::Offset: n->anim_dx += v[0], n->anim_dy += v[1]; break;
+      case Anim_Property::Rotation: n->anim_rotation += v[0]; break;
+      case Anim_Property::Scale: n->anim_sx *= v[0], n->anim_sy *= v[1]; break;
+      case Anim_Property::Color: n->anim_tint = n->anim_tint * Rgba{v[0], v[1], v[2], v[3]}; break;
+      case Anim_Property::Alpha: n->anim_tint.a *= v[0]; break;
+    }
+  }
+}
+
+}  // namespace
+
+bool Animator_Play(Scene& scene, Node& n, std::string_view state, float normalized_time) {
+  if (!n.animator || !n.animator->table) return false;
+  Animator& a = *n.animator;
+  const Anim_State* s = a.table->Find(state);
+  if (!s) return false;
+  if (s == a.current && normalized_time == 0 && !a.ended) return true;
+  a.current = s;
+  a.ended = false;
+  float t = std::clamp(normalized_time, 0.0f, 1.0f);
+  a.time = t * s->length;
+  Apply_State(scene, a);
+  return true;
+}
+
+void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
+  std::vector<Node*> animated;
+  scene.For_Each([&](Node& n) {
+    if (n.animator && n.animator->current && n.animator->enabled) animated.push_back(&n);
+  });
+  // Hierarchy-independent but stable: by handle, so creation order.
+  std::sort(animated.begin(), animated.end(), [](Node* l, Node* r) { return l->id < r->id; });
+  for (Node* n : animated) {
+    if (!scene.Active_In_Hierarchy(n->id)) continue;
+    Animator& a = *n->animator;
+    if (!a.ended) {
+      a.time += dt * a.speed;
+      // A chain of short states may pass more than one end in a long step;
+      // the guard keeps a table of zero-length states from spinning.
+      for (int guard = 0; guard < 16 && a.current && a.time >= a.current->length; ++guard) {
+        const Anim_State* s = a.current;
+        if (s->loop) {
+          a.time = s->length > 0 ? std::fmod(a.time, s->length) : 0;
+          break;
+        }
+        if (s->on_end != End_Action::None) {
+          View victim = s->on_end == End_Action::Destroy ? n->id : n->parent;
+          if (victim) to_destroy.push_back(victim);
+        }
+        const Anim_State* next = s->next.empty() ? nullptr : a.table->Find(s->next);
+        if (!next) {
+          a.time = s->length;
+          a.ended = true;
+          break;
+        }
+        a.time -= s->length;
+        a.current = next;
+      }
+    }
+    Apply_State(scene, a);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,259 @@
+// The scene graph: named objects with a transform, a parent and children,
+// and the optional parts an object may carry (sprite, text, collider,
+// animator, canvas, camera). Objects are addressed by View handles that are
+// never reused within a run; a destroyed handle simply finds nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "presentation/view.h"
+
+namespace engine {
+
+struct Vec2 {
+  float x = 0, y = 0;
+};
+
+// A 2D affine map: (x, y) -> (a x + c y + tx, b x + d y + ty).
+struct Affine {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  Affine operator*(const Affine& o) const;  // this after o
+  Affine Inverse() const;
+  static Affine Make(float x, float y, float degrees, float sx, float sy);
+};
+
+struct Rgba {
+  float r = 1, g = 1, b = 1, a = 1;
+};
+Rgba operator*(Rgba l, Rgba r);
+Rgba Lerp(Rgba l, Rgba r, float t);
+
+// One vector shape of a sprite, in the sprite's local units (at the size the
+// sprite was authored with).
+enum class Shape_Kind { Rect, Round_Rect, Circle, Ellipse, Polygon, Ring, Line };
+
+struct Shape {
+  Shape_Kind kind = Shape_Kind::Rect;
+  float x = 0, y = 0;          // centre
+  float w = 1, h = 1;          // box (circle/ellipse/ring: diameters)
+  float corner = 0;            // round rectangle corner radius
+  float thickness = 0.1f;      // ring band, line width
+  float rotation = 0;          // degrees, about the centre
+  std::vector<Vec2> points;    // polygon corners or line points
+  Rgba fill{1, 1, 1, 1};
+  bool has_fill = true;
+  bool gradient = false;       // vertical: fill on top, fill_bottom below
+  Rgba fill_bottom{1, 1, 1, 1};
+  Rgba outline{0, 0, 0, 1};
+  float outline_width = 0;
+  bool shadow = false;         // a soft drop shadow under the shape
+  float shadow_dx = 0.05f, shadow_dy = -0.07f, shadow_blur = 0.08f, shadow_alpha = 0.35f;
+  bool soft = false;           // fill fades to transparent at the edge (glows, vignettes)
+  float soft_width = 0.2f;
+};
+
+struct Sprite_Vertex {
+  float x, y;
+  Rgba color;
+};
+
+struct Sprite {
+  bool enabled = true;
+  Rgba color;                  // tint over every shape (Set_Color)
+  float w = 1, h = 1;          // current size
+  float base_w = 1, base_h = 1;  // authored size: shapes scale by w/base_w, h/base_h
+  int order = 0;
+  int layer = 0;
+  std::vector<Shape> shapes;
+  std::string texture;         // an image under the assets folder, drawn over the box
+  float pivot_x = 0.5f, pivot_y = 0.5f;
+  // Triangles in local units, rebuilt only when the shape or size changes.
+  std::vector<Sprite_Vertex> cache;
+  bool cache_valid = false;
+  float cache_aa = 0;          // the feather width the cache was built with
+};
+
+enum class Align { Left, Center, Right };
+
+struct Text {
+  std::string text;
+  float font_size = 36;        // in the units of the space it lives in
+  Rgba color;
+  Align align = Align::Center;
+  float box_w = 0, box_h = 0;  // 0: no box
+  bool bold = false;
+  int order = 0;
+  bool enabled = true;
+  bool shadow = false;         // a dark outline behind the glyphs for readability
+};
+
+struct Collider {
+  bool circle = false;
+  float x = 0, y = 0, w = 1, h = 1, radius = 0.5f;
+  int instance_id = 0;
+  bool enabled = true;
+};
+
+// One animated property of one object below an animator.
+enum class Anim_Property { Offset, Rotation, Scale, Color, Alpha };
+
+struct Anim_Key {
+  float t = 0;
+  float v[4] = {0, 0, 0, 0};
+};
+
+struct Anim_Track {
+  int target = 0;  // index into Animator::targets
+  Anim_Property property = Anim_Property::Offset;
+  std::vector<Anim_Key> keys;
+};
+
+enum class End_Action { None, Destroy, Destroy_Parent };
+
+struct Anim_State {
+  std::string name;
+  float length = 1;  // seconds
+  bool loop = false;
+  std::string next;  // entered when a non-looping state ends
+  End_Action on_end = End_Action::None;
+  std::vector<Anim_Track> tracks;
+};
+
+struct Anim_Table {
+  std::string default_state;
+  std::vector<std::string> target_paths;  // "" is the animator's own object
+  std::vector<Anim_State> states;
+  const Anim_State* Find(std::string_view name) const;
+};
+
+struct Animator {
+  std::shared_ptr<const Anim_Table> table;
+  std::vector<View> targets;  // resolved target_paths
+  const Anim_State* current = nullptr;
+  float time = 0;             // seconds into the current state
+  float speed = 1;
+  bool ended = false;         // a non-looping state without next has run out
+  bool enabled = true;
+};
+
+enum class Canvas_Mode { Screen, World };
+
+struct Canvas {
+  Canvas_Mode mode = Canvas_Mode::Screen;
+  int order = 0;
+  View camera = 0;             // bound camera (screen canvases draw on top either way)
+};
+
+struct Camera {
+  float orthographic_size = 5;  // half the view height in world units
+  Rgba background{0.06f, 0.07f, 0.09f, 1};
+  bool main = true;
+};
+
+struct Node {
+  View id = 0;
+  std::string name;
+  std::string asset;  // the prefab path of an instance root
+  bool active = true;
+  View parent = 0;
+  std::vector<View> children;
+  float x = 0, y = 0, z = 0;  // local
+  float rotation = 0;         // local, degrees about z
+  float sx = 1, sy = 1, sz = 1;
+  // Direct children of a screen canvas are placed from an anchor point of
+  // the canvas rectangle (0..1 each way from the bottom-left corner); the
+  // canvas's own origin is the centre of the screen.
+  bool anchored = false;
+  float anchor_x = 0.5f, anchor_y = 0.5f;
+  // The animator's layer, composed over the transform and the colours so
+  // that what the game sets is never overwritten by an animation.
+  float anim_dx = 0, anim_dy = 0, anim_rotation = 0, anim_sx = 1, anim_sy = 1;
+  Rgba anim_tint;
+  float destroy_timer = -1;  // seconds left; < 0 none
+
+  std::unique_ptr<Sprite> sprite;
+  std::unique_ptr<Text> text;
+  std::unique_ptr<Collider> collider;
+  std::unique_ptr<Animator> animator;
+  std::unique_ptr<Canvas> canvas;
+  std::unique_ptr<Camera> camera;
+
+  bool Is_Screen_Canvas() const { return canvas && canvas->mode == Canvas_Mode::Screen; }
+  Affine Local_Matrix(float canvas_w, float canvas_h) const;
+};
+
+class Scene {
+ public:
+  Scene() = default;
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  Node* Get(View v);
+  const Node* Get(View v) const;
+  View New_Node(std::string name, View parent);
+  // Destroys v and its subtree.
+  void Destroy(View v);
+  // Destroys every root except those in `keep`.
+  void Clear_Except(const std::vector<View>& keep);
+  // Attaches v under parent (0: root) at the end of its children, keeping
+  // the local transform.
+  void Attach(View v, View parent);
+  const std::vector<View>& Roots() const { return roots_; }
+
+  View Find(std::string_view name) const;
+  View Child(View v, std::string_view name) const;
+  // The descendant at a "/"-separated path of names ("" is v itself).
+  View Path(View v, std::string_view path) const;
+  bool Active_In_Hierarchy(View v) const;
+  // True when v sits under a screen canvas (its coordinates are canvas units).
+  View Screen_Canvas_Of(View v) const;
+
+  // World (or, under a screen canvas, canvas-space) matrix; the canvas
+  // rectangle decides where anchored children sit.
+  Affine World_Matrix(View v) const;
+  float World_Rotation(View v) const;
+  float World_Z(View v) const;
+  Vec2 World_Scale(View v) const;
+
+  void Set_Canvas_Size(float w, float h) { canvas_w_ = w, canvas_h_ = h; }
+  float Canvas_W() const { return canvas_w_; }
+  float Canvas_H() const { return canvas_h_; }
+
+  // The main camera: the first camera object that is marked main.
+  View Main_Camera() const;
+
+  int Next_Collider_Id() { return next_collider_id_++; }
+  size_t Size() const { return nodes_.size(); }
+  // Every live node, in no particular order (for passes over all objects).
+  template <class F>
+  void For_Each(F f) {
+    for (auto& [id, n] : nodes_) f(*n);
+  }
+
+ private:
+  std::unordered_map<View, std::unique_ptr<Node>> nodes_;
+  std::vector<View> roots_;
+  View next_id_ = 1;
+  int next_collider_id_ = 1001;
+  float canvas_w_ = 1920, canvas_h_ = 1080;
+  void Detach(Node& n);
+  View Find_In(const std::vector<View>& list, std::string_view name) const;
+};
+
+// Animators ------------------------------------------------------------
+// Starts `state` on the animator of n (normalised start time 0..1). A state
+// that is playing already and has not run out keeps running when asked
+// again at time 0, so a per-tick Play("Run") does not freeze the cycle.
+bool Animator_Play(Scene& scene, Node& n, std::string_view state, float normalized_time);
+// Advances every animator by dt (seconds, scaled by each one's speed) and
+// applies the animated properties. Objects whose state ended with a destroy
+// action are appended to `to_destroy`.
+void Animate(Scene& scene, float dt, std::vector<View>& to_destroy);
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+// Helpers for the engine tests: a throw-away assets folder that a test
+// fills with its own prefab and scene files, and a headless engine on it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "engine/engine.h"
+
+namespace engine_test {
+
+class Temp_Assets {
+ public:
+  Temp_Assets() {
+    static std::atomic<int> counter{0};
+    dir_ = std::filesystem::temp_directory_path() /
+           ("brumvale_engine_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(dir_ / "prefabs");
+    std::filesystem::create_directories(dir_ / "scenes");
+  }
+  ~Temp_Assets() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  void Prefab(const std::string& path, const std::string& xml) { Write("prefabs/" + path + ".xml", xml); }
+  void Scene(const std::string& name, const std::string& xml) { Write("scenes/" + name + ".xml", xml); }
+  std::string Dir() const { return dir_.string(); }
+
+ private:
+  std::filesystem::path dir_;
+  void Write(const std::string& rel, const std::string& text) {
+    auto p = dir_ / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  }
+};
+
+inline engine::Config Headless(const std::string& assets, int w = 320, int h = 180) {
+  engine::Config c;
+  c.headless = true;
+  c.width = w;
+  c.height = h;
+  c.assets_dir = assets;
+  return c;
+}
+
+}  // namespace engine_test

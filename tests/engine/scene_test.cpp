@@ -1,0 +1,248 @@
+// The scene graph through Engine_View: scene loads, names, transforms,
+// handles, missing assets, texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/engine_test_util.h"
+
+namespace {
+
+using engine_test::Headless;
+using engine_test::Temp_Assets;
+
+constexpr const char* two_scenes_menu = R"(<scene>
+  <node name="GAME"/>
+  <node name="Main Camera"><camera size="5"/></node>
+  <node name="Canvas"><canvas/><node name="Menu_Only"/></node>
+</scene>)";
+constexpr const char* two_scenes_game = R"(<scene>
+  <node name="Main Camera"><camera size="5"/></node>
+  <node name="UNITS"/>
+</scene>)";
+
+TEST(Scene_Load, Keeps_The_Kept_Object_And_Drops_The_Rest) {
+  Temp_Assets assets;
+  assets.Scene("Menu", two_scenes_menu);
+  assets.Scene("Play", two_scenes_game);
+  engine::Engine eng(Headless(assets.Dir()));
+  std::vector<std::string> entered;
+  eng.on_scene_entered = [&](const std::string& s) { entered.push_back(s); };
+  auto& v = eng.Views();
+
+  eng.Control().Load_Scene("Menu");
+  EXPECT_EQ(v.Find("GAME"), 0u) << "a load waits for the next step";
+  eng.Step_Headless();
+  View game = v.Find("GAME");
+  ASSERT_NE(game, 0u);
+  View child_of_game = v.Create_Empty("Controller_Part", game);
+  eng.Keep_Across_Loads(game);
+  View stray = v.Create_Empty("Stray", 0);
+  View old_camera = v.Find("Main Camera");
+
+  eng.Control().Load_Scene("Play");
+  eng.Step_Headless();
+  EXPECT_EQ(v.Find("GAME"), game);
+  EXPECT_TRUE(v.Exists(child_of_game)) << "the kept object keeps its children";
+  EXPECT_FALSE(v.Exists(stray));
+  EXPECT_FALSE(v.Exists(old_camera));
+  EXPECT_EQ(v.Find("Menu_Only"), 0u);
+  EXPECT_NE(v.Find("UNITS"), 0u);
+  EXPECT_NE(v.Find("Main Camera"), old_camera) << "handles are never reused";
+  EXPECT_EQ(eng.Control().Current_Scene(), "Play");
+  EXPECT_EQ(entered, (std::vector<std::string>{"Menu", "Play"}));
+}
+
+TEST(Scene_Load, A_Missing_Scene_Changes_Nothing) {
+  Temp_Assets assets;
+  assets.Scene("Menu", two_scenes_menu);
+  engine::Engine eng(Headless(assets.Dir()));
+  int entered = 0;
+  eng.on_scene_entered = [&](const std::string&) { ++entered; };
+  eng.Control().Load_Scene("Menu");
+  eng.Step_Headless();
+  eng.Control().Load_Scene("Nowhere");
+  eng.Step_Headless();
+  EXPECT_EQ(entered, 1);
+  EXPECT_EQ(eng.Control().Current_Scene(), "Menu");
+  EXPECT_NE(eng.Views().Find("GAME"), 0u);
+}
+
+class View_Test : public ::testing::Test {
+ protected:
+  Temp_Assets assets;
+  std::vector<std::string> log;
+  std::unique_ptr<engine::Engine> eng;
+  engine::Engine_View* v = nullptr;
+
+  void SetUp() override {
+    assets.Prefab("Tree", R"(<prefab>
+      <node name="A"><node name="Leaf"><text value="first"/></node></node>
+      <node name="Leaf"><text value="second"/></node>
+      <node name="Box"><sprite w="2" h="1" order="3"/></node>
+    </prefab>)");
+    assets.Prefab("Folder/Thing", R"(<prefab><sprite type="circle" r="0.5"/></prefab>)");
+    eng = std::make_unique<engine::Engine>(Headless(assets.Dir()));
+    v = &eng->Views();
+  }
+};
+
+TEST_F(View_Test, Find_And_Child_Are_Depth_First_By_Name) {
+  View t = v->Create("Tree", 0, 0, 0);
+  ASSERT_NE(t, 0u);
+  View leaf = v->Child(t, "Leaf");
+  EXPECT_EQ(v->Text(leaf), "first") << "the deeper Leaf under A comes first, depth first";
+  EXPECT_EQ(v->Child(v->Child(t, "A"), "Leaf"), leaf);
+  EXPECT_EQ(v->Find("Tree"), t) << "an instance is named after the last part of its path";
+  View thing = v->Create("Folder/Thing", t, 0, 0);
+  EXPECT_EQ(v->Find("Thing"), thing);
+  EXPECT_EQ(v->Child(t, "Thing"), thing);
+  EXPECT_EQ(v->Child(t, "Nothing"), 0u);
+  v->Set_Active(v->Child(t, "A"), false);
+  EXPECT_EQ(v->Find("Leaf"), leaf) << "inactive objects are found too";
+}
+
+TEST_F(View_Test, Destroyed_And_Unknown_Handles_Read_Empty) {
+  View t = v->Create("Tree", 0, 1, 2);
+  View box = v->Child(t, "Box");
+  v->Destroy(t);
+  for (View gone : {t, box, View{987654}}) {
+    EXPECT_FALSE(v->Exists(gone));
+    v->Set_Position(gone, 5, 5);
+    v->Set_Color(gone, Color{1, 0, 0, 1});
+    v->Play(gone, "Idle");
+    v->Set_Text(gone, "x");
+    EXPECT_EQ(v->Position(gone).x, 0);
+    EXPECT_EQ(v->Get_Color(gone), (Color{0, 0, 0, 0}));
+    EXPECT_EQ(v->Text(gone), "");
+    EXPECT_EQ(v->Current_State(gone), "");
+    EXPECT_EQ(v->Child(gone, "Box"), 0u);
+  }
+  View again = v->Create("Tree", 0, 0, 0);
+  EXPECT_GT(again, box) << "a new object never takes an old handle";
+}
+
+TEST_F(View_Test, A_Missing_Asset_Returns_Zero_And_Is_Reported_Once) {
+  engine::Scene scene;
+  engine::Prefab_Library lib(assets.Dir());
+  engine::Engine_View view(scene, lib, {}, [&](std::string_view l) { log.emplace_back(l); });
+  EXPECT_EQ(view.Create("No/Such", 0, 0, 0), 0u);
+  EXPECT_EQ(view.Create("No/Such", 0, 0, 0), 0u);
+  EXPECT_EQ(view.Create("../prefabs/Tree", 0, 0, 0), 0u) << "paths cannot leave the assets folder";
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].find("No/Such"), std::string::npos);
+  EXPECT_EQ(scene.Size(), 0u);
+}
+
+TEST_F(View_Test, World_Transform_Goes_Through_Parents) {
+  View parent = v->Create_Empty("P", 0);
+  v->Set_Position(parent, 1, 2, -1);
+  v->Set_Rotation(parent, 90);
+  v->Set_Scale(parent, 2, 2, 1);
+  View child = v->Create_Empty("C", parent);
+  v->Set_Local_Position(child, 1, 0, 0.5f);
+  View_Position p = v->Position(child);
+  EXPECT_NEAR(p.x, 1, 1e-5);
+  EXPECT_NEAR(p.y, 4, 1e-5) << "one unit along the parent's x, turned 90 and doubled";
+  EXPECT_NEAR(p.z, -0.5f, 1e-5);
+  EXPECT_NEAR(v->Rotation(child), 90, 1e-4);
+
+  v->Set_Position(child, -3, 2);
+  View_Position local = v->Local_Position(child);
+  EXPECT_NEAR(local.x, 0, 1e-5);
+  EXPECT_NEAR(local.y, 2, 1e-5);
+  EXPECT_NEAR(v->Position(child).x, -3, 1e-5);
+
+  // Re-parenting keeps the place in the world.
+  View other = v->Create_Empty("O", 0);
+  v->Set_Position(other, 10, 10);
+  v->Set_Parent(child, other);
+  EXPECT_NEAR(v->Position(child).x, -3, 1e-4);
+  EXPECT_NEAR(v->Position(child).y, 2, 1e-4);
+  EXPECT_NEAR(v->Local_Position(child).x, -13, 1e-4);
+  EXPECT_NEAR(v->Rotation(child), 90, 1e-3);
+
+  // A zero scale does not blow up the inverse.
+  v->Set_Scale(other, 0, 0, 0);
+  v->Set_Position(child, 4, 4);
+  EXPECT_TRUE(std::isfinite(v->Local_Position(child).x));
+}
+
+TEST_F(View_Test, An_Object_Cannot_Be_Parented_Into_Its_Own_Branch) {
+  View a = v->Create_Empty("A", 0);
+  View b = v->Create_Empty("B", a);
+  v->Set_Parent(a, b);
+  EXPECT_EQ(v->Child(a, "B"), b);
+  EXPECT_EQ(v->Find("A"), a);
+  v->Destroy(a);
+  EXPECT_FALSE(v->Exists(b));
+}
+
+TEST_F(View_Test, Create_Places_At_World_Position_Under_The_Parent) {
+  View parent = v->Create_Empty("Group", 0);
+  v->Set_Position(parent, 5, 0);
+  View t = v->Create("Tree", parent, 7, 3, 0);
+  EXPECT_NEAR(v->Position(t).x, 7, 1e-5);
+  EXPECT_NEAR(v->Local_Position(t).x, 2, 1e-5);
+  EXPECT_EQ(v->Child(parent, "Tree"), t);
+}
+
+TEST_F(View_Test, Sprites_Colours_Sizes_And_Labels) {
+  View t = v->Create("Tree", 0, 0, 0);
+  View box = v->Child(t, "Box");
+  v->Set_Color(box, Color{0.5f, 0.25f, 1, 0.75f});
+  EXPECT_EQ(v->Get_Color(box), (Color{0.5f, 0.25f, 1, 0.75f}));
+  v->Set_Color_All(t, Color{0, 1, 0, 1});
+  EXPECT_EQ(v->Get_Color(box), (Color{0, 1, 0, 1}));
+  v->Set_Size(box, 4, 0.5f);
+  engine::Node* n = eng->Scene_Graph().Get(box);
+  EXPECT_EQ(n->sprite->w, 4);
+  EXPECT_FALSE(n->sprite->cache_valid) << "a new size rebuilds the triangles";
+  v->Set_Sorting_Order(box, 12);
+  EXPECT_EQ(n->sprite->order, 12);
+  // A text set on an object without one lands on its first label.
+  v->Set_Text(t, "hello");
+  EXPECT_EQ(v->Text(v->Child(t, "Leaf")), "hello");
+  EXPECT_EQ(v->Text(t), "hello");
+}
+
+TEST(Engine_Control, Time_Scale_Zero_Stops_Fixed_Steps_Not_Frames) {
+  Temp_Assets assets;
+  engine::Engine eng(Headless(assets.Dir()));
+  int steps = 0, frames = 0;
+  eng.on_fixed_step = [&](float dt) {
+    EXPECT_FLOAT_EQ(dt, 0.02f);
+    ++steps;
+  };
+  eng.on_frame = [&](float) { ++frames; };
+  for (int i = 0; i < 6; ++i) eng.Step_Headless();
+  EXPECT_EQ(steps, 6);
+  EXPECT_EQ(frames, 2);
+  eng.Control().Set_Time_Scale(0);
+  for (int i = 0; i < 6; ++i) eng.Step_Headless();
+  EXPECT_EQ(steps, 6);
+  EXPECT_EQ(frames, 4);
+  EXPECT_FLOAT_EQ(eng.Control().Fixed_Delta_Time(), 0.02f);
+}
+
+TEST(Engine_Control, Screen_Canvas_And_Camera) {
+  Temp_Assets assets;
+  assets.Scene("S", R"(<scene><node name="Main Camera" x="10" y="-4"><camera size="5"/></node></scene>)");
+  engine::Engine eng(Headless(assets.Dir(), 1920, 1080));
+  eng.Control().Load_Scene("S");
+  eng.Step_Headless();
+  EXPECT_EQ(eng.Control().Screen_Width(), 1920);
+  EXPECT_FLOAT_EQ(eng.Control().Canvas_Scale(), 1);
+  float wx, wy;
+  eng.Control().Screen_To_World(960, 540, wx, wy);
+  EXPECT_NEAR(wx, 10, 1e-4);
+  EXPECT_NEAR(wy, -4, 1e-4);
+  eng.Control().Screen_To_World(1920, 0, wx, wy);  // top-right corner
+  EXPECT_NEAR(wy, 1, 1e-4) << "orthographic size 5 is half the view height";
+  EXPECT_NEAR(wx, 10 + 5 * 1920.0f / 1080, 1e-3);
+  // Half width and half height: the scale is their geometric mean.
+  eng.Set_Screen_Size(960, 1080);
+  EXPECT_NEAR(eng.Control().Canvas_Scale(), std::sqrt(0.5f), 1e-5);
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+// Circle physics: walking, arrival, edges, aliens against walls, the
+// mass-shared separation, and the broad-phase step against the plain loops.
+#include <bit>
+#include <cmath>
+#include <memory>
+
+#include "fixture.h"
+#include "simulation/physics_oracle.h"
+
+namespace {
+
+using sim_scene::Building;
+using sim_scene::Unit;
+
+class Physics : public Game_Fixture {
+ protected:
+  GAME& g = *game;
+  void SetUp() override { sim_scene::Square_Map(g, 40); }  // 20 x 20 world units
+  static float Len(float dx, float dy) { return std::sqrt(dx * dx + dy * dy); }
+};
+
+TEST_F(Physics, UnitAtRestStaysAndDirectionWalkerKeepsItsSignedVelocity) {
+  Physics_Object* rest = Unit(g, 5, 5, 0.25f, 20, aliens_Team);
+  Physics_Object* walker = Unit(g, 10, 10, 0.25f, 20, humans_Team);
+  // It walked to a point before; direction input now points down-left.
+  walker->vars->move_Point_x = 15;
+  walker->vars->move_Point_y = 15;
+  walker->vars->moving = true;
+  walker->x_velocity = -0.06f;
+  walker->y_velocity = -0.08f;
+  g.PHYSICS();
+  EXPECT_EQ(rest->x, 5.0f);
+  EXPECT_EQ(rest->y, 5.0f);
+  EXPECT_NEAR(walker->x, 10 - 0.06f * 9 / 8, 1e-5);
+  EXPECT_NEAR(walker->y, 10 - 0.08f * 9 / 8, 1e-5);
+  EXPECT_EQ(walker->x_velocity, -0.06f);
+  EXPECT_EQ(walker->y_velocity, -0.08f);
+  EXPECT_TRUE(walker->vars->moving);
+}
+
+TEST_F(Physics, WalkerToAPointArrivesWithinATenthAndStops) {
+  Physics_Object* b = Unit(g, 5, 5, 0.25f, 100, humans_Team);
+  VARS* v = b->vars;
+  v->moving = v->moving_to_Point = true;
+  v->move_Point_x = 7;
+  v->move_Point_y = 6.3f;
+  int ticks = 0;
+  while (v->moving && ticks < 100) {
+    g.PHYSICS();
+    ++ticks;
+  }
+  ASSERT_FALSE(v->moving);
+  EXPECT_FALSE(v->moving_to_Point);
+  EXPECT_LE(Len(b->x - 7, b->y - 6.3f), 0.1f);
+  EXPECT_EQ(b->x_velocity, 0.0f);
+  EXPECT_EQ(b->y_velocity, 0.0f);
+  // 2.38 units at 0.1125 a tick: about 21 ticks, not much more.
+  EXPECT_LE(ticks, 23);
+}
+
+TEST_F(Physics, AxisWalksUseFullSpeed) {
+  struct Case {
+    float px, py;          // the point, from a start at (5, 5)
+    float vx, vy;          // velocity after the first pass
+  };
+  const Case cases[] = {
+      {9, 5.05f, 0.1f, 0},  // y within 0.1: along x at full speed
+      {5.05f, 9, 0, 0.1f},  // x within 0.1: along y
+      {5.05f, 5.2f, 0, 0.1f},
+  };
+  for (const Case& c : cases) {
+    Test_World w;
+    sim_scene::Square_Map(*w.game, 40);
+    Physics_Object* b = Unit(*w.game, 5, 5, 0.25f, 100, humans_Team);
+    b->vars->moving = b->vars->moving_to_Point = true;
+    b->vars->move_Point_x = c.px;
+    b->vars->move_Point_y = c.py;
+    w.game->PHYS_Move();
+    EXPECT_EQ(b->x_velocity, c.vx) << c.px << "," << c.py;
+    EXPECT_EQ(b->y_velocity, c.vy) << c.px << "," << c.py;
+  }
+}
+
+TEST_F(Physics, BothAxesWithinATenthStepAlongXUntilArrived) {
+  Physics_Object* b = Unit(g, 5, 5, 0.25f, 100, humans_Team);
+  VARS* v = b->vars;
+  v->moving = v->moving_to_Point = true;
+  v->move_Point_x = 5.09f;
+  v->move_Point_y = 5.095f;  // squared distance 0.0171: not yet arrived
+  g.PHYS_Move();
+  EXPECT_EQ(b->x_velocity, 0.1f);
+  EXPECT_EQ(b->y_velocity, 0.0f);
+  EXPECT_FLOAT_EQ(b->x, 5 + 0.1f / 8);
+  EXPECT_EQ(b->y, 5.0f);
+}
+
+TEST_F(Physics, RatioTestIsOneSided) {
+  Physics_Object* b = Unit(g, 5, 5, 0.25f, 100, humans_Team);
+  VARS* v = b->vars;
+  v->moving = v->moving_to_Point = true;
+  v->move_Point_x = 8;
+  v->move_Point_y = 8;  // needs ratio 1
+  b->x_velocity = 0.1f;
+  b->y_velocity = 0.05f;  // current ratio 2: above the need, so kept
+  g.PHYS_Move();
+  EXPECT_EQ(b->x_velocity, 0.1f);
+  EXPECT_EQ(b->y_velocity, 0.05f);
+  EXPECT_FLOAT_EQ(b->x, 5 + 0.1f / 8);
+  EXPECT_FLOAT_EQ(b->y, 5 + 0.05f / 8);
+  // The other way round (current ratio 0.5 below the needed 1) re-splits.
+  b->x_velocity = 0.05f;
+  b->y_velocity = 0.1f;
+  g.PHYS_Move();
+  EXPECT_FLOAT_EQ(b->x_velocity, 0.1f / std::sqrt(2.0f));
+  EXPECT_FLOAT_EQ(b->y_velocity, b->x_velocity);
+}
+
+TEST_F(Physics, EdgesPushBackToTouchFromInside) {
+  struct Case {
+    float x, y, ex, ey;
+  };
+  const Case cases[] = {
+      {0, 5, 0.25f, 5},
+      {-3, 5, 0.25f, 5},
+      {20, 5, 19.75f, 5},
+      {5, 19.9f, 5, 19.75f},
+      {-1, 21, 0.25f, 19.75f},
+  };
+  for (const Case& c : cases) {
+    Physics_Object* b = Unit(g, c.x, c.y, 0.25f, 20, aliens_Team);
+    g.PHYS_Edges_Push_Out();
+    EXPECT_EQ(b->x, c.ex) << c.x << "," << c.y;
+    EXPECT_EQ(b->y, c.ey) << c.x << "," << c.y;
+    g.all_ground_Units_DATA.clear();
+  }
+}
+
+TEST_F(Physics, AlienInsideAWallIsPushedOutOnBothAxes) {
+  Physics_Object* wall = Building(g, 20, 20, 0.25f, humans_Team);  // centre (10.25, 10.25)
+  Physics_Object* alien = Unit(g, wall->x + 0.05f, wall->y + 0.1f, 0.2f, 10, aliens_Team);
+  g.PHYS_Solids_Collisions();
+  EXPECT_FLOAT_EQ(alien->x, wall->x + 0.45f);
+  EXPECT_FLOAT_EQ(alien->y, wall->y + 0.45f);
+}
+
+TEST_F(Physics, AlienInACornerRegionIsPushedAwayFromTheCorner) {
+  Physics_Object* wall = Building(g, 20, 20, 0.25f, humans_Team);
+  const float cx = wall->x + 0.25f, cy = wall->y - 0.25f;  // lower right corner
+  Physics_Object* alien = Unit(g, cx + 0.1f, cy - 0.1f, 0.45f, 10, aliens_Team);
+  g.PHYS_Solids_Collisions();
+  // Both axis distances are raised to the 0.2 tolerance: depth 0.45 - 0.2*sqrt2
+  // along the diagonal.
+  const float depth = 0.45f - std::sqrt(0.08f);
+  EXPECT_NEAR(alien->x, cx + 0.1f + depth / std::sqrt(2.0f), 1e-6);
+  EXPECT_NEAR(alien->y, cy - 0.1f - depth / std::sqrt(2.0f), 1e-6);
+}
+
+TEST_F(Physics, HeroWalksThroughWallsAndNoHumanBuildingMeansNoPush) {
+  Physics_Object* wall = Building(g, 20, 20, 0.25f, humans_Team);
+  Physics_Object* hero = Unit(g, wall->x + 0.1f, wall->y, 0.25f, 100, humans_Team);
+  hero->vars->moving = true;
+  hero->x_velocity = 0.1f;
+  g.PHYSICS();
+  EXPECT_NEAR(hero->x, wall->x + 0.1f + 0.1125f, 1e-5);
+  EXPECT_EQ(hero->y, wall->y);
+
+  Test_World w;
+  sim_scene::Square_Map(*w.game, 40);
+  Physics_Object* alien_wall = Building(*w.game, 20, 20, 0.25f, aliens_Team);
+  Physics_Object* alien = Unit(*w.game, alien_wall->x, alien_wall->y, 0.2f, 10, aliens_Team);
+  w.game->PHYSICS();
+  EXPECT_EQ(alien->x, alien_wall->x);
+  EXPECT_EQ(alien->y, alien_wall->y);
+}
+
+TEST_F(Physics, SeparationSharesTheDepth) {
+  struct Case {
+    const char* name;
+    float mass_a, mass_b;
+    float dx, dy;          // B's offset from A; radii 0.25 each
+    float move_a, move_b;  // expected displacement lengths
+  };
+  const float d = 0.4f / std::sqrt(2.0f);  // 0.4 along the diagonal: overlap 0.1
+  const Case cases[] = {
+      {"equal masses, diagonal", 20, 20, d, d, 0.05f, 0.05f},
+      {"hero and alien, diagonal", 100, 5, d, d, 0.1f * 5 / 105, 0.1f * 100 / 105},
+      {"hero and alien, aligned on x", 100, 5, 0.4f, 0, 0.1f * 100 / 105, 0.1f * 5 / 105},
+      {"hero and alien, aligned on y", 100, 5, 0, -0.4f, 0.1f * 100 / 105, 0.1f * 5 / 105},
+  };
+  for (const Case& c : cases) {
+    Test_World w;
+    GAME& gg = *w.game;
+    sim_scene::Square_Map(gg, 40);
+    Physics_Object* a = Unit(gg, 10, 10, 0.25f, c.mass_a, humans_Team);
+    Physics_Object* b = Unit(gg, 10 + c.dx, 10 + c.dy, 0.25f, c.mass_b, aliens_Team);
+    gg.PHYS_Dynamic_Collisions();
+    gg.PHYS_Set_New_Pos();
+    EXPECT_NEAR(Len(a->x - 10, a->y - 10), c.move_a, 1e-5) << c.name;
+    EXPECT_NEAR(Len(b->x - 10 - c.dx, b->y - 10 - c.dy), c.move_b, 1e-5) << c.name;
+    // Apart along the line between them.
+    EXPECT_NEAR(Len(b->x - a->x, b->y - a->y), 0.4f + c.move_a + c.move_b, 1e-5) << c.name;
+  }
+}
+
+TEST_F(Physics, BodiesAtOnePointGetBothPushes) {
+  Physics_Object* a = Unit(g, 10, 10, 0.25f, 20, aliens_Team);
+  Physics_Object* b = Unit(g, 10, 10, 0.25f, 20, aliens_Team);
+  g.PHYS_Dynamic_Collisions();
+  g.PHYS_Set_New_Pos();
+  // The outer loop meets b (last) first as A, then a resets b and, as A,
+  // goes +x +y while b goes -x -y; each moves 0.5 * 20/40.
+  EXPECT_FLOAT_EQ(a->x, 10.25f);
+  EXPECT_FLOAT_EQ(a->y, 10.25f);
+  EXPECT_FLOAT_EQ(b->x, 9.75f);
+  EXPECT_FLOAT_EQ(b->y, 9.75f);
+}
+
+TEST_F(Physics, BodiesSharingAnIdDoNotCollide) {
+  Physics_Object* a = Unit(g, 10, 10, 0.25f, 20, aliens_Team);
+  Physics_Object* b = Unit(g, 10.2f, 10.1f, 0.25f, 20, aliens_Team);
+  b->vars->index = a->vars->index;
+  g.PHYSICS();
+  EXPECT_EQ(a->x, 10.0f);
+  EXPECT_EQ(b->x, 10.2f);
+}
+
+// ------------------------------------------------ against the plain loops
+
+struct Body_State {
+  uint32_t x, y, vx, vy;
+  bool moving, to_point;
+  bool operator==(const Body_State&) const = default;
+};
+
+std::vector<Body_State> State_of(const GAME& g) {
+  std::vector<Body_State> out;
+  for (const Physics_Object* b : g.all_ground_Units_DATA)
+    out.push_back({std::bit_cast<uint32_t>(b->x), std::bit_cast<uint32_t>(b->y),
+                   std::bit_cast<uint32_t>(b->x_velocity), std::bit_cast<uint32_t>(b->y_velocity),
+                   b->vars->moving, b->vars->moving_to_Point});
+  return out;
+}
+
+struct Oracle_Case {
+  const char* name;
+  int map_cells;
+  sim_scene::Random_Options options;
+  int ticks;
+};
+
+class Physics_Oracle : public ::testing::TestWithParam<Oracle_Case> {};
+
+TEST_P(Physics_Oracle, BroadPhaseMatchesThePlainLoopsBitForBit) {
+  const Oracle_Case& c = GetParam();
+  Test_World fast, plain;
+  for (Test_World* w : {&fast, &plain}) {
+    sim_scene::Square_Map(*w->game, c.map_cells);
+    sim_scene::Random_Scene(*w->game, c.options);
+  }
+  ASSERT_EQ(State_of(*fast.game), State_of(*plain.game));
+  int moved_ticks = 0;
+  for (int t = 0; t < c.ticks; ++t) {
+    std::vector<Body_State> before = State_of(*fast.game);
+    fast.game->PHYSICS();
+    physics_oracle::PHYSICS(*plain.game);
+    std::vector<Body_State> a = State_of(*fast.game), b = State_of(*plain.game);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+      ASSERT_EQ(a[i], b[i]) << c.name << ": body " << i << " after tick " << t;
+    moved_ticks += a != before;
+  }
+  EXPECT_GT(moved_ticks, 0) << "the scene never moved";
+}
+
+sim_scene::Random_Options Opt(int units, float area, int buildings, uint32_t seed, bool points = true,
+                              bool directions = true) {
+  sim_scene::Random_Options o;
+  o.units = units;
+  o.area = area;
+  o.buildings = buildings;
+  o.seed = seed;
+  o.to_points = points;
+  o.directions = directions;
+  return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, Physics_Oracle,
+    ::testing::Values(Oracle_Case{"one unit", 40, Opt(1, 0, 0, 1), 20},
+                      Oracle_Case{"pair in a tiny box", 40, Opt(2, 0.6f, 0, 2), 20},
+                      Oracle_Case{"crowd, no buildings", 80, Opt(300, 6, 0, 3), 12},
+                      Oracle_Case{"crowd among walls", 80, Opt(300, 8, 60, 4), 12},
+                      Oracle_Case{"crowd only to points", 80, Opt(400, 10, 40, 5, true, false), 8},
+                      Oracle_Case{"crowd only in directions", 80, Opt(400, 10, 0, 6, false, true), 8},
+                      Oracle_Case{"sparse over a big map", 400, Opt(800, 0, 200, 7), 6},
+                      Oracle_Case{"dense pile at the edge", 60, Opt(500, 30, 30, 8), 6},
+                      Oracle_Case{"three thousand, crowded", 300, Opt(3000, 60, 150, 9), 2},
+                      Oracle_Case{"three thousand, sparse", 568, Opt(3000, 0, 100, 10), 2}),
+    [](const ::testing::TestParamInfo<Oracle_Case>& info) {
+      std::string s = info.param.name;
+      for (char& ch : s)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return s;
+    });
+
+TEST(Physics_Oracle_Odd, BodyListedTwiceStillMatches) {
+  Test_World fast, plain;
+  for (Test_World* w : {&fast, &plain}) {
+    GAME& gg = *w->game;
+    sim_scene::Square_Map(gg, 40);
+    sim_scene::Random_Scene(gg, Opt(30, 3, 5, 11));
+    gg.all_ground_Units_DATA.push_back(gg.all_ground_Units_DATA[3]);
+  }
+  for (int t = 0; t < 5; ++t) {
+    fast.game->PHYSICS();
+    physics_oracle::PHYSICS(*plain.game);
+    ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << "tick " << t;
+  }
+}
+
+}  // namespace
