@@ -55,16 +55,6 @@ void Choose_Booster(GAME& game, int destination) {
   Show_Advert(game);
 }
 
-// The economy room declares the build window's flag; until it has, no build
-// window can be open.
-template <class G>
-bool Build_Window_Open(const G& g) {
-  if constexpr (requires { g.build_Window_opened; })
-    return g.build_Window_opened;
-  else
-    return false;
-}
-
 }  // namespace
 
 GAME::Booster_Screens& Booster_State(GAME& game) {
@@ -83,7 +73,7 @@ int64_t Ad_Token(const GAME& game) {
 }
 
 void GAME::Booster_Window_Button_Press() {
-  if (Build_Window_Open(*this)) return;
+  if (build_Window_opened) return;
   View_Service* v = view();
   bool booster_open = Alive(v, booster_Window);
   bool defeat_open = Alive(v, defeat_Window);

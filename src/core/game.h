@@ -591,6 +591,51 @@ class GAME {
   // -- windows --
   // Creates the build, craft and inventory windows under the HUD block.
   void Create_Game_Windows();
+  struct Game_Windows;  // economy/windows/windows.h
+  std::shared_ptr<Game_Windows> game_windows;
+  bool build_Window_opened = false, craft_Window_opened = false, inventory_Window_opened = false;
+  // Instance ids of the windows' panel colliders, for the touch hit tests.
+  int build_Window_IID = 0, craft_Window_IID = 0, inventory_Window_IID = 0,
+      item_description_IID = 0;
+  // The instance id of a view's collider (0 if none); the engine wiring may
+  // set it, else the engine's own view answers.
+  std::function<int(View)> collider_id_of;
+  int Collider_IID(View v);
+  void Build_Window_press();
+  void Build_Window_Open();
+  void Build_Window_Close();
+  void Craft_Window_press();
+  void Craft_Window_Open();
+  void Craft_Window_Close();
+  void Inventory_Window_press();
+  void Inventory_Window_Open();
+  void Inventory_Window_Close();
+  // The right stick and the arrow keys: each moves that window's selection
+  // by one cell (x right, y down), only while it is open.
+  void Build_Window_Move_Selection(int x, int y);
+  void Craft_Window_Move_Selection(int x, int y);
+  void Inventory_Window_Move_Selection(int x, int y);
+  // What the action button confirms: the build window's building, the craft
+  // window's item (0 before the first choice).
+  int Build_Window_Selected_Building() const;
+  int Craft_Window_Selected_Item() const;
+  // The windows' on-screen commands: "Build_Window", "Craft_Window",
+  // "Inventory_Window", the class tabs ("Wall_Class", ..., "Weapon_Class",
+  // ...), "Choose_Building" and "Choose_Item_to_Craft" with a type as code.
+  // False for any other name.
+  bool Window_Button_Pressed(const std::string& destination, int code);
+  // A tap: the colliders under the finger (instance ids, top-most first).
+  // Presses the window cell, tab, item, indicator or button hit; true when
+  // a window part took the tap.
+  bool Windows_Touch(const std::vector<int>& hits);
+  // What the equipment rules ask of the inventory window (and proximity of
+  // the craft window); each does nothing while its window is closed.
+  void Inventory_Window_Rebuild(bool with_buttons);
+  void Inventory_Window_Select_Item(uint32_t item_id);  // rebuild, then choose it
+  void Inventory_Window_Recycled();
+  bool Inventory_Window_Chosen_Item(Item*& item, int& slot);
+  void Inventory_Window_Recycle_Button_Refresh();
+  void Craft_Window_Close_When_Open();
 
   // ===== presentation: unit visuals (presentation/visuals.cpp) =====
   void ANIMATORS_CONTROL();
@@ -711,6 +756,7 @@ class GAME {
   // Instance ids of the colliders under a screen point, top-most first; the
   // engine wiring sets it (empty answer when unset).
   std::function<std::vector<int>(float screen_x, float screen_y)> colliders_at_point;
+  void Close_Windows_Touched_Outside(const std::vector<int>& hits);
 
   // ===== net (net/) =====
   Multiplayer_Connection* room_connection = nullptr;

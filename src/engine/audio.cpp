@@ -240,13 +240,14 @@ Mix_Chunk* Audio::Chunk(int clip) {
   return chunk;
 }
 
-void Audio::Play(int clip, Pan_Volume gain) {
-  if (!ready_ || (gain.left <= 0.001f && gain.right <= 0.001f)) return;
+bool Audio::Play(int clip, Pan_Volume gain) {
+  if (!ready_ || (gain.left <= 0.001f && gain.right <= 0.001f)) return false;
   Mix_Chunk* chunk = Chunk(clip);
-  if (!chunk) return;
+  if (!chunk) return false;
   int channel = Mix_PlayChannel(-1, chunk, 0);
-  if (channel < 0) return;
+  if (channel < 0) return false;
   Mix_SetPanning(channel, static_cast<Uint8>(gain.left * 255), static_cast<Uint8>(gain.right * 255));
+  return true;
 }
 
 }  // namespace engine

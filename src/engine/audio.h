@@ -34,7 +34,8 @@ class Audio {
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
   bool Ready() const { return ready_; }
-  void Play(int clip, Pan_Volume gain);
+  // True when the clip started on a channel.
+  bool Play(int clip, Pan_Volume gain);
 
  private:
   bool ready_ = false;

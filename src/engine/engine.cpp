@@ -63,7 +63,7 @@ Engine::Engine(Config config)
     }
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width_, height_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               width_, height_, SDL_WINDOW_RESIZABLE);
     if (!window_) {
       std::cerr << "engine: no window: " << SDL_GetError() << '\n';
       ok_ = false;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include <pugixml.hpp>
@@ -117,7 +118,7 @@ struct Reader {
 
   Shape Read_Shape(const pugi::xml_node& el, const Sprite& sp) {
     Check_Attrs(el, {"type", "x", "y", "w", "h", "r", "corner", "thickness", "rot", "points", "fill",
-                     "fill2", "outline", "outline_width", "shadow", "soft"});
+                     "fill2", "outline", "outline_width", "shadow", "soft", "alpha", "color"});
     Shape s;
     std::string type = el.attribute("type").as_string("rect");
     static const std::pair<const char*, Shape_Kind> kinds[] = {
@@ -179,13 +180,19 @@ struct Reader {
       s.soft = true;
       s.soft_width = Num(el, "soft", 0.2f);
     }
+    // One opacity, or one colour, over the whole shape (highlights, glows).
+    Rgba over = Col(el, "color", Rgba{});
+    over.a *= Num(el, "alpha", 1);
+    s.fill = s.fill * over;
+    s.fill_bottom = s.fill_bottom * over;
+    s.outline = s.outline * over;
     return s;
   }
 
   Sprite Read_Sprite(const pugi::xml_node& el) {
     Check_Attrs(el, {"w", "h", "order", "layer", "color", "pivot", "texture", "enabled", "type",
                      "x", "y", "r", "corner", "thickness", "rot", "points", "fill", "fill2",
-                     "outline", "outline_width", "shadow", "soft"});
+                     "outline", "outline_width", "shadow", "soft", "alpha"});
     Sprite sp;
     sp.base_w = sp.w = Num(el, "w", 1);
     sp.base_h = sp.h = Num(el, "h", 1);
@@ -624,12 +631,14 @@ std::vector<std::string> Validate_Prefab(Prefab_Library& library, std::string_vi
   else roots.push_back(library.Instantiate(scene, *p, 0));
   for (size_t i = before; i < library.Instance_Errors().size(); ++i)
     problems.push_back(library.Instance_Errors()[i]);
-  // Errors of instanced prefabs count against this one too.
+  // Errors of instanced prefabs count against this one too, once each.
+  std::set<std::string> inner_assets;
   scene.For_Each([&](Node& n) {
-    if (!n.asset.empty() && n.asset != p->path)
-      if (const Prefab* inner = library.Prefab_At(n.asset))
-        for (const auto& e : inner->errors) problems.push_back(e);
+    if (!n.asset.empty() && n.asset != p->path) inner_assets.insert(n.asset);
   });
+  for (const auto& a : inner_assets)
+    if (const Prefab* inner = library.Prefab_At(a))
+      problems.insert(problems.end(), inner->errors.begin(), inner->errors.end());
   return problems;
 }
 

@@ -44,6 +44,29 @@ std::vector<Vec2> Offset(const std::vector<Vec2>& p, float d) {
   return out;
 }
 
+// Half the smaller side of the contour's bounding box: how far an edge can
+// move inward before the contour turns inside out.
+float Inner_Reach(const std::vector<Vec2>& p) {
+  float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+  for (Vec2 q : p) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+  return std::max(0.0f, std::min(x1 - x0, y1 - y0) * 0.5f);
+}
+
+// The contour moved inward by d, never past what the shape can take: a
+// convex shape shrinks toward its centre instead, so a wide soft edge on a
+// thin ellipse stays an ellipse.
+std::vector<Vec2> Inset(const std::vector<Vec2>& p, float d, bool convex) {
+  float reach = Inner_Reach(p);
+  if (d < reach * 0.6f || !convex) return Offset(p, -std::min(d, reach * 0.9f));
+  Vec2 c{0, 0};
+  for (Vec2 q : p) c.x += q.x, c.y += q.y;
+  c.x /= p.size(), c.y /= p.size();
+  float f = std::max(0.02f, 1 - std::min(d / std::max(reach, 1e-6f), 0.98f));
+  std::vector<Vec2> out(p.size());
+  for (size_t i = 0; i < p.size(); ++i) out[i] = {c.x + (p[i].x - c.x) * f, c.y + (p[i].y - c.y) * f};
+  return out;
+}
+
 struct Paint {
   Rgba top, bottom;
   float y_top = 0, y_bottom = 0;
@@ -104,14 +127,18 @@ std::vector<Vec2> Ellipse_Points(float cx, float cy, float rx, float ry, int seg
   return p;
 }
 
-int Segments_For(float r) { return std::clamp(static_cast<int>(r * 60) + 20, 20, 72); }
+// Enough corners that the curve looks round at its size on screen, and no
+// more: a hand a few pixels across needs a dozen, a big glow sixty-four.
+int Segments_For(float r_pixels) {
+  return std::clamp(static_cast<int>(std::sqrt(std::max(r_pixels, 0.0f)) * 5.0f), 10, 64);
+}
 
 // A line segment with round ends, as a convex contour.
-std::vector<Vec2> Capsule(Vec2 a, Vec2 b, float r) {
+std::vector<Vec2> Capsule(Vec2 a, Vec2 b, float r, float units_per_pixel) {
   float dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
   float ang = len > 0 ? std::atan2(dy, dx) : 0;
   std::vector<Vec2> p;
-  int half = 10;
+  int half = std::clamp(Segments_For(r / std::max(units_per_pixel, 1e-6f)) / 2, 3, 16);
   for (int i = 0; i <= half; ++i) {
     float t = ang - pi / 2 + pi * i / half;
     p.push_back({b.x + r * std::cos(t), b.y + r * std::sin(t)});
@@ -132,7 +159,7 @@ void Shadow_Of(std::vector<Sprite_Vertex>& out, const std::vector<Vec2>& contour
   for (Vec2& p : moved) p.x += s.shadow_dx * kx, p.y += s.shadow_dy * ky;
   float blur = std::max(0.0f, s.shadow_blur * k);
   Rgba dark{0, 0, 0, s.shadow_alpha * s.fill.a};
-  auto inner = Offset(moved, -blur * 0.5f), outer = Offset(moved, blur * 0.5f);
+  auto inner = Inset(moved, blur * 0.5f, convex), outer = Offset(moved, blur * 0.5f);
   Fill(out, inner, convex, [&](Vec2) { return dark; });
   Band(out, inner, outer, [&](Vec2) { return dark; }, [&](Vec2) { return Clear(dark); });
 }
@@ -144,7 +171,7 @@ void Draw_Shape(std::vector<Sprite_Vertex>& out, const Shape& s, float kx, float
     for (size_t i = 0; i + 1 < s.points.size(); ++i) {
       Vec2 a{(s.x + s.points[i].x) * kx, (s.y + s.points[i].y) * ky};
       Vec2 b{(s.x + s.points[i + 1].x) * kx, (s.y + s.points[i + 1].y) * ky};
-      auto cap = Capsule(a, b, s.thickness * k * 0.5f);
+      auto cap = Capsule(a, b, s.thickness * k * 0.5f, aa);
       Make_Ccw(cap);
       auto color = [&](Vec2) { return s.fill; };
       Fill(out, cap, true, color);
@@ -152,7 +179,7 @@ void Draw_Shape(std::vector<Sprite_Vertex>& out, const Shape& s, float kx, float
     }
     return;
   }
-  std::vector<Vec2> contour = Shape_Contour(s, kx, ky);
+  std::vector<Vec2> contour = Shape_Contour(s, kx, ky, aa);
   if (contour.size() < 3) return;
   float top = -1e30f, bottom = 1e30f;
   for (Vec2 p : contour) top = std::max(top, p.y), bottom = std::min(bottom, p.y);
@@ -166,7 +193,7 @@ void Draw_Shape(std::vector<Sprite_Vertex>& out, const Shape& s, float kx, float
     inner_shape.kind = Shape_Kind::Ellipse;
     inner_shape.w = std::max(0.0f, s.w - 2 * s.thickness);
     inner_shape.h = std::max(0.0f, s.h - 2 * s.thickness);
-    auto inner = Shape_Contour(inner_shape, kx, ky);
+    auto inner = Shape_Contour(inner_shape, kx, ky, aa);
     if (s.has_fill) {
       Band(out, inner, contour, color, color);
       Band(out, contour, Offset(contour, aa), color, clear);
@@ -177,7 +204,7 @@ void Draw_Shape(std::vector<Sprite_Vertex>& out, const Shape& s, float kx, float
 
   float ow = s.outline_width * k;
   if (s.soft) {
-    auto inner = Offset(contour, -s.soft_width * k);
+    auto inner = Inset(contour, s.soft_width * k, convex);
     if (s.has_fill) {
       Fill(out, inner, convex, color);
       Band(out, inner, contour, color, clear);
@@ -185,7 +212,7 @@ void Draw_Shape(std::vector<Sprite_Vertex>& out, const Shape& s, float kx, float
     return;
   }
   if (ow > 0) {
-    auto inner = Offset(contour, -ow);
+    auto inner = Inset(contour, ow, convex);
     if (s.has_fill) Fill(out, inner, convex, color);
     auto line = [&](Vec2) { return s.outline; };
     Band(out, inner, contour, line, line);
@@ -199,7 +226,7 @@ void Draw_Shape(std::vector<Sprite_Vertex>& out, const Shape& s, float kx, float
 
 }  // namespace
 
-std::vector<Vec2> Shape_Contour(const Shape& s, float kx, float ky) {
+std::vector<Vec2> Shape_Contour(const Shape& s, float kx, float ky, float units_per_pixel) {
   std::vector<Vec2> p;
   float hw = s.w * 0.5f, hh = s.h * 0.5f;
   switch (s.kind) {
@@ -208,7 +235,7 @@ std::vector<Vec2> Shape_Contour(const Shape& s, float kx, float ky) {
       break;
     case Shape_Kind::Round_Rect: {
       float r = std::clamp(s.corner, 0.0f, std::min(hw, hh));
-      const int seg = 8;
+      const int seg = std::clamp(Segments_For(r / (units_per_pixel > 0 ? units_per_pixel : 0.01f)) / 4, 2, 10);
       Vec2 centres[4] = {{hw - r, -hh + r}, {hw - r, hh - r}, {-hw + r, hh - r}, {-hw + r, -hh + r}};
       for (int c = 0; c < 4; ++c) {
         float start = -pi / 2 + c * pi / 2;
@@ -222,7 +249,9 @@ std::vector<Vec2> Shape_Contour(const Shape& s, float kx, float ky) {
     case Shape_Kind::Circle:
     case Shape_Kind::Ellipse:
     case Shape_Kind::Ring:
-      p = Ellipse_Points(0, 0, hw, hh, Segments_For(std::max(hw * kx, hh * ky)));
+      p = Ellipse_Points(0, 0, hw, hh,
+                         Segments_For(std::max(std::fabs(hw * kx), std::fabs(hh * ky)) /
+                                      (units_per_pixel > 0 ? units_per_pixel : 0.01f)));
       break;
     case Shape_Kind::Polygon:
       p = s.points;
@@ -286,13 +315,13 @@ void Tessellate(const Sprite& sprite, float aa, std::vector<Sprite_Vertex>& out)
         float k = (std::fabs(kx) + std::fabs(ky)) * 0.5f;
         auto cap = Capsule({(s.x + s.points[i].x) * kx, (s.y + s.points[i].y) * ky},
                            {(s.x + s.points[i + 1].x) * kx, (s.y + s.points[i + 1].y) * ky},
-                           s.thickness * k * 0.5f);
+                           s.thickness * k * 0.5f, aa);
         Make_Ccw(cap);
         Shadow_Of(out, cap, true, s, kx, ky);
       }
       continue;
     }
-    auto contour = Shape_Contour(s, kx, ky);
+    auto contour = Shape_Contour(s, kx, ky, aa);
     if (contour.size() >= 3) Shadow_Of(out, contour, Convex_Kind(s.kind), s, kx, ky);
   }
   for (const Shape& s : sprite.shapes) Draw_Shape(out, s, kx, ky, aa);

@@ -13,9 +13,10 @@ namespace engine {
 // current size: every shadow first, then each shape's fill and outline.
 void Tessellate(const Sprite& sprite, float aa, std::vector<Sprite_Vertex>& out);
 
-// The closed outline of one shape (counter-clockwise) at scale (kx, ky);
+// The closed outline of one shape (counter-clockwise) at scale (kx, ky),
+// with curves as fine as a pixel of `units_per_pixel` local units needs;
 // lines have none (they are drawn as capsules).
-std::vector<Vec2> Shape_Contour(const Shape& s, float kx, float ky);
+std::vector<Vec2> Shape_Contour(const Shape& s, float kx, float ky, float units_per_pixel);
 
 // Splits a simple polygon (either winding) into triangles by ear clipping;
 // returns vertex index triples.

@@ -239,6 +239,9 @@ View Nickname_Field(GAME& game) {
   return m.nickname_input;
 }
 
+// Buttons are pressed on the main thread only.
+bool forwarding_to_game_buttons = false;
+
 }  // namespace
 
 GAME::Menu_Screens& Menu_State(GAME& game) {
@@ -270,6 +273,7 @@ void GAME::Set_Up_GUI() {
   m.nickname_input = 0;
   m.news_seen = false;
   ++m.news_generation;
+  life_Booster_Button = 0;  // a new menu has no defeat window
   if (!v) return;
 
   m.main_menu.news_Star = v->Find("News_Star");
@@ -409,8 +413,12 @@ void GAME::Menu_Button_Pressed(const std::string& destination, int code) {
     Booster_Window_Close();
   } else if (destination == "Skip_Advert") {
     Skip_Local_Advert(*this);
-  } else {
-    BUTTON_PRESSED(destination, code);  // the game screen's own buttons
+  } else if (!forwarding_to_game_buttons) {
+    // The game screen's own buttons. The guard keeps a BUTTON_PRESSED that
+    // hands unknown names back here from looping.
+    forwarding_to_game_buttons = true;
+    BUTTON_PRESSED(destination, code);
+    forwarding_to_game_buttons = false;
   }
 }
 
@@ -477,6 +485,31 @@ void Screen_Button_Destination(GAME& game, View button, const std::string& desti
   if (button) Menu_State(game).screen_buttons[button] = {destination, code};
 }
 
+namespace {
+
+// Buttons of the scenes that carry their own names rather than "Button_...".
+struct Named_Button {
+  std::string_view object;
+  const char* destination;
+  int code;
+};
+constexpr Named_Button named_buttons[] = {
+    {"News_Button", "News", 0},
+    {"Missions_Button", "Missions", 0},
+    {"Settings_Button", "Settings", 0},
+    {"play_online", "Play_Online", 0},
+    {"play_offline", "Play_Offline", 0},
+    {"privacy_policy", "Privacy_Policy", 0},
+    {"RUS", "Language", RUS},
+    {"ENG", "Language", ENG},
+    {"start_Button", "Start_Game", 0},
+    {"Close_Button", "Close_Missions", 0},
+    {"Get_Life_Booster", "Get_Life_Booster", 0},
+    {"Get_Booster_Button", "Get_Booster", 0},
+};
+
+}  // namespace
+
 bool Screen_Button_Of(GAME& game, View v, std::string_view name, std::string& destination,
                       int& code) {
   auto& buttons = Menu_State(game).screen_buttons;
@@ -485,5 +518,26 @@ bool Screen_Button_Of(GAME& game, View v, std::string_view name, std::string& de
     code = it->second.second;
     return true;
   }
+  for (const Named_Button& b : named_buttons)
+    if (b.object == name) {
+      destination = b.destination;
+      code = b.code;
+      return true;
+    }
   return Parse_Button_Name(name, destination, code);
+}
+
+bool Press_Screen_Button(GAME& game, View hit, const std::function<std::string(View)>& name_of,
+                         const std::function<View(View)>& parent_of) {
+  // A click lands on a button's face or label; the button is the nearest
+  // ancestor that is one. A bounded walk: scene trees are shallow.
+  for (int depth = 0; hit && depth < 64; ++depth, hit = parent_of(hit)) {
+    std::string destination;
+    int code = 0;
+    if (Screen_Button_Of(game, hit, name_of(hit), destination, code)) {
+      game.Menu_Button_Pressed(destination, code);
+      return true;
+    }
+  }
+  return false;
 }

@@ -100,7 +100,8 @@ struct GAME::Menu_Screens {
 
 // The controller's menu state, made on first use.
 GAME::Menu_Screens& Menu_State(GAME& game);
-// On-screen buttons. A prefab names its button objects "Button_" + the
+// On-screen buttons. The scenes' own buttons are known by name ("News_Button",
+// "play_online", "RUS", ...); a prefab of ours names its button objects "Button_" + the
 // destination, optionally followed by "_" + an integer code: "Button_News",
 // "Button_Mission_3", "Button_Volume_-10". The input layer walks up from the
 // object under the finger and hands the first button it meets to
@@ -113,5 +114,10 @@ void Screen_Button_Destination(GAME& game, View button, const std::string& desti
 // given, else the one its name carries; false when it is no button.
 bool Screen_Button_Of(GAME& game, View v, std::string_view name, std::string& destination,
                       int& code);
+// Presses the button under a click: the first button met walking up from
+// the object `hit` (the scene tells names and parents). False when the click
+// hit no button.
+bool Press_Screen_Button(GAME& game, View hit, const std::function<std::string(View)>& name_of,
+                         const std::function<View(View)>& parent_of);
 // Fills the settings window's labels and values, if it is open.
 void Update_Settings_TXT(GAME& game);

@@ -81,6 +81,10 @@ void GAME::Healthbar_Update(VARS* unit) {
     if (View bar = Status_Part(v, unit->status, "healthbar_go"))
       v->Set_Active(bar, unit->health < unit->health_MAX);
   }
+  // A finished building below half health shows its cracks until repaired.
+  if (unit->object_Type == building_OT && unit->finished && unit->sprite_Control)
+    if (View damage = v->Child(unit->sprite_Control, "damage_Animator"))
+      v->Play(damage, unit->health < 0.5f * unit->health_MAX ? "Damaged" : "Intact");
   if (my_VARS && unit->index == my_VARS->index) Set_Health_GUI(unit);
 }
 

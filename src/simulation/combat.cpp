@@ -142,8 +142,13 @@ Trace_Hit Trace_Line_of_Fire(GAME& g, VARS* shooter, float ax, float ay, float d
   for (int k = 0; k < count; ++k) {
     float px = sx + r.step_x * static_cast<float>(k);
     float py = sy + r.step_y * static_cast<float>(k);
-    int cx = static_cast<int>(px / g.map_cell_size), cy = static_cast<int>(py / g.map_cell_size);
-    if (!std::isfinite(px) || !std::isfinite(py) || !g.In_Map(cx, cy)) break;
+    float fx = px / g.map_cell_size, fy = py / g.map_cell_size;
+    // Leaving the grid ends the line (and keeps the cell conversion defined).
+    if (!(fx > -1 && fy > -1 && fx < static_cast<float>(g.map_Width) &&
+          fy < static_cast<float>(g.map_Height)))
+      break;
+    int cx = static_cast<int>(fx), cy = static_cast<int>(fy);
+    if (!g.In_Map(cx, cy)) break;
     r.examined_any = true;
     r.last_x = px;
     r.last_y = py;

@@ -2,6 +2,7 @@
 // which aliens come for each hero, the search for a free cell near the
 // target, opening holes and letting the aliens out.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -145,7 +146,9 @@ void GAME::Locate_Spawn_Holes(float x, float y, int type) {
   analyze_busy_cells_y.clear();
   analyze_holes_cells_x.clear();
   analyze_holes_cells_y.clear();
-  int cx = static_cast<int>(x / map_cell_size), cy = static_cast<int>(y / map_cell_size);
+  float fx = x / map_cell_size, fy = y / map_cell_size;
+  if (!(std::fabs(fx) < 1e6f && std::fabs(fy) < 1e6f)) return;  // no cell near such a point
+  int cx = static_cast<int>(fx), cy = static_cast<int>(fy);
   // The far edges of the field, in cells.
   float top_limit = 2 * map_center_Y / map_cell_size;
   float right_limit = 2 * map_center_X / map_cell_size;

@@ -231,6 +231,9 @@ TEST_F(Catalogue, AClientsHeroHasTwoEmptySlotsAndOnlyTheAuthorityArmsHim) {
   ASSERT_EQ(hero->attack_items.size(), 2u);
   ASSERT_NE(hero->attack_items[0]->item, nullptr);
   EXPECT_EQ(hero->attack_items[0]->item->type, pistol_I);
+  EXPECT_EQ(hero->attack_items[0]->item->damage, 5);
+  EXPECT_EQ(hero->attack_items[0]->item->attack_Range, 5);
+  EXPECT_NE(hero->attack_items[0]->item->id, 0u) << "the pistol is a new item with its own id";
   EXPECT_EQ(hero->attack_items[0]->reload_Timer, 0);
   EXPECT_EQ(hero->attack_items[1]->item, nullptr);
   ASSERT_EQ(hero->clothes.size(), 5u);

@@ -64,6 +64,7 @@ class Build_Repair : public Game_Fixture {
 TEST_F(Build_Repair, AWallFrameRisesOnePointTwoFiveATickAndPaysFifteenHundredthsUntilTheQuarterPricedLastTick) {
   VARS* wall = Frame(wall_1, cx, cy);
   game->Start_Build_Repair(hero, wall);
+  Set_Metal(20);  // small enough for the price to show exactly
   ASSERT_FLOAT_EQ(wall->health_MAX, 100);
   ASSERT_EQ(wall->build_Time, 80);
   for (int tick = 1; tick <= 80; ++tick) {
@@ -78,7 +79,7 @@ TEST_F(Build_Repair, AWallFrameRisesOnePointTwoFiveATickAndPaysFifteenHundredths
   EXPECT_FALSE(hero->build_repair);
   EXPECT_EQ(hero->building_repairing_object, nullptr);
   EXPECT_TRUE(game->build_repair_authors.empty());
-  EXPECT_NEAR(600 - Metal(), 79 * 0.15f + 0.0375f, 1e-3);
+  EXPECT_NEAR(20 - Metal(), 79 * 0.15f + 0.0375f, 1e-3);
 }
 
 TEST_F(Build_Repair, TheOwnersMetalMustBeAboveThePricePerTick) {
@@ -107,6 +108,7 @@ TEST_F(Build_Repair, RepairAddsHealthWithoutACapThenTheNextTickFinishesAgainWith
   ASSERT_EQ(Count(game->vision_able_objects, turret), 1);
   turret->health = 49.9f;
   game->Start_Build_Repair(hero, turret);
+  Set_Metal(20);
   float before = Metal();
   game->BUILD_REPAIR();
   float d = 50.0f / 150.0f;
@@ -244,6 +246,7 @@ TEST_F(Build_Repair, ATowerBuildsAtHalfSpeedWithoutReachAndItsOwnerPays) {
   VARS* wall = Frame(wall_1, cx + 3, cy);
   game->Call_Repair_Towers(wall, 1);
   ASSERT_EQ(tower->building_repairing_object, wall);
+  Set_Metal(20);
   float before = Metal();
   game->BUILD_REPAIR();
   EXPECT_FLOAT_EQ(wall->health, 100 * 0.5f / 80);

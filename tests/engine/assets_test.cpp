@@ -2,6 +2,8 @@
 // text and sound.
 #include <gtest/gtest.h>
 
+#include <SDL_image.h>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -280,6 +282,15 @@ TEST(Sound, Pans_And_Fades_With_Distance_From_The_Camera) {
   EXPECT_GT(left.left, left.right);
   auto far = engine::Positional_Gain(100, 0, 0, 0, 8);
   EXPECT_EQ(far.left + far.right, 0);
+}
+
+TEST(Sound, The_Mixer_Plays_Every_Clip) {
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  engine::Audio audio;
+  ASSERT_TRUE(audio.Ready());
+  for (int id : engine::Known_Clips()) EXPECT_TRUE(audio.Play(id, {0.5f, 1})) << id;
+  EXPECT_FALSE(audio.Play(9999, {1, 1}));
+  EXPECT_FALSE(audio.Play(1, {0, 0})) << "out of earshot";
 }
 
 TEST(Sound, Headless_Records_Requests) {

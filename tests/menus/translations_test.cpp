@@ -200,3 +200,19 @@ TEST_F(Broken_Translations, AWellFormedCompleteFileLogsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The named types of the key table are exactly the catalogue's buildings,
+// floors and items: a new catalogue entry without words fails here.
+TEST(Translation_Keys_Table, NamesExactlyTheCataloguesBuildingsAndItems) {
+  Test_World w;
+  w.game->Fill_Catalogue();
+  std::set<int> named(Named_Catalogue_Types().begin(), Named_Catalogue_Types().end());
+  for (int type = 0; type < catalogue_Size; ++type) {
+    bool shown = !w.game->res_name[type].empty() && w.game->object_type[type] != unit_OT;
+    EXPECT_EQ(shown, named.count(type) > 0) << type;
+  }
+}
+
+}  // namespace

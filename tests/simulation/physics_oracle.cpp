@@ -319,6 +319,14 @@ void Random_Scene(GAME& g, const Random_Options& o) {
   const float lo = (world - side) / 2, hi = lo + side;
   const float radii[] = {0.15f, 0.2f, 0.25f, 0.3f, 0.45f, 0.7f};
   const float masses[] = {5, 10, 20, 20, 50, 100};
+  if (o.ring_cells > 0) {
+    const int c = g.map_Width / 2, k = o.ring_cells;
+    for (int dx = -k; dx <= k; ++dx)
+      for (int dy = -k; dy <= k; ++dy) {
+        if (std::max(std::abs(dx), std::abs(dy)) != k || !g.In_Map(c + dx, c + dy)) continue;
+        Building(g, c + dx, c + dy, 0.25f, humans_Team);
+      }
+  }
   for (int i = 0; i < o.buildings; ++i) {
     int cx = static_cast<int>(uniform(lo, hi) / g.map_cell_size);
     int cy = static_cast<int>(uniform(lo, hi) / g.map_cell_size);
@@ -339,8 +347,13 @@ void Random_Scene(GAME& g, const Random_Options& o) {
     int walk = std::uniform_int_distribution<int>(0, 2)(rng);
     if (walk == 1 && o.to_points) {
       v->moving = v->moving_to_Point = true;
-      v->move_Point_x = uniform(lo, hi);
-      v->move_Point_y = uniform(lo, hi);
+      if (o.converge) {
+        v->move_Point_x = g.map_center_X + uniform(-1, 1);
+        v->move_Point_y = g.map_center_Y + uniform(-1, 1);
+      } else {
+        v->move_Point_x = uniform(lo, hi);
+        v->move_Point_y = uniform(lo, hi);
+      }
     } else if (walk == 2 && o.directions) {
       v->moving = true;
       v->moving_Angle = uniform(-180, 180);

@@ -44,6 +44,10 @@ struct Random_Options {
   bool to_points = true;   // some units walk to points
   bool directions = true;  // some walk in directions
   uint32_t seed = 1;
+  // A base: walls on every cell of a square ring of this many cells from the
+  // map centre (0 = none), and walkers to points heading for the centre.
+  int ring_cells = 0;
+  bool converge = false;
 };
 // Same options and seed, same scene, in any GAME with the same map.
 void Random_Scene(GAME& game, const Random_Options& options);

@@ -110,9 +110,10 @@ TEST_F(Physics, RatioTestIsOneSided) {
   // The other way round (current ratio 0.5 below the needed 1) re-splits.
   b->x_velocity = 0.05f;
   b->y_velocity = 0.1f;
+  const float need = (8 - b->x) / (8 - b->y);
   g.PHYS_Move();
-  EXPECT_FLOAT_EQ(b->x_velocity, 0.1f / std::sqrt(2.0f));
-  EXPECT_FLOAT_EQ(b->y_velocity, b->x_velocity);
+  EXPECT_FLOAT_EQ(b->x_velocity / b->y_velocity, need);
+  EXPECT_FLOAT_EQ(Len(b->x_velocity, b->y_velocity), v->speed);
 }
 
 TEST_F(Physics, EdgesPushBackToTouchFromInside) {
@@ -248,6 +249,8 @@ struct Oracle_Case {
   int ticks;
 };
 
+void PrintTo(const Oracle_Case& c, std::ostream* os) { *os << c.name; }
+
 class Physics_Oracle : public ::testing::TestWithParam<Oracle_Case> {};
 
 TEST_P(Physics_Oracle, BroadPhaseMatchesThePlainLoopsBitForBit) {
@@ -273,8 +276,10 @@ TEST_P(Physics_Oracle, BroadPhaseMatchesThePlainLoopsBitForBit) {
 }
 
 sim_scene::Random_Options Opt(int units, float area, int buildings, uint32_t seed, bool points = true,
-                              bool directions = true) {
+                              bool directions = true, int ring = 0) {
   sim_scene::Random_Options o;
+  o.ring_cells = ring;
+  o.converge = ring > 0;
   o.units = units;
   o.area = area;
   o.buildings = buildings;
@@ -294,6 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Oracle_Case{"crowd only in directions", 80, Opt(400, 10, 0, 6, false, true), 8},
                       Oracle_Case{"sparse over a big map", 400, Opt(800, 0, 200, 7), 6},
                       Oracle_Case{"dense pile at the edge", 60, Opt(500, 30, 30, 8), 6},
+                      Oracle_Case{"siege of a walled base", 60, Opt(600, 16, 0, 12, true, false, 8), 40},
                       Oracle_Case{"three thousand, crowded", 300, Opt(3000, 60, 150, 9), 2},
                       Oracle_Case{"three thousand, sparse", 568, Opt(3000, 0, 100, 10), 2}),
     [](const ::testing::TestParamInfo<Oracle_Case>& info) {

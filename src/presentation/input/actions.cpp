@@ -2,6 +2,7 @@
 // layer or a script reports them, the interface buttons by name, and the
 // online movement reports. Movement keys and sticks only set flags here; the
 // fixed step turns them into motion (movement.cpp).
+#include <algorithm>
 #include <cmath>
 
 #include "core/game.h"
@@ -125,6 +126,8 @@ void GAME::BUTTON_PRESSED(const std::string& destination, int code) {
   else if (d == "Ad") Get_Booster_for_Watching_Ad_Button_Press(code);
   else if (d == "Language") Set_Language(code);
 }
+
+void GAME::Close_Windows_Touched_Outside(const std::vector<int>&) {}
 
 void GAME::Action_Button_Press() {
   if (!my_VARS || my_VARS->dead) return;

@@ -1,0 +1,86 @@
+// The engine's per-frame costs on the game scene over the open-world map
+// with a crowd of units, each with its status widget, and the HUD:
+//   Draw_List:  building the sorted draw list (done every frame);
+//   Animate:    advancing every animator by one frame;
+//   Render:     a whole frame through the software renderer at 1280 x 720;
+//   Tessellate: rebuilding one unit's triangles (a cache miss).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+#include "engine/engine.h"
+#include "engine/render.h"
+#include "engine/shapes.h"
+
+namespace {
+
+std::unique_ptr<engine::Engine> Crowd(int units) {
+  engine::Config c;
+  c.headless = true;
+  c.width = 1280;
+  c.height = 720;
+  auto eng = std::make_unique<engine::Engine>(c);
+  eng->Control().Load_Scene("Game1");
+  eng->Step_Headless();
+  auto& v = eng->Views();
+  v.Create("Maps/Map_Open_World", 0, 142, 142, -500);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> near(135, 149);
+  View group = v.Find("UNITS");
+  for (int i = 0; i < units; ++i) {
+    float x = near(rng), y = near(rng);
+    View u = v.Create(i % 4 ? "Alien/Alien_01_" + std::to_string(1 + i % 5) : std::string("Hero"), group, x, y);
+    v.Play_All(u, i % 2 ? "Run" : "Idle");
+    v.Set_Rotation(u, static_cast<float>(i * 37 % 360));
+    View s = v.Create("Unit_Status", 0, x, y);
+    v.Set_Text(v.Child(s, "nick"), "unit " + std::to_string(i));
+  }
+  v.Set_Position(v.Find("Main Camera"), 142, 142);
+  return eng;
+}
+
+void Draw_List(benchmark::State& state) {
+  auto eng = Crowd(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(engine::Draw_List(eng->Scene_Graph(), false));
+}
+BENCHMARK(Draw_List)->Arg(100)->Arg(1000);
+
+void Animate(benchmark::State& state) {
+  auto eng = Crowd(static_cast<int>(state.range(0)));
+  std::vector<View> ended;
+  for (auto _ : state) engine::Animate(eng->Scene_Graph(), 1 / 60.0f, ended);
+}
+BENCHMARK(Animate)->Arg(100)->Arg(1000);
+
+void Render(benchmark::State& state) {
+  auto eng = Crowd(static_cast<int>(state.range(0)));
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  {
+    engine::Renderer renderer(sdl, eng->Settings().fonts_dir, eng->Prefabs().Assets_Dir());
+    for (auto _ : state)
+      renderer.Draw(eng->Scene_Graph(), engine::Frame_For(eng->Scene_Graph(), 1280, 720));
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(Render)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void Tessellate(benchmark::State& state) {
+  engine::Prefab_Library lib(engine::Default_Assets_Dir());
+  engine::Scene scene;
+  View hero = lib.Instantiate(scene, *lib.Prefab_At("Hero"), 0);
+  const engine::Sprite& torso = *scene.Get(scene.Child(hero, "Torso"))->sprite;
+  std::vector<engine::Sprite_Vertex> out;
+  for (auto _ : state) {
+    out.clear();
+    engine::Tessellate(torso, 0.02f, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(Tessellate);
+
+}  // namespace
+
+BENCHMARK_MAIN();

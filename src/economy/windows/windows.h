@@ -1,0 +1,180 @@
+// The three game windows: the build window (what can be placed), the craft
+// window (what the constructor makes) and the inventory window (what the
+// hero carries and wears). They are presentation over catalogue records and
+// the hero's possessions: they decide nothing about the world, they only
+// call placement, crafting and equipment with the player's choice.
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/game.h"
+
+// One class of the build window: 5 columns x 8 rows of catalogue records.
+struct Building_Class_GUI {
+  std::array<std::array<VARS*, 8>, 5> cell{};
+};
+
+// One class of the craft window: 5 columns x 8 rows of catalogue items.
+struct Craft_Class_GUI {
+  std::array<std::array<Item*, 8>, 5> cell{};
+};
+
+inline constexpr int window_Columns = 5, window_Rows = 8;
+
+// Where a tap on a window lands.
+struct Window_Touch_Target {
+  enum class Kind { panel, build_tab, build_cell, place_button, craft_tab, craft_cell, craft_button,
+                    inventory_item, inventory_cell, use_indicator, take_off_button,
+                    recycle_button };
+  Kind kind = Kind::panel;
+  std::string name;  // tabs: the class
+  int x = 0, y = 0;  // cells: the grid position; indicators: their index
+};
+
+struct Build_Window {
+  GAME* game = nullptr;
+  View panel = 0;
+  std::vector<std::string> classes_Selection_List;
+  Building_Class_GUI wall_building_Class, turret_building_Class, gather_building_Class,
+      repair_building_Class, craft_building_Class;
+  std::string selected_class;
+  Building_Class_GUI* selected_Building_Class = nullptr;
+  int selected_Building_cell_X = 0, selected_Building_cell_Y = 0;
+  int selected_Building = 0;
+  View place_Building_Button = 0;
+  int place_Building_Button_code = 0;  // the "Build" command's code
+  View building_Name = 0, building_Description = 0, building_Properties = 0;
+  std::string health_txt, durability_txt, damage_txt, rate_of_fire_txt, attack_radius_txt,
+      every_1_sec, of_metal_txt, cost_txt, build_time_txt, mining_txt, limit_taking_up_txt;
+  std::vector<View> images;
+  std::vector<int> images_Names;
+  View selection_frame_transf = 0, corner_Top_Left = 0, corner_Top_Right = 0,
+       corner_Bottom_Right = 0;
+
+  void Set_Up();
+  void Choose_Class(const std::string& class_name);
+  void Choose_Building(int x, int y);
+  void Choose_Building_by_Type(int unit_Type);
+  void Move_Selection(int x, int y);
+  void Move_Class(int move);
+  void Set_Selection_Pos(int x, int y);
+  Building_Class_GUI* Class_Grid(const std::string& class_name);
+};
+
+struct Craft_Window {
+  GAME* game = nullptr;
+  View panel = 0;
+  std::vector<std::string> classes_Selection_List;
+  Craft_Class_GUI weapon_Class_GUI, helmet_Class_GUI, body_Armor_Class_GUI, legs_Armor_Class_GUI;
+  std::string selected_class;
+  Craft_Class_GUI* selected_Item_Class = nullptr;
+  int selected_Building_cell_X = 0, selected_Building_cell_Y = 0;
+  int selected_Item = 0;
+  View craft_Item_Button = 0;
+  int craft_Item_Button_code = 0;  // the "Craft" command's code
+  View craft_button = 0;           // the confirm button's caption
+  View building_Name = 0, building_Description = 0, building_Properties = 0;
+  std::vector<View> images;
+  std::vector<int> images_Names;
+  View selection_frame_transf = 0, corner_Top_Left = 0, corner_Top_Right = 0,
+       corner_Bottom_Right = 0;
+
+  void Set_Up();
+  void Choose_Class(const std::string& class_name);
+  void Choose_Item(int x, int y);
+  void Choose_Item_by_Type(int item_Type);
+  void Move_Selection(int x, int y);
+  void Move_Class(int move);
+  void Set_Selection_Pos(int x, int y);
+  Craft_Class_GUI* Class_Grid(const std::string& class_name);
+};
+
+struct Inventory_item;
+
+struct Inventory_Cell {
+  View view = 0;
+  Inventory_item* item = nullptr;
+  int x = 0, y = 0;
+  int destination_slot = 0;  // 0 for grid cells, else the slot number
+  int iid = 0;
+};
+
+struct Inventory_item {
+  View view = 0;
+  int x = 0, y = 0;
+  Inventory_Cell* cell = nullptr;
+  Item* item = nullptr;
+  View sprite = 0;  // its icon
+  View amount = 0;  // its amount text
+  int iid = 0;
+};
+
+struct Use_Indicator {
+  View sprite = 0;
+  Inventory_Cell* cell = nullptr;
+  View txt = 0;
+  int iid = 0;
+};
+
+struct Inventory_Window {
+  GAME* game = nullptr;
+  View panel = 0;
+  View grid = 0;  // parent of the grid cells
+  View grid_Top_Left = 0, grid_Top_Right = 0;
+  std::vector<std::unique_ptr<Inventory_Cell>> cells;
+  std::vector<std::unique_ptr<Inventory_item>> items;
+  std::array<std::array<Inventory_item*, 3>, 7> items_grid{};
+  Inventory_Cell weapon_Slot_Left_cell, weapon_Slot_Right_cell, helmet_Slot_cell,
+      body_Armor_Slot_cell, legs_Armor_Slot_cell, gloves_Slot_cell, boots_Slot_cell;
+  std::vector<Use_Indicator> use_indicators;
+  Inventory_item* chosen_item = nullptr;
+  int selected_Item_cell_X = 0, selected_Item_cell_Y = 0;
+  View item_Name_txt = 0, item_Description_txt = 0, item_Properties_txt = 0;
+  View item_Description_Window = 0, image = 0, image_pos = 0;
+  View selection_frame = 0;
+  View recycle_Button_visual = 0, take_off_Button_visual = 0;
+
+  void Set_Up_Cells();
+  void Set_Up_Items();
+  void Choose_Item(int x, int y);
+  void Choose_Item_in_Slot(int destination_slot);
+  void Choose_Item(uint32_t id);
+  void Move_Selection(int x, int y);
+  void Set_Item_Description(Inventory_item* item);
+  void Use_Indicator_Pressed(const Use_Indicator& indicator);
+  void Remove_All_Use_Indicators();
+  void Update_Recycle_Button();
+  void Update_Take_off_Button();
+  void Item_Pressed(Inventory_item* item);
+  // The slot cell of a slot number (1..7), or null.
+  Inventory_Cell* Slot_Cell(int destination_slot);
+  void Destroy_Item_Views();
+  void Add_Use_Indicator(Inventory_Cell* cell, const std::string& caption_key, float caption_scale,
+                         float scale);
+  void Put_Selection_Frame(View on);
+  void Show_Description(bool show);
+};
+
+struct GAME::Game_Windows {
+  Build_Window build;
+  Craft_Window craft;
+  Inventory_Window inventory;
+  // Collider instance id -> what a tap there does.
+  std::map<int, Window_Touch_Target> build_targets, craft_targets, inventory_targets;
+};
+
+// Numbers as the windows write them: the shortest form of up to seven
+// significant digits ("100", "1.5", "33.33333"), no exponent for the game's
+// sizes.
+std::string Window_Number(double value);
+// A rate of fire in ticks as shots-per-second text: value / 10 rounded to two
+// decimals, ties to even ("1.5", "0.1").
+std::string Window_Rate(int rate_of_Fire);
+// The translation of `key`, or "" when the loaded language lacks it.
+std::string Window_Text(const GAME& game, const std::string& key);
+bool Window_Has_Text(const GAME& game, const std::string& key);
+// Every asset path the windows can create (prefabs and item pictures).
+std::vector<std::string> Window_Asset_Paths(const GAME& game);

@@ -1,0 +1,294 @@
+// Vision: what an observer lists, in what order, and what the local hero's
+// view switches on.
+#include <algorithm>
+#include <random>
+
+#include "fixture.h"
+#include "simulation/grid_sweep.h"
+#include "simulation/physics_oracle.h"
+
+namespace {
+
+using sim_scene::Building;
+using sim_scene::Floor;
+using sim_scene::Unit;
+
+class Vision : public Game_Fixture {
+ protected:
+  GAME& g = *game;
+  void SetUp() override { sim_scene::Square_Map(g, 60); }  // 30 x 30 world units
+  void Look() {
+    g.Clear_Units_in_Map_cells();
+    g.WRITE_UNIT_POS_to_MAP_CELLS();
+    g.VISION();
+  }
+  static bool Has(const VARS_List& l, VARS* v) { return std::find(l.begin(), l.end(), v) != l.end(); }
+  static long Count(const VARS_List& l, VARS* v) { return std::count(l.begin(), l.end(), v); }
+  void Arm(VARS* v, int item_type) {
+    Attack_Item* slot = g.New_Attack_Item();
+    slot->item = g.New_Item();
+    slot->item->type = item_type;
+    v->attack_items.push_back(slot);
+  }
+};
+
+TEST_F(Vision, ObserverListsItselfButNeverAsAnEnemy) {
+  Physics_Object* hero = Unit(g, 10, 10, 0.25f, 100, humans_Team);
+  Look();
+  VARS* v = hero->vars;
+  EXPECT_EQ(v->objects_in_Vision, VARS_List{v});
+  EXPECT_EQ(v->objects_in_Build_Repair_Range, VARS_List{v});
+  EXPECT_TRUE(v->enemies_in_Vision.empty());
+}
+
+TEST_F(Vision, UnitTouchingTheSightCircleIsSeen) {
+  Physics_Object* hero = Unit(g, 10, 10, 0.5f, 100, humans_Team);
+  Physics_Object* at_edge = Unit(g, 15.5f, 10, 0.5f, 10, aliens_Team);  // 5 + 0.5 away
+  Physics_Object* beyond = Unit(g, 10, 15.51f, 0.5f, 10, aliens_Team);
+  Look();
+  VARS* v = hero->vars;
+  EXPECT_TRUE(Has(v->objects_in_Vision, at_edge->vars));
+  EXPECT_EQ(Count(v->enemies_in_Vision, at_edge->vars), 1);
+  EXPECT_FALSE(Has(v->objects_in_Vision, beyond->vars));
+  EXPECT_FALSE(Has(v->enemies_in_Vision, beyond->vars));
+  EXPECT_FALSE(Has(v->objects_in_Build_Repair_Range, at_edge->vars));
+}
+
+TEST_F(Vision, FinishedTurretSeesExactlyItsRange) {
+  Physics_Object* turret = Building(g, 20, 20, 0.15f, humans_Team, turret_BT, circle);  // (10.25, 10.25)
+  turret->vars->vision = 4;
+  g.vision_able_objects.push_back(turret);
+  Physics_Object* in = Unit(g, 14.5f, 10.25f, 0.25f, 10, aliens_Team);   // exactly 4 + 0.25
+  Physics_Object* out = Unit(g, 10.25f, 6.0f - 0.01f, 0.25f, 10, aliens_Team);
+  Look();
+  VARS* t = turret->vars;
+  EXPECT_TRUE(Has(t->enemies_in_Vision, in->vars));
+  EXPECT_FALSE(Has(t->objects_in_Vision, out->vars));
+  EXPECT_FALSE(Has(t->enemies_in_Vision, out->vars));
+}
+
+TEST_F(Vision, BuildingsAreSeenByACornerInsideTheSweptCells) {
+  Physics_Object* hero = Unit(g, 5.25f, 5, 0.25f, 100, humans_Team);
+  hero->vars->vision = 1.01f;
+  // Its bottom edge is 1 away, its corners 1.03: the circle crosses the edge.
+  Physics_Object* edge_only = Building(g, 10, 12, 0.25f, aliens_Team);
+  Look();
+  EXPECT_FALSE(Has(hero->vars->objects_in_Vision, edge_only->vars));
+  EXPECT_FALSE(Has(hero->vars->enemies_in_Vision, edge_only->vars)) << "the sweep's entry must go too";
+
+  Test_World w;
+  GAME& gg = *w.game;
+  sim_scene::Square_Map(gg, 60);
+  Physics_Object* h = Unit(gg, 5, 5, 0.25f, 100, humans_Team);
+  h->vars->vision = 1;
+  // Both have a corner at (5.25, 5.25); only the first stands in a cell of
+  // the swept rectangle (cells 8 to 12).
+  Physics_Object* inside = Building(gg, 12, 12, 1.0f, humans_Team);   // centre (6.25, 6.25)
+  Physics_Object* outside = Building(gg, 13, 13, 1.5f, humans_Team);  // centre (6.75, 6.75)
+  gg.Clear_Units_in_Map_cells();
+  gg.WRITE_UNIT_POS_to_MAP_CELLS();
+  gg.VISION();
+  EXPECT_TRUE(Has(h->vars->objects_in_Vision, inside->vars));
+  EXPECT_FALSE(Has(h->vars->objects_in_Vision, outside->vars));
+}
+
+TEST_F(Vision, EnemyBuildingsAreListedTwiceAndFloorsByTeam) {
+  Physics_Object* alien = Unit(g, 10, 10, 0.25f, 10, aliens_Team);
+  Physics_Object* wall = Building(g, 21, 20, 0.25f, humans_Team);
+  Physics_Object* floor = Floor(g, 21, 20, humans_Team);
+  Physics_Object* own = Floor(g, 19, 20, aliens_Team);
+  Look();
+  VARS* v = alien->vars;
+  EXPECT_EQ(Count(v->enemies_in_Vision, wall->vars), 2);
+  EXPECT_EQ(Count(v->enemies_in_Vision, floor->vars), 2);
+  EXPECT_EQ(Count(v->enemies_in_Vision, own->vars), 0);
+  EXPECT_EQ(Count(v->objects_in_Vision, wall->vars), 1);
+  // Within reach 1 and of the observer's team only.
+  EXPECT_TRUE(Has(v->objects_in_Build_Repair_Range, own->vars));
+  EXPECT_FALSE(Has(v->objects_in_Build_Repair_Range, wall->vars));
+
+  // Out of sight next tick: the lists are rebuilt, no stale copy remains.
+  alien->x = 25;
+  Look();
+  EXPECT_EQ(Count(v->enemies_in_Vision, wall->vars), 0);
+  EXPECT_EQ(v->objects_in_Vision, VARS_List{v});
+}
+
+TEST_F(Vision, ExplodingAlienSeesNoWallsNorFloors) {
+  Physics_Object* bomber = Unit(g, 10, 10, 0.25f, 10, aliens_Team);
+  Arm(bomber->vars, kamikaze_I);
+  Physics_Object* wall = Building(g, 21, 20, 0.25f, humans_Team);
+  Physics_Object* floor = Floor(g, 22, 20, humans_Team);
+  Physics_Object* turret = Building(g, 19, 20, 0.15f, humans_Team, turret_BT, circle);
+  Physics_Object* hero = Unit(g, 11, 11, 0.25f, 100, humans_Team);
+  Look();
+  VARS* v = bomber->vars;
+  EXPECT_FALSE(Has(v->objects_in_Vision, wall->vars));
+  EXPECT_FALSE(Has(v->objects_in_Vision, floor->vars));
+  EXPECT_TRUE(Has(v->objects_in_Vision, turret->vars));
+  EXPECT_TRUE(Has(v->enemies_in_Vision, hero->vars));
+
+  // Another weapon sees them.
+  bomber->vars->attack_items[0]->item->type = pistol_I;
+  Look();
+  EXPECT_TRUE(Has(v->objects_in_Vision, wall->vars));
+  EXPECT_TRUE(Has(v->objects_in_Vision, floor->vars));
+}
+
+TEST_F(Vision, OnlyHeroesListDeposits) {
+  Source* s = g.New_Source();
+  s->mapX = 21;
+  s->mapY = 21;
+  g.map(21, 21).source = s;
+  Physics_Object* hero = Unit(g, 10, 10, 0.25f, 100, humans_Team);
+  hero->vars->player_Control = true;
+  Physics_Object* alien = Unit(g, 10.5f, 10.5f, 0.25f, 10, aliens_Team);
+  Look();
+  EXPECT_EQ(hero->vars->sources_in_Vision, std::vector<Source*>{s});
+  EXPECT_TRUE(alien->vars->sources_in_Vision.empty());
+}
+
+TEST_F(Vision, LocalHeroShowsWhatEntersItsView) {
+  Physics_Object* hero = Unit(g, 10, 10, 0.25f, 100, humans_Team);
+  hero->vars->player_Control = true;
+  g.my_VARS = hero->vars;
+  Physics_Object* alien = Unit(g, 20, 10, 0.25f, 10, aliens_Team);
+  alien->vars->view_Object = view.Create("Units/Alien/Alien_1", 0, 0, 0);
+  view.Set_Active(alien->vars->view_Object, false);
+  Source* s = g.New_Source();
+  s->mapX = 21;
+  s->mapY = 20;
+  s->view_Object = view.Create("Sources/Iron", 0, 0, 0);
+  view.Set_Active(s->view_Object, false);
+  g.map(21, 20).source = s;
+
+  Look();
+  EXPECT_FALSE(view.Active(alien->vars->view_Object));  // still far away
+  EXPECT_TRUE(view.Active(s->view_Object));
+
+  // The visual stage copies the lists at the end of the tick.
+  hero->vars->objects_in_Vision_temp = hero->vars->objects_in_Vision;
+  hero->vars->sources_in_Vision_temp = hero->vars->sources_in_Vision;
+  view.Set_Active(s->view_Object, false);
+  alien->x = 14;
+  Look();
+  EXPECT_TRUE(view.Active(alien->vars->view_Object));
+  EXPECT_FALSE(view.Active(s->view_Object)) << "seen last tick already";
+
+  // Without a local hero nothing is switched on.
+  view.Set_Active(alien->vars->view_Object, false);
+  g.my_VARS = nullptr;
+  hero->vars->objects_in_Vision_temp.clear();
+  Look();
+  EXPECT_FALSE(view.Active(alien->vars->view_Object));
+}
+
+// ------------------------------------------- against the plain list work
+
+struct Sight {
+  VARS_List objects, enemies, reach;
+  std::vector<Source*> sources;
+};
+
+// The pass written with linear membership tests and erase-at-position.
+Sight Plain_Vision(GAME& g, Physics_Object* unit) {
+  Sight s;
+  VARS& o = *unit->vars;
+  const float x = unit->x, y = unit->y, v = o.vision;
+  bool exploding = !o.attack_items.empty() && o.attack_items[0]->item &&
+                   o.attack_items[0]->item->type == kamikaze_I;
+  auto has = [](const VARS_List& l, VARS* t) { return std::find(l.begin(), l.end(), t) != l.end(); };
+  Cell_Rect r = Circle_Cell_Rect(x, y, v, g.map_cell_size, g.map_Width, g.map_Height);
+  for (int cx = r.left; cx <= r.right; ++cx)
+    for (int cy = r.bottom; cy <= r.top; ++cy) {
+      MapCell& c = g.map(cx, cy);
+      for (int i = static_cast<int>(c.units.size()) - 1; i >= 0; --i)
+        if (!has(s.objects, c.units[i])) s.objects.push_back(c.units[i]);
+      if (c.building && !has(s.objects, c.building) && !(exploding && c.building->basic_Type == wall_BT)) {
+        s.objects.push_back(c.building);
+        if (c.building->team != o.team) s.enemies.push_back(c.building);
+      }
+      if (!exploding && c.floor && !has(s.objects, c.floor)) {
+        s.objects.push_back(c.floor);
+        if (c.floor->team != o.team) s.enemies.push_back(c.floor);
+      }
+      if (o.player_Control && c.source &&
+          std::find(s.sources.begin(), s.sources.end(), c.source) == s.sources.end())
+        s.sources.push_back(c.source);
+    }
+  auto out = [&](int i, VARS* t) {
+    s.objects.erase(s.objects.begin() + i);
+    auto it = std::find(s.enemies.begin(), s.enemies.end(), t);
+    if (it != s.enemies.end()) s.enemies.erase(it);
+  };
+  for (int i = static_cast<int>(s.objects.size()) - 1; i >= 0; --i) {
+    VARS* t = s.objects[i];
+    Physics_Object* b = t->physics_Object;
+    float dx = x - b->x, dy = y - b->y, R = b->radius;
+    if (b->rigid_body_form == circle) {
+      float d = dx * dx + dy * dy;
+      if (d <= (v + R) * (v + R)) {
+        if (t->team != o.team) s.enemies.push_back(t);
+        if (d <= (o.build_repair_Radius + R) * (o.build_repair_Radius + R)) s.reach.push_back(t);
+      } else {
+        out(i, t);
+      }
+    } else if (b->rigid_body_form == square) {
+      float c[4][2] = {{dx - R, dy - R}, {dx + R, dy + R}, {dx - R, dy + R}, {dx + R, dy - R}};
+      auto within = [&](float q) {
+        for (auto& k : c)
+          if (k[0] * k[0] + k[1] * k[1] <= q * q) return true;
+        return false;
+      };
+      if (within(v)) {
+        if (t->team == o.team) {
+          if (within(o.build_repair_Radius)) s.reach.push_back(t);
+        } else {
+          s.enemies.push_back(t);
+        }
+      } else {
+        out(i, t);
+      }
+    }
+  }
+  return s;
+}
+
+TEST_F(Vision, CrowdListsMatchThePlainPassInOrder) {
+  std::mt19937 rng(77);
+  auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  for (int i = 0; i < 150; ++i) {
+    int cx = 20 + pick(20), cy = 20 + pick(20);
+    int team = pick(2) + 1;
+    if (pick(3) == 0) {
+      if (!g.map(cx, cy).floor) Floor(g, cx, cy, team);
+    } else if (!g.map(cx, cy).building) {
+      bool turret = pick(4) == 0;
+      Building(g, cx, cy, turret ? 0.15f : 0.25f, team, turret ? turret_BT : wall_BT, turret ? circle : square);
+    }
+    if (pick(5) == 0 && !g.map(cx, cy).source) {
+      Source* s = g.New_Source();
+      s->mapX = cx;
+      s->mapY = cy;
+      g.map(cx, cy).source = s;
+    }
+  }
+  for (int i = 0; i < 400; ++i) {
+    Physics_Object* u = Unit(g, uni(9, 21), uni(9, 21), uni(0.15f, 0.7f), 10, pick(2) + 1);
+    u->vars->vision = uni(1, 6);
+    u->vars->build_repair_Radius = uni(0.5f, 2);
+    u->vars->player_Control = pick(4) == 0;
+    if (pick(6) == 0) Arm(u->vars, kamikaze_I);
+  }
+  Look();
+  for (Physics_Object* b : g.vision_able_objects) {
+    Sight s = Plain_Vision(g, b);
+    ASSERT_EQ(b->vars->objects_in_Vision, s.objects);
+    ASSERT_EQ(b->vars->enemies_in_Vision, s.enemies);
+    ASSERT_EQ(b->vars->objects_in_Build_Repair_Range, s.reach);
+    ASSERT_EQ(b->vars->sources_in_Vision, s.sources);
+  }
+}
+
+}  // namespace
