@@ -59,6 +59,8 @@ void Render(benchmark::State& state) {
   SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
   {
     engine::Renderer renderer(sdl, eng->Settings().fonts_dir, eng->Prefabs().Assets_Dir());
+    // The first frame fills the caches (triangles, text, baked ground).
+    renderer.Draw(eng->Scene_Graph(), engine::Frame_For(eng->Scene_Graph(), 1280, 720));
     for (auto _ : state)
       renderer.Draw(eng->Scene_Graph(), engine::Frame_For(eng->Scene_Graph(), 1280, 720));
   }

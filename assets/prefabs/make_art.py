@@ -26,8 +26,8 @@ def pts(points):
 
 
 # Round shapes are written as polygons: the software renderer pays per
-# triangle, and a 14-gon reads as round at the size views are seen.
-ROUND_SIDES = 14
+# triangle, and a 10-gon reads as round at the size views are seen.
+ROUND_SIDES = 10
 
 
 def shape(kind, **a):
@@ -46,6 +46,15 @@ def shape(kind, **a):
             corners.append((cx + px * math.cos(rot) - py * math.sin(rot),
                             cy + px * math.sin(rot) + py * math.cos(rot)))
         return shape("polygon", points=corners, **a)
+    if kind == "round_rect":
+        # a chamfered box: the corners cut at 45 degrees
+        w, h = a.pop("w", 1), a.pop("h", 1)
+        c = min(a.pop("corner", None) or min(w, h) * 0.2, w / 2, h / 2)
+        cx, cy = a.pop("x", 0) or 0, a.pop("y", 0) or 0
+        hw, hh = w / 2, h / 2
+        corners = [(hw - c, hh), (hw, hh - c), (hw, -hh + c), (hw - c, -hh), (-hw + c, -hh),
+                   (-hw, -hh + c), (-hw, hh - c), (-hw + c, hh)]
+        return shape("polygon", points=[(cx + x, cy + y) for x, y in corners], **a)
     if kind == "line":
         # a line becomes one quad per segment (square ends)
         points = a.pop("points")
@@ -403,7 +412,7 @@ def corpses(asset, blood, top, bottom, r):
     # the dead view: the living view itself, collapsing (the game plays "Die")
     write(f"{folder}/{name}_Dead", f"{name} at the moment of death: its own view, which the game "
           "makes play Die; a second later the corpse stages replace it.",
-          [instance(asset, "Body")])
+          [instance("Hero" if asset == "Human/Hero" else asset, "Body")])
     seed = sum(map(ord, name))
     # stage 1: the remains in a fresh pool
     remains = splat(r * 1.1, blood + "cc", seed) + [
@@ -437,7 +446,7 @@ def build_frame(size, steel="#9aa3ad"):
     """The scaffold seen while a building goes up."""
     h = size / 2
     sh = []
-    sh.append(shape("rect", w=size, h=size, fill="#2a2e33aa", outline="#f2b134", outline_width=0.02))
+    sh.append(shape("rect", w=size, h=size, fill="#2a2e3340", outline="#f2b134", outline_width=0.02))
     for a, b in (((-h, -h), (h, h)), ((-h, h), (h, -h))):
         sh.append(shape("line", points=[a, b], thickness=0.018, fill=steel))
     for x, y in ((-h, -h), (-h, h), (h, -h), (h, h)):
@@ -468,8 +477,8 @@ def construction(frame, block, block_scale=True):
     # Normalised time is the build progress. The state is long so that the
     # look holds still between the progress updates.
     L = 600
-    tracks = [track("Frame", "alpha", [(0, (1,)), (0.97 * L, (1,)), (L, (0,))]),
-              track("Block", "alpha", [(0, (0.35,)), (0.5 * L, (0.7,)), (L, (1,))])]
+    tracks = [track("Frame", "alpha", [(0, (1,)), (0.9 * L, (0.7,)), (0.999 * L, (0,)), (L, (0,))]),
+              track("Block", "alpha", [(0, (0.3,)), (0.5 * L, (0.65,)), (0.999 * L, (0.9,)), (L, (1,))])]
     if block_scale:
         tracks.append(track("Block", "scale", [(0, (0.55, 0.55)), (L, (1, 1))]))
     return node("build_Animator", frame + block + animator("Build", [state("Build", L, tracks)]))

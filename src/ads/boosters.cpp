@@ -260,9 +260,8 @@ bool GAME::Advert_Entry_Point(std::string_view name, int argument) {
   return false;
 }
 
-void Ads_Frame(GAME& game, float frame_dt) {
-  if (auto* local = dynamic_cast<Local_Advert_Provider*>(game.services.adverts))
-    local->Update(game, frame_dt);
+void Ads_Frame(GAME& game) {
+  if (auto* local = dynamic_cast<Local_Advert_Provider*>(game.services.adverts)) local->Update(game);
 }
 
 void Skip_Local_Advert(GAME& game) {

@@ -43,6 +43,6 @@ struct GAME::Booster_Screens {
 GAME::Booster_Screens& Booster_State(GAME& game);
 int64_t Ad_Token(const GAME& game);
 // Once a frame: lets a local advert provider run its countdown.
-void Ads_Frame(GAME& game, float frame_dt);
+void Ads_Frame(GAME& game);
 // The skip button of the local advert.
 void Skip_Local_Advert(GAME& game);

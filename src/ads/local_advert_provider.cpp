@@ -2,6 +2,7 @@
 #include "ads/local_advert_provider.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "core/game.h"
@@ -24,7 +25,17 @@ void Local_Advert_Provider::Call(GAME& game, const char* entry_point, int argume
   game.Advert_Entry_Point(entry_point, argument);
 }
 
-void Local_Advert_Provider::Update(GAME& game, float frame_dt) {
+double Local_Advert_Provider::Steady_Seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void Local_Advert_Provider::Update(GAME& game) {
+  double now = clock ? clock() : 0;
+  // Never more than a quarter second at once: a stalled frame (a debugger,
+  // a dragged window) does not skip the countdown.
+  float frame_dt = last_update_ < 0 ? 0 : static_cast<float>(std::clamp(now - last_update_, 0.0, 0.25));
+  last_update_ = now;
   if (!initialized_) {
     // A real provider starts with the game screen, where the advert button is.
     if (!game.game_is_Started) return;

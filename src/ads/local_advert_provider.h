@@ -6,6 +6,7 @@
 // "ad_provider" chooses it ("local", "local_no_fill") or none ("none").
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +31,12 @@ class Local_Advert_Provider : public Advert_Provider {
   bool Is_Loaded() const override { return loaded_; }
   void Show_Rewarded(int reward_code) override;
 
-  // Once a frame, on the main thread, with the frame's real time: starts
-  // when the game scene is up, finishes loads and runs the countdown.
-  void Update(GAME& game, float frame_dt);
+  // Once a frame, on the main thread: starts when the game scene is up,
+  // finishes loads and runs the countdown. It keeps its own time, because
+  // the game's frame time stands still while the advert pauses the game.
+  void Update(GAME& game);
+  // Seconds on a steady clock; a test may set its own.
+  std::function<double()> clock = Steady_Seconds;
   // Ends the countdown now; the reward still comes.
   void Skip() { skip_ = true; }
   bool Showing() const { return showing_; }
@@ -50,12 +54,14 @@ class Local_Advert_Provider : public Advert_Provider {
   int reward_code_ = 0;
   float load_timer_ = 0, advert_timer_ = 0;
   float paused_time_scale_ = 1;
+  double last_update_ = -1;
   View overlay_ = 0, countdown_ = 0;
   std::vector<std::string> calls_;
 
   void Call(GAME& game, const char* entry_point, int argument = 0);
   void Begin_Show(GAME& game);
   void Finish_Show(GAME& game);
+  static double Steady_Seconds();
 };
 
 // The provider the setting asks for; nullptr for "none" (no adverts).

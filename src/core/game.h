@@ -355,6 +355,19 @@ class GAME {
   // once the lists have grown. Cells hold positions in the body lists.
   std::vector<int> phys_cell_start, phys_cell_items, phys_body_cell, phys_near;
   std::vector<int> solid_cell_start, solid_cell_items, solid_near;
+  // The whole step can run on packed copies of the bodies (one cache-friendly
+  // row each, written back at the end); it does whenever every body is
+  // listed once and no building is also a ground unit.
+  struct Phys_Row {
+    float x, y, x_velocity, y_velocity, radius, mass, move_Point_x, move_Point_y, speed;
+    float x_after_col, y_after_col;
+    uint32_t index;
+    int32_t rigid_body_type;
+    bool moving, moving_to_Point;
+  };
+  std::vector<Phys_Row> phys_rows, phys_sorted_rows;
+  std::vector<int> phys_sorted_slot, phys_alien_slots;
+  bool PHYS_Packed_Step();
 
   // ===== simulation: vision (simulation/vision.cpp) =====
   void VISION();
@@ -362,6 +375,15 @@ class GAME {
   // Rebuilds one observer's sight lists; for the local hero, also shows what
   // came into view since last tick.
   void Write_Objects_in_Vision(Physics_Object* unit);
+  // What each cell holds (units, building, floor, deposit), read from the
+  // grid once per VISION pass and shared by all observers: the cells do not
+  // change while vision runs. Entry = epoch << 4 | flags.
+  std::vector<uint32_t> vision_cell_cache;
+  uint32_t vision_epoch = 0;
+  bool vision_pass_open = false;
+  uint32_t Next_Vision_Epoch();
+  // Observers in grid order, so neighbours' sweeps share the cache.
+  std::vector<int> vision_order, vision_block_start, vision_block_of;
 
   // ===== simulation: targeting and melee AI (simulation/targeting.cpp) =====
   void Melee_AI_Chasing_Target();
@@ -491,8 +513,6 @@ class GAME {
   void Take_off_Item_Button_Press();
   void Recycle_Item_Button_Press();
   void Update_Items_on_Unit_Visual(VARS* unit);
-  // The item in a slot (1..7), or null.
-  Item* Item_in_Slot(VARS* unit, int slot);
   // The server's item messages ("k", "p" with three values, "v",
   // "New_Iventory_Value_to_C"); false for any other message.
   bool Items_Message(const Message& m);
@@ -504,17 +524,6 @@ class GAME {
   std::map<VARS*, Worn_Views> worn_views;
   View pickup_collector = 0;       // the collector of the item being picked up
   uint32_t taken_off_item_id = 0;  // the item the last take-off returned
-  // What the equipment rules ask of the inventory window; each does nothing
-  // while the window is closed.
-  void Inventory_Window_Refresh();
-  void Inventory_Window_Refresh_With_Buttons();
-  void Inventory_Window_Select_Taken_Off(uint32_t item_id);
-  void Inventory_Window_After_Recycle();
-  // The item chosen in the inventory window and the slot it was chosen in
-  // (0 = the grid); false when nothing is chosen.
-  bool Inventory_Window_Chosen(Item*& item, int& slot);
-  void Inventory_Window_Update_Recycle_Button();
-  void Craft_Window_Close_If_Open();
 
   // ===== economy: placement (economy/placement.cpp) =====
   void Build_Mode_Off();
@@ -757,6 +766,12 @@ class GAME {
   // engine wiring sets it (empty answer when unset).
   std::function<std::vector<int>(float screen_x, float screen_y)> colliders_at_point;
   void Close_Windows_Touched_Outside(const std::vector<int>& hits);
+  // Tap-to-move: marks the tapped point and walks the hero there (an entry
+  // point for the platform; nothing in the game calls it).
+  void Tap_Pos_in_World_Define(float screen_x, float screen_y);
+  // The named player, if alive, walks to (x, y).
+  void Set_Tap_Move(const std::string& userid, float x, float y);
+  View tap_move_circle = 0, tap_move_point = 0;
 
   // ===== net (net/) =====
   Multiplayer_Connection* room_connection = nullptr;

@@ -178,7 +178,7 @@ void GAME::Timer_1s() {
       int cx = s->object_on_Map_X[0], cy = s->object_on_Map_Y[0];
       if (!In_Map(cx, cy) || !map(cx, cy).source) continue;
       Add_Inventory_Value(s->owner, iron_R, iron_gathering_default);
-      Substract_Recource_from_Source(nullptr, s, map(cx, cy).source, iron_gathering_default);
+      Substract_Recource_from_Source(s->owner, s, map(cx, cy).source, iron_gathering_default);
     }
     for (VARS* u : gathering_units)
       if (Get_Item_Cell_index(u, iron_R, 0) >= 0)

@@ -218,6 +218,7 @@ struct VARS {
   // stamp of the query or pass that last listed the record.
   uint64_t query_mark = 0, vision_mark = 0, vision_out_mark = 0, vision_seen_mark = 0;
   uint64_t attacking_mark = 0;
+  int32_t phys_slot = 0;  // the body's row in the packed physics step
   // -- economy --
   // -- presentation --
   // The status widget's name label; creation stores it here before moving it

@@ -37,6 +37,13 @@ void GAME::pre_Try_to_Build_Repair(const std::string& /*userid*/, float x, float
 }
 
 void GAME::Build_Repair_Button_Press() {
+  if (build_Window_opened) return;
+  // With a building's ghost up the button confirms that building instead.
+  if (build_Mode && build_Ghost && build_Ghost->vars->unit_Type != build_repair &&
+      build_Ghost->vars->unit_Type != recycle) {
+    if (int selected = Build_Window_Selected_Building(); selected != 0) pre_Try_to_Place_Building(selected);
+    return;
+  }
   if (!my_VARS) return;
   float x = my_VARS->physics_Object ? my_VARS->physics_Object->x : 0;
   float y = my_VARS->physics_Object ? my_VARS->physics_Object->y : 0;

@@ -50,8 +50,8 @@ void GAME::Machines_Proximity(VARS* player) {
   } else {
     Hide_Craft_Button();
   }
-  Inventory_Window_Update_Recycle_Button();
-  if (!near_constructor) Craft_Window_Close_If_Open();
+  Inventory_Window_Recycle_Button_Refresh();
+  if (!near_constructor) Craft_Window_Close_When_Open();
 }
 
 void GAME::Cook_Button_Press() {

@@ -98,7 +98,7 @@ int GAME::Take_Item(Item* new_item, VARS* unit, int /*send*/, int ignore_dead) {
     if (counter && view() && now >= 0)
       view()->Set_Text(counter, Counter_Text(unit->inventory[now]->amount));
   }
-  if (unit == my_VARS) Inventory_Window_Refresh();
+  if (unit == my_VARS) Inventory_Window_Rebuild(false);
   return 1;
 }
 
@@ -258,18 +258,6 @@ void GAME::ITEMS_COLLECTING_AND_INTERACTION() {
 
 // --------------------------------------------------------------- equipment
 
-Item* GAME::Item_in_Slot(VARS* unit, int slot) {
-  if (!unit) return nullptr;
-  if (slot == weapon_slot_Left || slot == weapon_slot_Right) {
-    size_t w = static_cast<size_t>(slot - 1);
-    if (w < unit->attack_items.size() && unit->attack_items[w]) return unit->attack_items[w]->item;
-    return nullptr;
-  }
-  int c = Clothes_Index(slot);
-  if (c >= 0 && static_cast<size_t>(c) < unit->clothes.size()) return unit->clothes[c];
-  return nullptr;
-}
-
 void GAME::Send_Put_Item_in_Slot_to_SS(int /*item_type*/, int target_slot, int chosen_slot,
                                        uint32_t item_id) {
   Send_to_Server(Message("p", int32_t(target_slot), int32_t(chosen_slot), item_id), false);
@@ -328,7 +316,9 @@ void GAME::Put_Item_in_Slot(Item* new_item, int chosen_slot, VARS* unit, int tar
         leave_inventory(new_item);
       }
     }
-  } else if (int c = Clothes_Index(target_slot); c >= 0) {
+  } else if (int c = Clothes_Index(target_slot); c >= 0 && chosen_slot == 0) {
+    // Armour comes only from the inventory: from anywhere else the piece
+    // already there would be dropped from the game.
     Ensure_Clothes(unit);
     Item* q = unit->clothes[c];
     unit->clothes[c] = new_item;
@@ -336,7 +326,7 @@ void GAME::Put_Item_in_Slot(Item* new_item, int chosen_slot, VARS* unit, int tar
     if (q && chosen_slot == 0) Take_Item(q, unit, 0, 0);
   }
 
-  if (unit == my_VARS) Inventory_Window_Refresh_With_Buttons();
+  if (unit == my_VARS) Inventory_Window_Rebuild(true);
   Update_Items_on_Unit_Visual(unit);
 }
 
@@ -360,7 +350,7 @@ void GAME::Take_off_Item(VARS* unit, int slot) {
   }
   if (unit == my_VARS) {
     Update_Items_on_Unit_Visual(unit);
-    Inventory_Window_Select_Taken_Off(taken_off_item_id);
+    Inventory_Window_Select_Item(taken_off_item_id);
   }
   taken_off_item_id = 0;
 }
@@ -382,21 +372,21 @@ void GAME::Try_to_Recycle_Item(VARS* unit, Item* item, int destination_slot,
     unit->clothes[c] = nullptr;
   }
   Add_Inventory_Value(unit, iron_R, price * 0.25f);
-  if (unit == my_VARS) Inventory_Window_After_Recycle();
+  if (unit == my_VARS) Inventory_Window_Recycled();
   Update_Items_on_Unit_Visual(unit);
 }
 
 void GAME::Take_off_Item_Button_Press() {
   Item* item = nullptr;
   int slot = 0;
-  if (!Inventory_Window_Chosen(item, slot)) return;
+  if (!Inventory_Window_Chosen_Item(item, slot)) return;
   Take_off_Item(my_VARS, slot);
 }
 
 void GAME::Recycle_Item_Button_Press() {
   Item* item = nullptr;
   int slot = 0;
-  if (!Inventory_Window_Chosen(item, slot) || !item) return;
+  if (!Inventory_Window_Chosen_Item(item, slot) || !item) return;
   Try_to_Recycle_Item(my_VARS, item, slot, my_userid);
 }
 
@@ -477,12 +467,3 @@ bool GAME::Items_Message(const Message& m) {
   return false;
 }
 
-// ------------------------------------------------------- window hand-over
-
-void GAME::Inventory_Window_Refresh() {}
-void GAME::Inventory_Window_Refresh_With_Buttons() {}
-void GAME::Inventory_Window_Select_Taken_Off(uint32_t) {}
-void GAME::Inventory_Window_After_Recycle() {}
-bool GAME::Inventory_Window_Chosen(Item*&, int&) { return false; }
-void GAME::Inventory_Window_Update_Recycle_Button() {}
-void GAME::Craft_Window_Close_If_Open() {}

@@ -63,7 +63,7 @@ void GAME::Try_to_Recycle_Building(const std::string& userid, float x, float y) 
 }
 
 void GAME::Recycle_Button_Press() {
-  if (!my_VARS) return;
+  if (build_Window_opened || !my_VARS) return;
   float x = my_VARS->physics_Object ? my_VARS->physics_Object->x : 0;
   float y = my_VARS->physics_Object ? my_VARS->physics_Object->y : 0;
   if (View_Service* v = view(); v && my_VARS->view_Object) {
@@ -76,5 +76,7 @@ void GAME::Recycle_Button_Press() {
 
 void GAME::Recycle_Building_Button_Press() {
   if (!my_VARS) return;
+  Build_Window_Close();
+  Craft_Window_Close();
   Recycle_Button_Press();
 }

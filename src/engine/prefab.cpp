@@ -190,7 +190,7 @@ struct Reader {
   }
 
   Sprite Read_Sprite(const pugi::xml_node& el) {
-    Check_Attrs(el, {"w", "h", "order", "layer", "color", "pivot", "texture", "enabled", "type",
+    Check_Attrs(el, {"w", "h", "order", "layer", "color", "pivot", "texture", "enabled", "bake", "type",
                      "x", "y", "r", "corner", "thickness", "rot", "points", "fill", "fill2",
                      "outline", "outline_width", "shadow", "soft", "alpha"});
     Sprite sp;
@@ -201,6 +201,7 @@ struct Reader {
     sp.layer = static_cast<int>(Num(el, "layer", 0));
     sp.color = Col(el, "color", Rgba{});
     sp.enabled = Flag(el, "enabled", true);
+    sp.bake = Flag(el, "bake", false);
     sp.texture = el.attribute("texture").as_string();
     if (pugi::xml_attribute a = el.attribute("pivot")) {
       auto v = Numbers(a.value());
@@ -214,7 +215,7 @@ struct Reader {
       for (auto a : el.attributes()) {
         std::string_view n = a.name();
         if (n == "w" || n == "h" || n == "order" || n == "layer" || n == "color" || n == "pivot" ||
-            n == "texture" || n == "enabled")
+            n == "texture" || n == "enabled" || n == "bake")
           continue;
         shape.append_attribute(a.name()) = a.value();
       }

@@ -276,6 +276,8 @@ Renderer::~Renderer() {
   for (auto& [k, t] : texts_) SDL_DestroyTexture(t.texture);
   for (auto& [k, t] : images_)
     if (t) SDL_DestroyTexture(t);
+  for (auto& [k, b] : baked_)
+    if (b.texture) SDL_DestroyTexture(b.texture);
   for (auto& [k, f] : fonts_)
     if (f) TTF_CloseFont(f);
 }
@@ -339,6 +341,7 @@ void Renderer::Draw_Sprite(Node& n, const Affine& total, float units_per_pixel, 
   Rgba tint = sp.color * anim;
   if (tint.a <= 0.002f) return;
   float aa = units_per_pixel;
+  if (sp.bake && Draw_Baked(n, total, 1.0f / units_per_pixel, tint)) return;
   if (!sp.cache_valid || std::fabs(aa - sp.cache_aa) > 0.3f * sp.cache_aa) {
     sp.cache.clear();
     Tessellate(sp, aa, sp.cache);
@@ -364,6 +367,80 @@ void Renderer::Draw_Sprite(Node& n, const Affine& total, float units_per_pixel, 
       SDL_RenderGeometry(renderer_, tex, v, 4, idx, 6);
     }
   }
+}
+
+bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba tint) {
+  if (!SDL_RenderTargetSupported(renderer_)) return false;
+  Sprite& sp = *n.sprite;
+  Baked& b = baked_[n.id];
+  b.last_used = frame_;
+  bool stale = !b.texture || !sp.cache_valid || b.sprite != &sp ||
+               std::fabs(pixel_scale - b.pixel_scale) > 0.15f * b.pixel_scale;
+  if (stale) {
+    Flush();
+    if (b.texture) SDL_DestroyTexture(b.texture);
+    b.texture = nullptr;
+    sp.cache.clear();
+    // No feather: the picture's edge is the texture's edge, and a soft
+    // border there would show as a seam between neighbouring tiles.
+    Tessellate(sp, 0, sp.cache);
+    sp.cache_valid = true;
+    sp.cache_aa = 1.0f / pixel_scale;
+    b.sprite = &sp;
+    b.pixel_scale = pixel_scale;
+    if (sp.cache.empty()) return true;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const auto& v : sp.cache)
+      x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+    // Big pictures are baked at a lower resolution rather than not at all.
+    float ps = std::min(pixel_scale, 2048.0f / std::max(x1 - x0, y1 - y0));
+    int w = std::max(1, static_cast<int>(std::ceil((x1 - x0) * ps)));
+    int h = std::max(1, static_cast<int>(std::ceil((y1 - y0) * ps)));
+    b.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!b.texture) {
+      baked_.erase(n.id);
+      return false;
+    }
+    // The content spans the texture exactly, edge pixel to edge pixel.
+    b.x0 = x0, b.y0 = y0, b.x1 = x1, b.y1 = y1;
+    float psx = w / std::max(x1 - x0, 1e-6f), psy = h / std::max(y1 - y0, 1e-6f);
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, b.texture);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    std::vector<SDL_Vertex> verts;
+    verts.reserve(sp.cache.size());
+    for (const auto& v : sp.cache)
+      verts.push_back(SDL_Vertex{{(v.x - x0) * psx, (y1 - v.y) * psy}, To_Sdl(v.color), {0, 0}});
+    SDL_RenderGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+    SDL_SetRenderTarget(renderer_, previous);
+    SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(b.texture, SDL_ScaleModeLinear);
+  }
+  if (!b.texture) return true;
+  Flush();
+  SDL_Color c = To_Sdl(tint);
+  // Unturned and unmirrored: a plain copy, which every backend does fastest.
+  if (total.b == 0 && total.c == 0 && total.a > 0 && total.d < 0) {
+    Vec2 tl = total.Apply({b.x0, b.y1}), br = total.Apply({b.x1, b.y0});
+    // Half a pixel more each way, so that tiles meet without a hairline.
+    SDL_FRect dst{tl.x - 0.5f, tl.y - 0.5f, br.x - tl.x + 1, br.y - tl.y + 1};
+    SDL_SetTextureColorMod(b.texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(b.texture, c.a);
+    SDL_RenderCopyF(renderer_, b.texture, nullptr, &dst);
+    return true;
+  }
+  SDL_SetTextureColorMod(b.texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(b.texture, 255);
+  Vec2 q[4] = {total.Apply({b.x0, b.y1}), total.Apply({b.x1, b.y1}), total.Apply({b.x1, b.y0}),
+               total.Apply({b.x0, b.y0})};
+  SDL_Vertex v[4] = {{{q[0].x, q[0].y}, c, {0, 0}},
+                     {{q[1].x, q[1].y}, c, {1, 0}},
+                     {{q[2].x, q[2].y}, c, {1, 1}},
+                     {{q[3].x, q[3].y}, c, {0, 1}}};
+  int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, b.texture, v, 4, idx, 6);
+  return true;
 }
 
 void Renderer::Draw_Text(Node& n, const Affine& total, float pixels_per_unit, Rgba anim) {
@@ -435,6 +512,15 @@ void Renderer::Draw_Text(Node& n, const Affine& total, float pixels_per_unit, Rg
 }
 
 void Renderer::Trim_Text_Cache() {
+  // Baked pictures out of sight for a few seconds give their memory back.
+  for (auto it = baked_.begin(); it != baked_.end();) {
+    if (frame_ - it->second.last_used > 240) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = baked_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   if (texts_.size() < 1024) return;
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (frame_ - it->second.last_used > 300) {

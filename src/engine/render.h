@@ -87,6 +87,14 @@ class Renderer {
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
   std::map<std::tuple<std::string, int, bool>, Text_Texture> texts_;
   std::map<std::string, SDL_Texture*> images_;
+  struct Baked {
+    SDL_Texture* texture = nullptr;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the box it covers, local units
+    float pixel_scale = 0;                 // pixels per local unit it was drawn at
+    const Sprite* sprite = nullptr;        // to notice a node's sprite being replaced
+    uint64_t last_used = 0;
+  };
+  std::map<View, Baked> baked_;
   std::vector<SDL_Vertex> batch_;
   uint64_t frame_ = 0;
 
@@ -97,6 +105,8 @@ class Renderer {
   void Draw_Sprite(Node& n, const Affine& to_screen, float units_per_pixel, Rgba anim);
   void Draw_Text(Node& n, const Affine& to_screen, float pixels_per_unit, Rgba anim);
   void Trim_Text_Cache();
+  // Draws a baked sprite; false when baking is not possible here.
+  bool Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba tint);
 };
 
 // Splits rich text (<color=#RRGGBB>..</color>, <b>..</b>) into runs per line.

@@ -77,6 +77,9 @@ struct Sprite {
   std::vector<Sprite_Vertex> cache;
   bool cache_valid = false;
   float cache_aa = 0;          // the feather width the cache was built with
+  // Drawn once into a texture and then as one quad: for big, busy, opaque
+  // pictures such as the ground.
+  bool bake = false;
 };
 
 enum class Align { Left, Center, Right };

@@ -52,12 +52,13 @@ float Inner_Reach(const std::vector<Vec2>& p) {
   return std::max(0.0f, std::min(x1 - x0, y1 - y0) * 0.5f);
 }
 
-// The contour moved inward by d, never past what the shape can take: a
-// convex shape shrinks toward its centre instead, so a wide soft edge on a
-// thin ellipse stays an ellipse.
+// The contour moved inward by d, never past what the shape can take. A
+// wide inset of a convex shape shrinks it toward its centre instead, since
+// offsetting a thin ellipse by more than its end curvature folds the ends
+// into spikes.
 std::vector<Vec2> Inset(const std::vector<Vec2>& p, float d, bool convex) {
   float reach = Inner_Reach(p);
-  if (d < reach * 0.6f || !convex) return Offset(p, -std::min(d, reach * 0.9f));
+  if (d < reach * 0.3f || !convex) return Offset(p, -std::min(d, reach * 0.9f));
   Vec2 c{0, 0};
   for (Vec2 q : p) c.x += q.x, c.y += q.y;
   c.x /= p.size(), c.y /= p.size();
@@ -189,11 +190,13 @@ void Draw_Shape(std::vector<Sprite_Vertex>& out, const Shape& s, float kx, float
   bool convex = Convex_Kind(s.kind);
 
   if (s.kind == Shape_Kind::Ring) {
-    Shape inner_shape = s;
-    inner_shape.kind = Shape_Kind::Ellipse;
-    inner_shape.w = std::max(0.0f, s.w - 2 * s.thickness);
-    inner_shape.h = std::max(0.0f, s.h - 2 * s.thickness);
-    auto inner = Shape_Contour(inner_shape, kx, ky, aa);
+    // The inner edge point for point from the outer one, so that the band
+    // pairs them one to one.
+    float f = std::clamp(1 - 2 * s.thickness / std::max(std::min(s.w, s.h), 1e-6f), 0.0f, 1.0f);
+    Vec2 c{s.x * kx, s.y * ky};
+    std::vector<Vec2> inner(contour.size());
+    for (size_t i = 0; i < contour.size(); ++i)
+      inner[i] = {c.x + (contour[i].x - c.x) * f, c.y + (contour[i].y - c.y) * f};
     if (s.has_fill) {
       Band(out, inner, contour, color, color);
       Band(out, contour, Offset(contour, aa), color, clear);

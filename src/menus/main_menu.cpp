@@ -281,8 +281,11 @@ void GAME::Set_Up_GUI() {
   for (const char* name : main_menu_element_names)
     if (View e = v->Find(name)) m.main_menu.main_menu_Elements.push_back(e);
 
-  // The menu is laid out for a canvas 1080 units high.
+  // The menu is laid out for a 1920 x 1080 canvas and follows its height,
+  // but never grows past its width: on a screen narrower than 16:9 the
+  // height alone would push the title into the corner buttons.
   float s = screen_Height > 0 ? screen_Height / 1080.0f : 1.0f;
+  if (screen_Width > 0) s = std::min(s, screen_Width / 1920.0f);
   for (View e : m.main_menu.main_menu_Elements) v->Set_Scale(e, s, s, s);
 
   Apply_Settings(*this);
@@ -456,9 +459,9 @@ void GAME::Nickname_Backspace() {
   v->Set_Text(field, text);
 }
 
-void GAME::Menu_Frame(float frame_dt) {
+void GAME::Menu_Frame(float) {
   Menu_State(*this).downloads->Deliver();
-  Ads_Frame(*this, frame_dt);
+  Ads_Frame(*this);
 }
 
 bool Parse_Button_Name(std::string_view name, std::string& destination, int& code) {

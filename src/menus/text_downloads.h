@@ -19,7 +19,7 @@ class Text_Downloads {
   using Done = std::function<void(const Web_Result&)>;
   // More requests than this in flight are refused at once (they fail), so a
   // player hammering a button against a dead server cannot pile up threads.
-  static constexpr size_t max_in_flight = 8;
+  static constexpr size_t max_in_flight = 16;
 
   explicit Text_Downloads(Web_Client* client) : client_(client) {}
   ~Text_Downloads();  // waits for the downloads in flight

@@ -81,5 +81,8 @@ void GAME::Dispatch(const Message& m) {
     Connected_to_Brumserv();
   } else if (m.type == "nb") {
     Nickname_is_busy();
+  } else {
+    // Each room answers for the server messages it owns and ignores the rest.
+    Gathering_Message(m) || Items_Message(m);
   }
 }

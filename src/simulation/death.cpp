@@ -262,8 +262,8 @@ void GAME::Player_Respawn(uint32_t id, bool save_stats) {
   }
 
   if (body) {
-    body->x = map_center_X;
-    body->y = map_center_Y;
+    body->x = body->x_temp = map_center_X;
+    body->y = body->y_temp = map_center_Y;
     body->x_velocity = body->y_velocity = 0;
   }
   if (p->sprite_Control) Sprite_Control_Respawn(p->sprite_Control);
@@ -277,6 +277,9 @@ void GAME::Player_Respawn(uint32_t id, bool save_stats) {
 }
 
 void GAME::Defeat() {
+  Inventory_Window_Close();
+  Build_Window_Close();
+  Craft_Window_Close();
   Defeat_Window_Create();
 }
 

@@ -235,6 +235,9 @@ void GAME::Spawn_MOB(int type, uint32_t id, float x, float y, bool force_use_ind
   VARS* mob = body->vars;
   body->x = x;
   body->y = y;
+  // It climbs out here: there is no earlier position to draw it coming from.
+  body->x_temp = x;
+  body->y_temp = y;
   mobs_DATA.push_back(mob);
   mobs_id_DATA.push_back(mob->index);
   if (mob->team == humans_Team) ground_Units_DATA_1.push_back(body);

@@ -10,6 +10,7 @@
 #include "simulation/physics_pair.h"
 
 void GAME::PHYSICS() {
+  if (PHYS_Packed_Step()) return;
   for (int pass = 0; pass <= physics_iterations; ++pass) {
     PHYS_Move();
     PHYS_Edges_Push_Out();
@@ -79,7 +80,8 @@ void GAME::PHYS_Edges_Push_Out() {
 namespace {
 
 // One alien against one building square; moves the alien at once.
-void Solid_Push(Physics_Object& u, const Physics_Object& s, float tolerance) {
+template <class U>
+void Solid_Push(U& u, const Physics_Object& s, float tolerance) {
   const float R = s.radius;
   const float touch = u.radius + R;
   if (std::fabs(u.x - s.x) >= touch || std::fabs(u.y - s.y) >= touch) return;
@@ -176,78 +178,217 @@ void Bucket(const std::vector<int>& item_cell, int cells, std::vector<int>& star
   start[0] = 0;
 }
 
-}  // namespace
-
-void GAME::PHYS_Solids_Collisions() {
-  if (solids_DATA_1.empty()) return;
-  const int n_solids = static_cast<int>(solids_DATA_1.size());
-  // Buildings do not move during the step: bucket them on a coarse grid.
-  // Non-finite buildings can never push anyone, so they stay out.
-  float min_x = std::numeric_limits<float>::max(), min_y = min_x;
-  float max_x = std::numeric_limits<float>::lowest(), max_y = max_x, max_r = 0;
+// The humans' buildings on a coarse grid. They do not move during the step;
+// non-finite ones can never push anyone, so they stay out.
+struct Solid_Grid {
+  Grid_Shape grid;
+  float max_r = 0;
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;  // of the building centres
   bool any = false;
-  for (Physics_Object* s : solids_DATA_1) {
+};
+
+Solid_Grid Build_Solid_Grid(const Body_List& solids, std::vector<int>& cell_of, std::vector<int>& start,
+                            std::vector<int>& items) {
+  Solid_Grid sg;
+  float min_x = std::numeric_limits<float>::max(), min_y = min_x;
+  float max_x = std::numeric_limits<float>::lowest(), max_y = max_x;
+  for (Physics_Object* s : solids) {
     if (!Finite(s->x) || !Finite(s->y) || !Finite(s->radius)) continue;
-    any = true;
+    sg.any = true;
     min_x = std::min(min_x, s->x);
     min_y = std::min(min_y, s->y);
     max_x = std::max(max_x, s->x);
     max_y = std::max(max_y, s->y);
-    max_r = std::max(max_r, std::fabs(s->radius));
+    sg.max_r = std::max(sg.max_r, std::fabs(s->radius));
   }
-  if (!any) return;
-  const Grid_Shape grid = Make_Grid(min_x, min_y, max_x, max_y, 1.0f, 4.0 * n_solids + 1024);
-  std::vector<int>& solid_cell = phys_body_cell;  // free until the unit stage
-  solid_cell.assign(static_cast<size_t>(n_solids), -1);
-  for (int i = 0; i < n_solids; ++i) {
-    const Physics_Object* s = solids_DATA_1[i];
+  if (!sg.any) return sg;
+  sg.min_x = min_x;
+  sg.min_y = min_y;
+  sg.max_x = max_x;
+  sg.max_y = max_y;
+  const int n = static_cast<int>(solids.size());
+  sg.grid = Make_Grid(min_x, min_y, max_x, max_y, 1.0f, 4.0 * n + 1024);
+  cell_of.assign(static_cast<size_t>(n), -1);
+  for (int i = 0; i < n; ++i) {
+    const Physics_Object* s = solids[i];
     if (!Finite(s->x) || !Finite(s->y) || !Finite(s->radius)) continue;
-    solid_cell[i] = grid.Cell_X(s->x) * grid.h + grid.Cell_Y(s->y);
+    cell_of[i] = sg.grid.Cell_X(s->x) * sg.grid.h + sg.grid.Cell_Y(s->y);
   }
-  Bucket(solid_cell, grid.w * grid.h, solid_cell_start, solid_cell_items);
+  Bucket(cell_of, sg.grid.w * sg.grid.h, start, items);
+  return sg;
+}
 
-  // How far an alien may drift from where its candidates were gathered
+// One alien against every building, last to first, as the double loop
+// does; only the buildings near it are visited. U has x, y and radius.
+template <class U>
+void Push_Out_of_Solids(U& u, const Body_List& solids, const Solid_Grid& sg, const std::vector<int>& start,
+                        const std::vector<int>& items, std::vector<int>& near, float tolerance) {
+  const int n_solids = static_cast<int>(solids.size());
+  if (!Finite(u.x) || !Finite(u.y)) return;  // no test can pass for it
+  if (!Finite(u.radius)) {
+    for (int j = n_solids - 1; j >= 0; --j) Solid_Push(u, *solids[j], tolerance);
+    return;
+  }
+  // Far from every building (by more than any touch distance) no test can
+  // pass, and a failed test changes nothing.
+  const float clear = (std::fabs(u.radius) + sg.max_r) * 1.001f + 0.001f;
+  if (u.x <= sg.min_x - clear || u.x >= sg.max_x + clear || u.y <= sg.min_y - clear || u.y >= sg.max_y + clear)
+    return;
+  // How far the alien may drift from where its candidates were gathered
   // before they are gathered again.
   const float margin = 1.0f;
-  std::vector<int>& near = solid_near;
-  for (int i = static_cast<int>(ground_Units_DATA_2.size()) - 1; i >= 0; --i) {
-    Physics_Object& u = *ground_Units_DATA_2[i];
-    if (!Finite(u.x) || !Finite(u.y)) continue;  // no test can pass for it
-    if (!Finite(u.radius)) {
-      for (int j = n_solids - 1; j >= 0; --j) Solid_Push(u, *solids_DATA_1[j], push_out_tolerance);
-      continue;
-    }
-    int limit = n_solids;  // only buildings before this position are left
-    while (limit > 0) {
-      const float qx = u.x, qy = u.y;
-      const float reach = (std::fabs(u.radius) + max_r + margin) * 1.001f + 0.001f;
-      const int x0 = grid.Cell_X(qx - reach), x1 = grid.Cell_X(qx + reach);
-      const int y0 = grid.Cell_Y(qy - reach), y1 = grid.Cell_Y(qy + reach);
-      near.clear();
-      for (int cx = x0; cx <= x1; ++cx)
-        for (int cy = y0; cy <= y1; ++cy) {
-          const int c = cx * grid.h + cy;
-          for (int k = solid_cell_start[c]; k < solid_cell_start[c + 1]; ++k)
-            if (solid_cell_items[k] < limit) near.push_back(solid_cell_items[k]);
-        }
-      std::sort(near.begin(), near.end(), std::greater<int>());
-      bool regather = false;
-      for (int j : near) {
-        Solid_Push(u, *solids_DATA_1[j], push_out_tolerance);
-        limit = j;
-        if (!Finite(u.x) || !Finite(u.y)) {
-          limit = 0;
-          break;
-        }
-        if (std::fabs(u.x - qx) > margin || std::fabs(u.y - qy) > margin) {
-          regather = true;
-          break;
-        }
+  const Grid_Shape& grid = sg.grid;
+  int limit = n_solids;  // only buildings before this position are left
+  while (limit > 0) {
+    const float qx = u.x, qy = u.y;
+    const float reach = (std::fabs(u.radius) + sg.max_r + margin) * 1.001f + 0.001f;
+    const int x0 = grid.Cell_X(qx - reach), x1 = grid.Cell_X(qx + reach);
+    const int y0 = grid.Cell_Y(qy - reach), y1 = grid.Cell_Y(qy + reach);
+    near.clear();
+    for (int cx = x0; cx <= x1; ++cx)
+      for (int cy = y0; cy <= y1; ++cy) {
+        const int c = cx * grid.h + cy;
+        for (int k = start[c]; k < start[c + 1]; ++k)
+          if (items[k] < limit) near.push_back(items[k]);
       }
-      if (!regather) break;
+    if (near.empty()) return;
+    std::sort(near.begin(), near.end(), std::greater<int>());
+    bool regather = false;
+    for (int j : near) {
+      Solid_Push(u, *solids[j], tolerance);
+      limit = j;
+      if (!Finite(u.x) || !Finite(u.y)) return;
+      if (std::fabs(u.x - qx) > margin || std::fabs(u.y - qy) > margin) {
+        regather = true;
+        break;
+      }
     }
+    if (!regather) return;
   }
 }
+
+}  // namespace
+
+void GAME::PHYS_Solids_Collisions() {
+  if (solids_DATA_1.empty()) return;
+  Solid_Grid sg = Build_Solid_Grid(solids_DATA_1, phys_body_cell, solid_cell_start, solid_cell_items);
+  if (!sg.any) return;
+  for (int i = static_cast<int>(ground_Units_DATA_2.size()) - 1; i >= 0; --i)
+    Push_Out_of_Solids(*ground_Units_DATA_2[i], solids_DATA_1, sg, solid_cell_start, solid_cell_items,
+                       solid_near, push_out_tolerance);
+}
+
+namespace {
+
+// The unit-against-unit stage on packed rows: fills every row's pending
+// position (x_after_col, y_after_col). Rows must be distinct bodies with
+// finite radii.
+//
+// The double loop walks A and B from the last position to the first, and
+// meeting a pair as B resets B's pending position. So a body's pending
+// position ends as: its share from its lowest-placed touching neighbour
+// below it, if there is one (that neighbour's pass comes last); otherwise
+// its own sum over all its neighbours, highest position first.
+void Rows_Dynamic(std::vector<GAME::Phys_Row>& rows, std::vector<GAME::Phys_Row>& sorted, std::vector<int>& sorted_slot,
+                  std::vector<int>& body_cell, std::vector<int>& cell_start, std::vector<int>& cell_items,
+                  std::vector<int>& near) {
+  const int n = static_cast<int>(rows.size());
+  float min_x = std::numeric_limits<float>::max(), min_y = min_x;
+  float max_x = std::numeric_limits<float>::lowest(), max_y = max_x, max_r = 0;
+  bool any = false;
+  for (GAME::Phys_Row& r : rows) {
+    r.x_after_col = r.x;
+    r.y_after_col = r.y;
+    if (!Finite(r.x) || !Finite(r.y)) continue;  // touches nothing
+    any = true;
+    min_x = std::min(min_x, r.x);
+    min_y = std::min(min_y, r.y);
+    max_x = std::max(max_x, r.x);
+    max_y = std::max(max_y, r.y);
+    max_r = std::max(max_r, r.radius);
+  }
+  if (!any) return;
+
+  // Cells at least as wide as the largest touch distance, so every touching
+  // pair lies in neighbouring cells.
+  const float size = max_r > 0 ? max_r * 2 * 1.01f + 1e-4f : 1.0f;
+  const Grid_Shape grid = Make_Grid(min_x, min_y, max_x, max_y, size, 4.0 * n + 1024);
+  body_cell.assign(static_cast<size_t>(n), -1);
+  for (int k = 0; k < n; ++k) {
+    const GAME::Phys_Row& r = rows[k];
+    if (Finite(r.x) && Finite(r.y)) body_cell[k] = grid.Cell_X(r.x) * grid.h + grid.Cell_Y(r.y);
+  }
+  Bucket(body_cell, grid.w * grid.h, cell_start, cell_items);
+  // Rows in cell order, so a neighbourhood is read from contiguous memory.
+  const int m = static_cast<int>(cell_items.size());
+  sorted.resize(static_cast<size_t>(m));
+  sorted_slot.resize(static_cast<size_t>(m));
+  for (int q = 0; q < m; ++q) {
+    sorted[q] = rows[cell_items[q]];
+    sorted_slot[q] = cell_items[q];
+  }
+
+  for (int cx = 0; cx < grid.w; ++cx)
+    for (int cy = 0; cy < grid.h; ++cy) {
+  const int cell = cx * grid.h + cy;
+  for (int q = cell_start[cell]; q < cell_start[cell + 1]; ++q) {
+    const int k = sorted_slot[q];
+    const GAME::Phys_Row& me = sorted[q];
+    near.clear();
+    int lowest = n;
+    for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, grid.w - 1); ++x) {
+      // Cells of one column are adjacent in the sorted rows.
+      const int c0 = x * grid.h + std::max(cy - 1, 0), c1 = x * grid.h + std::min(cy + 1, grid.h - 1);
+      for (int p = cell_start[c0]; p < cell_start[c1 + 1]; ++p) {
+        const GAME::Phys_Row& other = sorted[p];
+        if (p == q || other.index == me.index || !Bodies_Touch(me, other)) continue;
+        const int j = sorted_slot[p];
+        near.push_back(j);
+        lowest = std::min(lowest, j);
+      }
+    }
+    if (near.empty()) continue;
+    GAME::Phys_Row& out = rows[k];
+    Pair_Push push;
+    if (lowest < k) {
+      Dynamic_Pair(rows[lowest], out, push);
+      if (push.has_x) out.x_after_col += push.b_dx;
+      if (push.has_y) out.y_after_col += push.b_dy;
+      continue;
+    }
+    if (near.size() > 1) std::sort(near.begin(), near.end(), std::greater<int>());
+    for (int j : near) {
+      Dynamic_Pair(out, rows[j], push);
+      if (push.has_x) out.x_after_col += push.a_dx;
+      if (push.has_y) out.y_after_col += push.a_dy;
+    }
+  }
+    }
+}
+
+GAME::Phys_Row Row_of(const Physics_Object& b) {
+  GAME::Phys_Row r{};
+  r.x = b.x;
+  r.y = b.y;
+  r.x_velocity = b.x_velocity;
+  r.y_velocity = b.y_velocity;
+  r.radius = b.radius;
+  r.mass = b.mass;
+  r.x_after_col = b.x_after_col;
+  r.y_after_col = b.y_after_col;
+  r.rigid_body_type = b.rigid_body_type;
+  if (const VARS* v = b.vars) {
+    r.index = v->index;
+    r.move_Point_x = v->move_Point_x;
+    r.move_Point_y = v->move_Point_y;
+    r.speed = v->speed;
+    r.moving = v->moving;
+    r.moving_to_Point = v->moving_to_Point;
+  }
+  return r;
+}
+
+}  // namespace
 
 void GAME::PHYS_Dynamic_Collisions() {
   Body_List& list = all_ground_Units_DATA;
@@ -258,22 +399,12 @@ void GAME::PHYS_Dynamic_Collisions() {
   // finite radius; anything else takes the plain double loop.
   bool plain = false;
   const uint64_t stamp = Next_Query_Stamp();
-  float min_x = std::numeric_limits<float>::max(), min_y = min_x;
-  float max_x = std::numeric_limits<float>::lowest(), max_y = max_x, max_r = 0;
-  bool any = false;
   for (Physics_Object* b : list) {
     if (!b->vars || b->vars->query_mark == stamp || !Finite(b->radius)) {
       plain = true;
       break;
     }
     b->vars->query_mark = stamp;
-    if (!Finite(b->x) || !Finite(b->y)) continue;  // touches nothing
-    any = true;
-    min_x = std::min(min_x, b->x);
-    min_y = std::min(min_y, b->y);
-    max_x = std::max(max_x, b->x);
-    max_y = std::max(max_y, b->y);
-    max_r = std::max(max_r, b->radius);
   }
 
   if (plain) {
@@ -301,64 +432,138 @@ void GAME::PHYS_Dynamic_Collisions() {
     return;
   }
 
-  for (Physics_Object* b : list) {
-    b->x_after_col = b->x;
-    b->y_after_col = b->y;
-  }
-  if (!any) return;
-
-  // Cells at least as wide as the largest touch distance, so every touching
-  // pair lies in neighbouring cells.
-  const float size = max_r > 0 ? max_r * 2 * 1.01f + 1e-4f : 1.0f;
-  const Grid_Shape grid = Make_Grid(min_x, min_y, max_x, max_y, size, 4.0 * n + 1024);
-  phys_body_cell.assign(static_cast<size_t>(n), -1);
+  phys_rows.resize(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) phys_rows[k] = Row_of(*list[k]);
+  Rows_Dynamic(phys_rows, phys_sorted_rows, phys_sorted_slot, phys_body_cell, phys_cell_start, phys_cell_items,
+               phys_near);
   for (int k = 0; k < n; ++k) {
-    const Physics_Object* b = list[k];
-    if (Finite(b->x) && Finite(b->y)) phys_body_cell[k] = grid.Cell_X(b->x) * grid.h + grid.Cell_Y(b->y);
+    list[k]->x_after_col = phys_rows[k].x_after_col;
+    list[k]->y_after_col = phys_rows[k].y_after_col;
   }
-  Bucket(phys_body_cell, grid.w * grid.h, phys_cell_start, phys_cell_items);
+}
 
-  // The double loop walks A and B from the last position to the first, and
-  // meeting a pair as B resets B's pending position. So a body's pending
-  // position ends as: its share from its lowest-placed touching neighbour
-  // below it, if there is one (that neighbour's pass comes last); otherwise
-  // its own sum over all its neighbours, highest position first.
+bool GAME::PHYS_Packed_Step() {
+  Body_List& list = all_ground_Units_DATA;
+  const int n = static_cast<int>(list.size());
+  const uint64_t stamp = Next_Query_Stamp();
+  phys_rows.resize(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) {
-    const int cell = phys_body_cell[k];
-    if (cell < 0) continue;
-    Physics_Object& me = *list[k];
-    const uint32_t my_index = Body_Index(&me);
-    const int cx = cell / grid.h, cy = cell % grid.h;
-    std::vector<int>& near = phys_near;
-    near.clear();
-    int lowest = n;
-    for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, grid.w - 1); ++x)
-      for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, grid.h - 1); ++y) {
-        const int c = x * grid.h + y;
-        for (int q = phys_cell_start[c]; q < phys_cell_start[c + 1]; ++q) {
-          const int j = phys_cell_items[q];
-          if (j == k) continue;
-          const Physics_Object& other = *list[j];
-          if (Body_Index(&other) == my_index || !Bodies_Touch(me, other)) continue;
-          near.push_back(j);
-          lowest = std::min(lowest, j);
+    Physics_Object* b = list[k];
+    if (!b->vars || b->vars->query_mark == stamp || !Finite(b->radius)) return false;
+    b->vars->query_mark = stamp;
+    b->vars->phys_slot = k;
+    phys_rows[k] = Row_of(*b);
+  }
+  auto slot_of = [&](Physics_Object* b) {
+    if (!b->vars || b->vars->query_mark != stamp) return -1;
+    int k = b->vars->phys_slot;
+    return list[k] == b ? k : -1;
+  };
+  // An alien outside the ground list, or a building that is also a ground
+  // unit, would make the rows and the bodies part ways.
+  phys_alien_slots.clear();
+  for (Physics_Object* a : ground_Units_DATA_2) {
+    int k = slot_of(a);
+    if (k < 0) return false;
+    phys_alien_slots.push_back(k);
+  }
+  for (Physics_Object* s : solids_DATA_1)
+    if (slot_of(s) >= 0) return false;
+
+  Solid_Grid sg;
+  if (!solids_DATA_1.empty()) sg = Build_Solid_Grid(solids_DATA_1, phys_body_cell, solid_cell_start, solid_cell_items);
+  const float iterations = static_cast<float>(std::max(physics_iterations, 1));
+
+  for (int pass = 0; pass <= physics_iterations; ++pass) {
+    // Stage 1: walking.
+    for (int i = n - 1; i >= 0; --i) {
+      Phys_Row& b = phys_rows[i];
+      if (b.rigid_body_type != dynamic || !b.moving) continue;
+      if (!b.moving_to_Point) {
+        b.x += b.x_velocity / iterations;
+        b.y += b.y_velocity / iterations;
+        continue;
+      }
+      float dist_x = std::fabs(b.x - b.move_Point_x);
+      if (dist_x <= 0.1f) dist_x = 0;
+      float dist_y = std::fabs(b.y - b.move_Point_y);
+      if (dist_y <= 0.1f) dist_y = 0;
+      if (dist_x == 0) {
+        b.x_velocity = 0;
+        b.y_velocity = b.speed;
+        if (dist_y == 0) {
+          b.y_velocity = 0;
+          b.x_velocity = b.speed;
+        }
+      } else if (dist_y == 0) {
+        b.y_velocity = 0;
+        b.x_velocity = b.speed;
+      } else {
+        const float coef = dist_x / dist_y;
+        if (b.y_velocity == 0 || coef - b.x_velocity / b.y_velocity >= 0.02f) {
+          b.x_velocity = b.speed / std::sqrt(1.0f / (coef * coef) + 1.0f);
+          b.y_velocity = b.x_velocity / coef;
         }
       }
-    if (near.empty()) continue;
-    Pair_Push p;
-    if (lowest < k) {
-      Dynamic_Pair(*list[lowest], me, p);
-      if (p.has_x) me.x_after_col += p.b_dx;
-      if (p.has_y) me.y_after_col += p.b_dy;
-      continue;
+      if (b.move_Point_x > b.x)
+        b.x += b.x_velocity / iterations;
+      else
+        b.x -= b.x_velocity / iterations;
+      if (b.move_Point_y > b.y)
+        b.y += b.y_velocity / iterations;
+      else
+        b.y -= b.y_velocity / iterations;
     }
-    std::sort(near.begin(), near.end(), std::greater<int>());
-    for (int j : near) {
-      Dynamic_Pair(me, *list[j], p);
-      if (p.has_x) me.x_after_col += p.a_dx;
-      if (p.has_y) me.y_after_col += p.a_dy;
+    // Stage 2: the map edges.
+    for (int i = n - 1; i >= 0; --i) {
+      Phys_Row& b = phys_rows[i];
+      const float r = b.radius;
+      if (b.x - r < 0) b.x = r;
+      if (b.x + r > map_Width_world) b.x = map_Width_world - r;
+      if (b.y - r < 0) b.y = r;
+      if (b.y + r > map_Height_world) b.y = map_Height_world - r;
+    }
+    // Stage 3: aliens out of the humans' buildings.
+    if (sg.any)
+      for (int i = static_cast<int>(phys_alien_slots.size()) - 1; i >= 0; --i)
+        Push_Out_of_Solids(phys_rows[phys_alien_slots[i]], solids_DATA_1, sg, solid_cell_start, solid_cell_items,
+                           solid_near, push_out_tolerance);
+    // Stage 4: units apart.
+    if (n > 0)
+      Rows_Dynamic(phys_rows, phys_sorted_rows, phys_sorted_slot, phys_body_cell, phys_cell_start,
+                   phys_cell_items, phys_near);
+    // Stage 5: commit and arrival.
+    for (int i = n - 1; i >= 0; --i) {
+      Phys_Row& b = phys_rows[i];
+      b.x = b.x_after_col;
+      b.y = b.y_after_col;
+      if (b.moving_to_Point) {
+        const float dx = b.x - b.move_Point_x, dy = b.y - b.move_Point_y;
+        if (dx * dx + dy * dy <= 0.01f) {
+          b.moving_to_Point = false;
+          b.moving = false;
+        }
+      }
+      if (!b.moving) {
+        b.x_velocity = 0;
+        b.y_velocity = 0;
+      }
     }
   }
+
+  for (int k = 0; k < n; ++k) {
+    Physics_Object& b = *list[k];
+    const Phys_Row& r = phys_rows[k];
+    b.x = r.x;
+    b.y = r.y;
+    b.x_velocity = r.x_velocity;
+    b.y_velocity = r.y_velocity;
+    b.x_after_col = r.x_after_col;
+    b.y_after_col = r.y_after_col;
+    b.vars->moving = r.moving;
+    b.vars->moving_to_Point = r.moving_to_Point;
+  }
+  return true;
 }
 
 void GAME::PHYS_Set_New_Pos() {

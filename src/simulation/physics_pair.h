@@ -17,14 +17,18 @@ struct Pair_Push {
   float a_dx = 0, a_dy = 0, b_dx = 0, b_dy = 0;
 };
 
-inline bool Bodies_Touch(const Physics_Object& a, const Physics_Object& b) {
+// B is any body-like record with x, y, radius and mass (a Physics_Object or
+// a packed row of one).
+template <class B>
+inline bool Bodies_Touch(const B& a, const B& b) {
   const float touch = a.radius + b.radius;
   const float dx = a.x - b.x, dy = a.y - b.y;
   return std::fabs(dx) < touch && std::fabs(dy) < touch && dx * dx + dy * dy < touch * touch;
 }
 
 // False when the bodies do not touch.
-inline bool Dynamic_Pair(const Physics_Object& a, const Physics_Object& b, Pair_Push& p) {
+template <class B>
+inline bool Dynamic_Pair(const B& a, const B& b, Pair_Push& p) {
   if (!Bodies_Touch(a, b)) return false;
   const float touch = a.radius + b.radius;
   const float dx = a.x - b.x, dy = a.y - b.y;

@@ -6,9 +6,51 @@
 #include "core/game.h"
 #include "simulation/grid_sweep.h"
 
+namespace {
+constexpr uint32_t has_units = 1, has_building = 2, has_floor = 4, has_source = 8;
+}
+
+uint32_t GAME::Next_Vision_Epoch() {
+  const size_t cells = static_cast<size_t>(std::max(map_Width, 0)) * static_cast<size_t>(std::max(map_Height, 0));
+  if (vision_cell_cache.size() != cells || vision_epoch >= (1u << 27)) {
+    vision_cell_cache.assign(cells, 0);
+    vision_epoch = 0;
+  }
+  return ++vision_epoch;
+}
+
 void GAME::VISION() {
-  for (int i = static_cast<int>(vision_able_objects.size()) - 1; i >= 0; --i)
-    Write_Objects_in_Vision(vision_able_objects[i]);
+  Next_Vision_Epoch();
+  vision_pass_open = true;
+  const int n = static_cast<int>(vision_able_objects.size());
+  if (map_Width <= 0 || map_Height <= 0 || n < 64) {
+    for (int i = n - 1; i >= 0; --i) Write_Objects_in_Vision(vision_able_objects[i]);
+    vision_pass_open = false;
+    return;
+  }
+  // Each observer's lists depend only on the grid and on itself, so the
+  // observers may be taken in any order; taking neighbours together keeps
+  // the cells they sweep in cache. Blocks of 16 x 16 cells, column-major
+  // like the grid, each block's observers from the last to the first.
+  const int bw = (map_Width + 15) / 16, bh = (map_Height + 15) / 16;
+  vision_block_of.resize(static_cast<size_t>(n));
+  vision_block_start.assign(static_cast<size_t>(bw) * bh + 1, 0);
+  for (int i = 0; i < n; ++i) {
+    const Physics_Object* b = vision_able_objects[i];
+    int block = 0;
+    if (b) {
+      const int cx = Clamp_Cell(Cell_of(b->x, map_cell_size), map_Width);
+      const int cy = Clamp_Cell(Cell_of(b->y, map_cell_size), map_Height);
+      block = (cx / 16) * bh + cy / 16;
+    }
+    vision_block_of[i] = block;
+    ++vision_block_start[block + 1];
+  }
+  for (size_t c = 1; c < vision_block_start.size(); ++c) vision_block_start[c] += vision_block_start[c - 1];
+  vision_order.resize(static_cast<size_t>(n));
+  for (int i = n - 1; i >= 0; --i) vision_order[vision_block_start[vision_block_of[i]]++] = i;
+  for (int i : vision_order) Write_Objects_in_Vision(vision_able_objects[i]);
+  vision_pass_open = false;
 }
 
 void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
@@ -32,9 +74,22 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
     o.objects_in_Vision.push_back(b);
     if (b->team != o.team) o.enemies_in_Vision.push_back(b);
   };
+  // Called on its own, the observer cannot share another's reading.
+  const uint32_t epoch = vision_pass_open ? vision_epoch : Next_Vision_Epoch();
   Cell_Rect r = Circle_Cell_Rect(x, y, v, map_cell_size, map_Width, map_Height);
   for (int cx = r.left; cx <= r.right; ++cx) {
+    uint32_t* column = vision_cell_cache.data() + static_cast<size_t>(cx) * map_Height;
     for (int cy = r.bottom; cy <= r.top; ++cy) {
+      uint32_t flags;
+      if ((column[cy] >> 4) == epoch) {
+        flags = column[cy] & 15u;
+      } else {
+        const MapCell& c = map(cx, cy);
+        flags = (c.units.empty() ? 0 : has_units) | (c.building ? has_building : 0) |
+                (c.floor ? has_floor : 0) | (c.source ? has_source : 0);
+        column[cy] = epoch << 4 | flags;
+      }
+      if (!flags) continue;
       MapCell& cell = map(cx, cy);
       for (int i = static_cast<int>(cell.units.size()) - 1; i >= 0; --i) {
         VARS* u = cell.units[i];

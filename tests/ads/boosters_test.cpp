@@ -195,8 +195,15 @@ TEST_F(Boosters, TheProviderReachesEveryEntryPointByName) {
 class Local_Provider : public Boosters {
  protected:
   Local_Advert_Provider local{true, {0.5f, 2, 1}};
+  double now = 100;  // the providers' clock, in seconds
+  Local_Provider() { local.clock = [this] { return now; }; }
+  // Frames of 0.1 s each; the frame time the game passes is 0 while an
+  // advert pauses the game, which the provider does not rely on.
   void Frames(int n) {
-    for (int i = 0; i < n; ++i) game->Menu_Frame(0.1f);
+    for (int i = 0; i < n; ++i) {
+      now += 0.1;
+      game->Menu_Frame(engine.time_scale * 0.1f);
+    }
   }
 };
 
@@ -225,14 +232,14 @@ TEST_F(Local_Provider, StartsWithTheGameLoadsShowsAndRewardsOffline) {
   EXPECT_EQ(engine.time_scale, 1);
   EXPECT_EQ(Count(Local_Advert_Provider::advert_asset), 0u);
   EXPECT_EQ(Metal(), before + 3000);
-  Frames(6);
+  Frames(8);
   EXPECT_TRUE(local.Is_Loaded());  // the next advert is ready
 }
 
 TEST_F(Local_Provider, SkippingEndsTheCountdownAtOnce) {
   Enter_Game();
   game->services.adverts = &local;
-  Frames(6);
+  Frames(8);
   float before = Metal();
   game->Metal_Booster_Button_Press();
   Frames(1);
@@ -247,7 +254,7 @@ TEST_F(Local_Provider, OnlineItReportsAndKeepsTheReportWhenTheLinkIsDown) {
   Enter_Game();
   game->services.adverts = &local;
   Go_Online();
-  Frames(6);
+  Frames(8);
   game->Menu_Button_Pressed("Ad", rate_of_Fire_Reward);
   Frames(12);
   std::vector<std::string> types;
@@ -256,7 +263,7 @@ TEST_F(Local_Provider, OnlineItReportsAndKeepsTheReportWhenTheLinkIsDown) {
   EXPECT_EQ(game->my_VARS->damage_Buff, 1);  // the server grants it online
   EXPECT_FALSE(prefs.Has_Key("ad"));
 
-  Frames(6);
+  Frames(8);
   multiplayer.connection.connected = false;
   game->Menu_Button_Pressed("Ad", metal_Reward);
   Frames(12);
@@ -265,9 +272,10 @@ TEST_F(Local_Provider, OnlineItReportsAndKeepsTheReportWhenTheLinkIsDown) {
 
 TEST_F(Local_Provider, WithoutFillTheButtonStaysGreyAndLoading) {
   Local_Advert_Provider empty{false, {0.5f, 2, 1}};
+  empty.clock = [this] { return now; };
   Enter_Game();
   game->services.adverts = &empty;
-  Frames(6);
+  Frames(8);
   EXPECT_FALSE(empty.Is_Loaded());
   EXPECT_FALSE(game->ad_is_ready_to_Show);
   EXPECT_EQ(empty.Calls().back(), "Ads_NOT_Avaliable");

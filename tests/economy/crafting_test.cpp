@@ -154,3 +154,15 @@ TEST_F(Crafting_Test, OnlyFinishedMachinesOfTheHerosTeamNextToHimShowTheButtons)
   EXPECT_FALSE(hero->near_constructor_1);
   EXPECT_FALSE(view.Active(craft));
 }
+
+TEST_F(Crafting_Test, WalkingAwayFromTheConstructorClosesTheCraftWindowWithinOneStep) {
+  Machine(constructor_1, cx + 1, cy, true);
+  g.ITEMS_COLLECTING_AND_INTERACTION();
+  g.Craft_Window_press();
+  ASSERT_TRUE(g.craft_Window_opened);
+  hero->physics_Object->x += 3;
+  g.ITEMS_COLLECTING_AND_INTERACTION();
+  EXPECT_FALSE(hero->near_constructor_1);
+  EXPECT_FALSE(g.craft_Window_opened);
+  EXPECT_FALSE(view.Active(craft));
+}

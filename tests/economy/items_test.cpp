@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "economy/item_text.h"
+#include "economy/windows/windows.h"
 #include "fixture.h"
 
 namespace {
@@ -233,6 +234,15 @@ TEST_F(Items_Test, ArmourGoesToItsClothesEntryAndComesBackOnTakeOff) {
     EXPECT_EQ(hero->clothes[c.clothes_index], nullptr);
     EXPECT_EQ(hero->inventory.back(), second);
   }
+  // Armour handed over from a hand is refused: the worn piece would vanish.
+  Item* worn = Give(helmet_1);
+  g.Put_Item_in_Slot(worn, 0, hero, helmet_slot, 1, 0, 0);
+  Item* from_hand = Give(helmet_1);
+  g.Put_Item_in_Slot(from_hand, weapon_slot_Left, hero, helmet_slot, 1, 0, 0);
+  EXPECT_EQ(hero->clothes[0], worn);
+  EXPECT_EQ(hero->inventory.back(), from_hand);
+  g.Take_off_Item(hero, helmet_slot);
+
   // Device slots and the inventory itself hold nothing.
   Item* gadget = Give(helmet_1);
   for (int slot : {0, device_slot_1, device_slot_2, 12}) {
@@ -419,4 +429,38 @@ TEST_F(Items_Test, WornArmourTurnsAHitOf10Into01) {
   float before = hero->health;
   g.Cause_Damage_to_Unit(alien, hero, 10);
   EXPECT_NEAR(hero->health, before - 0.1f, 1e-4);
+}
+
+TEST_F(Items_Test, TheOpenInventoryWindowFollowsTakeOffAndRecycling) {
+  ASSERT_TRUE(g.game_windows);
+  Inventory_Window& w = g.game_windows->inventory;
+  Item* helmet = Give(helmet_1);
+  g.Inventory_Window_Open();
+  ASSERT_TRUE(g.inventory_Window_opened);
+  g.Put_Item_in_Slot(helmet, 0, hero, helmet_slot, 1, 0, 0);
+  ASSERT_NE(w.helmet_Slot_cell.item, nullptr) << "the window was laid out again";
+  EXPECT_EQ(w.helmet_Slot_cell.item->item, helmet);
+
+  // The take-off button acts on the item chosen in its slot and selects it
+  // in the grid afterwards.
+  w.Choose_Item_in_Slot(helmet_slot);
+  g.Take_off_Item_Button_Press();
+  EXPECT_EQ(hero->clothes[0], nullptr);
+  EXPECT_EQ(hero->inventory.back(), helmet);
+  ASSERT_NE(w.chosen_item, nullptr);
+  EXPECT_EQ(w.chosen_item->item, helmet);
+
+  // Recycling the chosen grid item pays a quarter and clears the choice.
+  float metal = g.Get_Inventory_Value(hero, iron_R);
+  g.Recycle_Item_Button_Press();
+  EXPECT_EQ(std::count(hero->inventory.begin(), hero->inventory.end(), helmet), 0);
+  EXPECT_FLOAT_EQ(g.Get_Inventory_Value(hero, iron_R),
+                  metal + 0.25f * g.cost_iron_default[helmet_1]);
+  EXPECT_EQ(w.chosen_item, nullptr);
+
+  // With nothing chosen both buttons do nothing.
+  size_t inventory = hero->inventory.size();
+  g.Recycle_Item_Button_Press();
+  g.Take_off_Item_Button_Press();
+  EXPECT_EQ(hero->inventory.size(), inventory);
 }

@@ -330,6 +330,62 @@ TEST_F(Placement, OnlineTheSecondChoiceSendsTheRequestAndChangesNothing) {
   EXPECT_FLOAT_EQ(hero->idle_time, 0);
 }
 
+TEST_F(Placement, RepeatClosesTheWindowsAndChoosesTheWindowsBuilding) {
+  game->Build_Window_Open();
+  ASSERT_TRUE(game->build_Window_opened);
+  game->Window_Button_Pressed("Choose_Building", floor_1);
+  ASSERT_EQ(game->Build_Window_Selected_Building(), floor_1);
+  game->Repeat_Building_press();
+  EXPECT_FALSE(game->build_Window_opened);
+  ASSERT_TRUE(game->build_Mode);
+  EXPECT_EQ(game->build_Ghost->vars->unit_Type, floor_1);
+  game->Repeat_Building_press();
+  EXPECT_NE(Cell().floor, nullptr);
+}
+
+TEST_F(Placement, TheFirstChoiceClosesTheBuildWindow) {
+  game->Build_Window_Open();
+  game->pre_Try_to_Place_Building(wall_1);
+  EXPECT_FALSE(game->build_Window_opened);
+  EXPECT_TRUE(game->build_Mode);
+}
+
+TEST_F(Placement, TheBuildRepairButtonConfirmsTheSelectedBuildingWhileItsGhostIsUp) {
+  game->Build_Window_Open();
+  game->Window_Button_Pressed("Choose_Building", floor_1);
+  game->Build_Repair_Button_Press();
+  EXPECT_FALSE(game->build_Mode) << "nothing happens while the build window is open";
+  game->Build_Window_Close();
+  game->pre_Try_to_Place_Building(floor_1);
+  game->Build_Repair_Button_Press();
+  EXPECT_NE(Cell().floor, nullptr);
+  EXPECT_FALSE(game->build_Mode);
+  game->Build_Repair_Button_Press();
+  EXPECT_EQ(game->build_Ghost->vars->unit_Type, build_repair) << "without a building ghost it is the tool";
+}
+
+TEST_F(Placement, ServerSpawnsKeepTheirIdsLinkTheOwnersTheyKnowAndTintTheHerosOwn) {
+  game->play_offline = false;
+  game->i_am_BRUMSERVER = false;
+  VARS* own = game->Spawn_Building(77, cx * 0.5f, cy * 0.5f, wall_1, 1, 40, hero->index, nullptr, 0, 1);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->index, 77u);
+  EXPECT_EQ(game->created_object, own->physics_Object);
+  EXPECT_EQ(own->owner, hero);
+  EXPECT_FLOAT_EQ(own->health, 40);
+  EXPECT_EQ(std::count(hero->my_buildings.begin(), hero->my_buildings.end(), own), 1);
+  EXPECT_EQ(view.Get_Color(own->sprite_Control), (Color{0.8f, 1, 0.6f, 1}));
+
+  VARS* strangers = game->Spawn_Floor(78, (cx + 1) * 0.5f, cy * 0.5f, floor_1, 1, 35, 555, nullptr, 0, 1);
+  ASSERT_NE(strangers, nullptr);
+  EXPECT_EQ(strangers->owner, nullptr);
+  EXPECT_EQ(strangers->owner_id, 555u) << "the id is kept for the owner who may come";
+  EXPECT_NE(view.Get_Color(strangers->sprite_Control), (Color{0.8f, 1, 0.6f, 1}));
+  EXPECT_EQ(game->map(cx + 1, cy).floor, strangers);
+
+  EXPECT_EQ(game->Spawn_Building(79, -3, 2, wall_1, 1, 40, 0, nullptr, 0, 1), nullptr) << "outside the map";
+}
+
 TEST_F(Placement, TheLimitTextShowsTwoDecimalsRoundedToEvenAndTheAllowance) {
   View text = view.Create_Empty("Limit_amount", 0);
   game->limit_GUI = text;

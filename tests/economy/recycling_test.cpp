@@ -128,6 +128,17 @@ TEST_F(Recycling, TheToolReplacesAnotherGhost) {
   EXPECT_TRUE(view.Made_From("Building/Human/Floor_01").empty());
 }
 
+TEST_F(Recycling, TheRecycleButtonWaitsForTheBuildWindowToCloseAndTheOtherOneClosesIt) {
+  game->Build_Window_Open();
+  ASSERT_TRUE(game->build_Window_opened);
+  game->Recycle_Button_Press();
+  EXPECT_FALSE(game->build_Mode);
+  game->Recycle_Building_Button_Press();
+  EXPECT_FALSE(game->build_Window_opened);
+  ASSERT_TRUE(game->build_Mode);
+  EXPECT_EQ(game->build_Ghost->vars->unit_Type, recycle);
+}
+
 TEST_F(Recycling, OnlineThePressSendsTheRequestAndRemovesNothing) {
   game->play_offline = false;
   game->i_am_BRUMSERVER = false;

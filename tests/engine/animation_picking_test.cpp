@@ -205,6 +205,27 @@ TEST(Screenshot, Shows_A_Sprite_In_Its_Colour_Where_The_Camera_Puts_It) {
   EXPECT_NEAR(Read_Pixel(png, 160 + 54, 90 + 36).b, 128, 1);
 }
 
+TEST(Screenshot, A_Baked_Sprite_Looks_As_Drawn_And_Follows_Its_Size) {
+  Temp_Assets assets;
+  assets.Prefab("Ground", R"(<prefab><sprite w="4" h="4" bake="true">
+      <shape type="rect" fill="#00ff00"/><shape type="rect" x="1" w="2" h="4" fill="#0000ff"/>
+    </sprite></prefab>)");
+  assets.Scene("S", R"(<scene><node name="Main Camera"><camera size="5" background="#000000"/></node></scene>)");
+  engine::Engine eng(Headless(assets.Dir(), 320, 180));
+  eng.Control().Load_Scene("S");
+  eng.Step_Headless();
+  View g = eng.Views().Create("Ground", 0, 0, 0);
+  std::string png = assets.Dir() + "/baked.png";
+  ASSERT_TRUE(eng.Screenshot(png));
+  Pixel left = Read_Pixel(png, 160 - 18, 90), right = Read_Pixel(png, 160 + 18, 90);
+  EXPECT_EQ(left.g, 255);
+  EXPECT_EQ(right.b, 255);
+  EXPECT_EQ(Read_Pixel(png, 160 - 45, 90).r + Read_Pixel(png, 160 - 45, 90).g, 0) << "2.5 units left: outside";
+  eng.Views().Set_Size(g, 6, 4);
+  ASSERT_TRUE(eng.Screenshot(png));
+  EXPECT_EQ(Read_Pixel(png, 160 - 45, 90).g, 255) << "wider now, re-baked";
+}
+
 TEST(Screenshot, Draws_By_Order_Then_Height_And_Canvases_On_Top) {
   Temp_Assets assets;
   assets.Prefab("Sq", R"(<prefab><sprite type="rect" w="2" h="2" fill="#ffffff"/></prefab>)");

@@ -150,6 +150,7 @@ TEST(Shapes, Solid_Fills_Cover_Their_Area_At_Any_Size) {
   const Case cases[] = {
       {"rect", engine::Shape_Kind::Rect, {}, 1},
       {"circle", engine::Shape_Kind::Circle, {}, 3.14159f * 0.25f},
+      {"ring", engine::Shape_Kind::Ring, {}, 3.14159f * (0.25f - 0.16f)},
       {"concave L", engine::Shape_Kind::Polygon, {{0, 0}, {1, 0}, {1, 0.4f}, {0.4f, 0.4f}, {0.4f, 1}, {0, 1}}, 0.64f},
       {"clockwise L", engine::Shape_Kind::Polygon, {{0, 1}, {0.4f, 1}, {0.4f, 0.4f}, {1, 0.4f}, {1, 0}, {0, 0}}, 0.64f},
   };

@@ -159,9 +159,10 @@ TEST_F(Main_Menu, ClosingTheMissionsHidesTheStartButton) {
   EXPECT_EQ(game->map_Code, 1);  // kept for the rest of the run
 }
 
-TEST_F(Main_Menu, TheMenuScalesWithTheScreenHeight) {
+TEST_F(Main_Menu, TheMenuScalesWithTheScreenHeightButKeepsItsWidth) {
   for (auto [w, h, scale] : {std::tuple{1920, 1080, 1.0f}, {2560, 1440, 1440 / 1080.0f},
-                             {1280, 720, 720 / 1080.0f}}) {
+                             {1280, 720, 720 / 1080.0f}, {1440, 1080, 0.75f},
+                             {2400, 1080, 1.0f}, {1080, 1920, 1080 / 1920.0f}}) {
     Menu_World world;
     world.engine.width = w;
     world.engine.height = h;

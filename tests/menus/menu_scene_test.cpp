@@ -162,14 +162,17 @@ TEST(Menu_Scene, EndScreensAndBoosters) {
   g.Ads_Loaded();
   m.Shot("advert_button_ready");
   Local_Advert_Provider local{true};
+  double now = 0;
+  local.clock = [&] { return now; };
   g.services.adverts = &local;
   g.game_is_Started = true;
   m.eng.Step_Headless();
-  for (int i = 0; i < 200 && !local.Is_Loaded(); ++i) g.Menu_Frame(0.02f);
+  for (int i = 0; i < 200 && !local.Is_Loaded(); ++i, now += 0.02) g.Menu_Frame(0.02f);
   ASSERT_TRUE(local.Is_Loaded());
   g.play_offline = true;
   g.Metal_Booster_Button_Press();
-  g.Menu_Frame(0.5f);
+  now += 0.5;
+  g.Menu_Frame(0);
   ASSERT_TRUE(local.Showing());
   m.Shot("local_advert");
 }

@@ -105,7 +105,8 @@ class Local_HTTP_Server {
     std::string body;
     std::string status = "200 OK";
     if (mode == Mode::garbage) {
-      body = std::string("\xff\xfe\x80garbage\xc3(\xe2\x82", 16);
+      static const char garbage[] = "\xff\xfe\x80garbage\xc3(\xe2\x82";
+      body.assign(garbage, sizeof garbage - 1);
     } else if (mode == Mode::huge) {
       body.assign(1024 * 1024, 'x');
     } else if (auto it = files.find(path); it != files.end()) {
@@ -213,7 +214,9 @@ TEST(Curl_Web_Client_Test, GarbageErrorsAndOversizedAnswers) {
     if (!c.ok) {
       EXPECT_FALSE(r.error.empty());
     }
-    if (c.mode == Local_HTTP_Server::Mode::serve && c.ok) EXPECT_EQ(r.text, "key-7");  // BOM dropped
+    if (c.mode == Local_HTTP_Server::Mode::serve && c.ok) {
+      EXPECT_EQ(r.text, "key-7");  // the byte-order mark is dropped
+    }
     if (c.mode == Local_HTTP_Server::Mode::garbage) {
       EXPECT_EQ(r.text, Clean_UTF8(r.text));  // valid UTF-8 now
       EXPECT_NE(r.text.find("garbage"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <pugixml.hpp>
+#include <regex>
 
 #include "menu_world.h"
 #include "menus/translation_keys.h"
@@ -85,9 +86,11 @@ TEST(Translation_Files, EveryEntryHasText) {
     pugi::xml_document doc;
     std::string path = BRUMVALE_SOURCE_DIR "/assets/Translations/" + std::string(language) + ".xml";
     ASSERT_TRUE(doc.load_file(path.c_str()));
-    for (pugi::xml_node n : doc.document_element().children(""))
-      if (n.type() == pugi::node_element)
+    for (pugi::xml_node n : doc.document_element().children()) {
+      if (n.type() == pugi::node_element) {
         EXPECT_STRNE(n.text().get(), "") << language << " " << n.name();
+      }
+    }
   }
 }
 
@@ -213,6 +216,27 @@ TEST(Translation_Keys_Table, NamesExactlyTheCataloguesBuildingsAndItems) {
     bool shown = !w.game->res_name[type].empty() && w.game->object_type[type] != unit_OT;
     EXPECT_EQ(shown, named.count(type) > 0) << type;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every key the sources ask for by a literal, Translate("key"), is in the
+// table (and so in both files): a window that starts asking for a new word
+// fails here until the word is written.
+TEST(Translation_Keys_Table, HoldsEveryKeyTheSourcesAskFor) {
+  std::set<std::string> known(Translation_Keys().begin(), Translation_Keys().end());
+  const std::regex call(R"re(Translate\("([A-Za-z0-9_]+)"\))re");
+  int found = 0;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(BRUMVALE_SOURCE_DIR "/src")) {
+    if (f.path().extension() != ".cpp" && f.path().extension() != ".h") continue;
+    std::ifstream in(f.path());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it, ++found)
+      EXPECT_TRUE(known.count((*it)[1].str())) << (*it)[1].str() << " in " << f.path();
+  }
+  EXPECT_GT(found, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/prefab.h"
 #include "fixture.h"
@@ -164,6 +165,30 @@ TEST_F(Assets_Test, EveryAssetNamedInTheSourcesExists) {
     for (const std::string& p : Check(r)) problems.push_back(p);
   }
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+TEST(Sound_Clips, EveryClipTheGameCanPlayIsSynthesised) {
+  Test_World w;
+  GAME& g = *w.game;
+  g.Fill_Catalogue();
+  // The attack and hit sounds of every unit and building, the claw slices
+  // the queue picks among, and the named clips.
+  std::set<int> wanted = {pistol_shoot, machine_gun_shoot, simple_turret_shot, slice_1, slice_2,
+                          slice_3, acid_explosion};
+  for (int t = 1; t < catalogue_Size; ++t) {
+    Physics_Object* b = nullptr;
+    if (g.object_type[t] == unit_OT) b = g.Load_Unit_Template(t);
+    else if (g.object_type[t] == building_OT || g.object_type[t] == surface_OT)
+      b = g.Load_Building_Template(t);
+    if (!b || !b->vars) continue;
+    if (b->vars->attack_sound) wanted.insert(b->vars->attack_sound);
+    if (b->vars->get_Damage_sound) wanted.insert(b->vars->get_Damage_sound);
+  }
+  std::vector<int> known = engine::Known_Clips();
+  for (int clip : wanted) {
+    EXPECT_NE(std::find(known.begin(), known.end(), clip), known.end()) << "clip " << clip;
+    EXPECT_FALSE(engine::Synthesize_Clip(clip).empty()) << "clip " << clip;
+  }
 }
 
 TEST_F(Assets_Test, ConstructionLookFollowsTheBuildProgress) {

@@ -223,3 +223,90 @@ TEST_F(Input_Test, RightStickActsAtOnceThenAfterEachRepeatDelay) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the game's windows made, as the game scene makes them.
+class Window_Input_Test : public Touch_Test {
+ protected:
+  void SetUp() override {
+    Touch_Test::SetUp();
+    g.Fill_Catalogue();
+    g.Create_Game_Windows();
+  }
+};
+
+TEST_F(Window_Input_Test, RightStickMovesTheOpenWindowsSelectionAtOnceThenOnRepeat) {
+  g.Build_Window_Open();
+  ASSERT_TRUE(g.build_Window_opened);
+  const int first = g.Build_Window_Selected_Building();
+  g.On_Stick(false, 1, 0);
+  g.Right_Stick_Window_Navigation();
+  const int second = g.Build_Window_Selected_Building();
+  EXPECT_NE(second, first);  // one column right, at once
+  for (int step = 0; step < 7; ++step) g.Right_Stick_Window_Navigation();
+  EXPECT_EQ(g.Build_Window_Selected_Building(), second);  // still waiting out the 0.15 s
+  g.Right_Stick_Window_Navigation();
+  g.Right_Stick_Window_Navigation();
+  EXPECT_NE(g.Build_Window_Selected_Building(), second);
+}
+
+TEST_F(Window_Input_Test, TouchOutsideEveryWindowClosesThem) {
+  g.Build_Window_Open();
+  ASSERT_TRUE(g.build_Window_opened);
+  under_finger = {};
+  g.On_Touch(0, 500, 500, Touch_Phase::down);
+  EXPECT_FALSE(g.build_Window_opened);
+  EXPECT_FALSE(g.craft_Window_opened);
+  EXPECT_FALSE(g.inventory_Window_opened);
+}
+
+TEST_F(Window_Input_Test, TouchOnTheOpenWindowKeepsIt) {
+  g.Inventory_Window_Open();
+  ASSERT_TRUE(g.inventory_Window_opened);
+  g.inventory_Window_IID = 31;  // the recording view has no colliders of its own
+  under_finger = {g.inventory_Window_IID};
+  g.On_Touch(0, 500, 500, Touch_Phase::move);
+  EXPECT_TRUE(g.inventory_Window_opened);
+  under_finger = {g.move_stick_IID};  // the stick is not part of the window
+  g.On_Touch(0, 500, 500, Touch_Phase::move);
+  EXPECT_FALSE(g.inventory_Window_opened);
+}
+
+TEST_F(Window_Input_Test, WindowKeysAndButtonsToggleTheirWindows) {
+  g.On_Key("B", true);
+  EXPECT_TRUE(g.build_Window_opened);
+  g.On_Key("B", true);
+  EXPECT_FALSE(g.build_Window_opened);
+  g.On_Pad_Button("LS_L1", true);
+  EXPECT_TRUE(g.inventory_Window_opened);
+  g.BUTTON_PRESSED("Inventory_Window", 0);
+  EXPECT_FALSE(g.inventory_Window_opened);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Input_Test, TapToMoveMarksThePointAndWalksThere) {
+  hero->userid = g.my_userid = "me";
+  g.players_DATA.push_back(hero);
+  g.players_userid_DATA.push_back("me");
+  g.Tap_Pos_in_World_Define(300, 200);  // world (3, 2) in the fake engine
+  EXPECT_TRUE(hero->moving_to_Point);
+  EXPECT_FLOAT_EQ(hero->move_Point_x, 3);
+  EXPECT_FLOAT_EQ(hero->move_Point_y, 2);
+  View circle = g.tap_move_circle;
+  ASSERT_NE(circle, 0u);
+  EXPECT_EQ(view.Current_State(circle), "Tap_Circle_Start");
+  EXPECT_EQ(view.Current_State(g.tap_move_point), "Move_Point_Start");
+  g.Tap_Pos_in_World_Define(100, 100);  // the markers are moved, not made again
+  EXPECT_EQ(g.tap_move_circle, circle);
+  EXPECT_FLOAT_EQ(view.Position(circle).x, 1);
+  hero->dead = true;  // the dead do not walk
+  hero->moving_to_Point = false;
+  g.Tap_Pos_in_World_Define(500, 500);
+  EXPECT_FALSE(hero->moving_to_Point);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // the stick, mine by hand, lay floors, wall the hero in with a turret, put a
 // shaft on a deposit, sit out the first night while the turret shoots the
 // aliens, then craft a weapon at a constructor and cook the meat they left.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -91,10 +92,6 @@ class First_Base : public Game_Fixture {
     return placed->finished ? placed : nullptr;
   }
 
-  void Run_Until_Hour(uint32_t day, int hour) {
-    for (int t = 0; t < 40000 && !(game->days == day && game->hours >= hour) && game->days <= day; ++t)
-      Ticks(1);
-  }
 
   // The nearest deposit at least `min_cells` away from the base's middle.
   Source* Nearest_Deposit(int min_cells) {

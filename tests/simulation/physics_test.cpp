@@ -324,4 +324,26 @@ TEST(Physics_Oracle_Odd, BodyListedTwiceStillMatches) {
   }
 }
 
+TEST(Physics_Oracle_Odd, StagesRunOneByOneMatch) {
+  Test_World fast, plain;
+  for (Test_World* w : {&fast, &plain}) {
+    sim_scene::Square_Map(*w->game, 60);
+    sim_scene::Random_Scene(*w->game, Opt(400, 16, 0, 13, true, true, 8));
+  }
+  GAME& g = *fast.game;
+  for (int t = 0; t < 60; ++t) {
+    g.PHYS_Move();
+    g.PHYS_Edges_Push_Out();
+    g.PHYS_Solids_Collisions();
+    g.PHYS_Dynamic_Collisions();
+    g.PHYS_Set_New_Pos();
+    physics_oracle::PHYS_Move(*plain.game);
+    physics_oracle::PHYS_Edges_Push_Out(*plain.game);
+    physics_oracle::PHYS_Solids_Collisions(*plain.game);
+    physics_oracle::PHYS_Dynamic_Collisions(*plain.game);
+    physics_oracle::PHYS_Set_New_Pos(*plain.game);
+    ASSERT_EQ(State_of(g), State_of(*plain.game)) << "pass " << t;
+  }
+}
+
 }  // namespace

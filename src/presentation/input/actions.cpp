@@ -21,7 +21,13 @@ void GAME::On_Key(std::string_view key, bool down) {
   else if (key == "D") keyboard_Move_D_activated = down;
   if (!down) return;
   // Every other key acts once, when pressed.
-  if (key == "Escape") {
+  if (key == "Q") {
+    Inventory_Window_press();
+  } else if (key == "B") {
+    Build_Window_press();
+  } else if (key == "C") {
+    Craft_Window_press();
+  } else if (key == "Escape") {
     if (!play_offline) Send_to_Server(Message("close"));
   } else if (key == "P") {
     if (!play_offline) {
@@ -71,6 +77,9 @@ void GAME::On_Pad_Button(std::string_view button, bool down) {
   else if (button == "2B") Recycle_Building_Button_Press();
   else if (button == "4X") Build_Repair_Button_Press();
   else if (button == "1Y") Repeat_Building_press();
+  else if (button == "RS_R1") Build_Window_press();
+  else if (button == "LS_L1") Inventory_Window_press();
+  else if (button == "RT_R2") Craft_Window_press();
 }
 
 void GAME::On_Stick(bool left_stick, float x, float y) {
@@ -100,6 +109,9 @@ void GAME::On_Touch(int finger, float screen_x, float screen_y, Touch_Phase phas
       move_stick_touch = true;
       move_stick_fingerID = finger;
     }
+    // A new touch presses what it lands on in a window.
+    if (phase == Touch_Phase::down) Windows_Touch(hits);
+    Close_Windows_Touched_Outside(hits);
   }
   if (!v) return;
   if (move_stick_touch) {
@@ -122,31 +134,94 @@ void GAME::BUTTON_PRESSED(const std::string& destination, int code) {
   else if (d == "Craft") {
     if (play_offline) Craft_Item(code, my_VARS);
     else Send_to_Server(Message("f", code));
+  } else if (Window_Button_Pressed(d, code)) {
+    // the windows' own commands: opening, tabs, choosing a building or item
   } else if (d == "Get_Booster") Booster_Window_Button_Press();
   else if (d == "Ad") Get_Booster_for_Watching_Ad_Button_Press(code);
   else if (d == "Language") Set_Language(code);
 }
 
-void GAME::Close_Windows_Touched_Outside(const std::vector<int>&) {}
+// A touch outside a window closes it; one outside every window closes all.
+void GAME::Close_Windows_Touched_Outside(const std::vector<int>& hits) {
+  if (!build_Window_opened && !craft_Window_opened && !inventory_Window_opened) return;
+  auto hit = [&](int iid) {
+    return iid != 0 && std::find(hits.begin(), hits.end(), iid) != hits.end();
+  };
+  if (hits.empty()) {
+    Build_Window_Close();
+    Craft_Window_Close();
+    Inventory_Window_Close();
+    return;
+  }
+  if (!hit(build_Window_IID)) Build_Window_Close();
+  if (!hit(craft_Window_IID)) Craft_Window_Close();
+  if (!hit(inventory_Window_IID) && !hit(item_description_IID)) Inventory_Window_Close();
+}
 
 void GAME::Action_Button_Press() {
   if (!my_VARS || my_VARS->dead) return;
-  const int ghost = build_Ghost && build_Ghost->vars ? build_Ghost->vars->unit_Type : 0;
-  if (build_Mode && ghost != recycle && ghost != build_repair) {
-    pre_Try_to_Place_Building(ghost);
+  if (build_Window_opened) {
+    pre_Try_to_Place_Building(Build_Window_Selected_Building());
+    if (!craft_Window_opened) return;
+  } else if (!craft_Window_opened) {
+    if (inventory_Window_opened) return;
+    const int ghost = build_Ghost && build_Ghost->vars ? build_Ghost->vars->unit_Type : 0;
+    if (build_Mode && ghost != recycle && ghost != build_repair) {
+      pre_Try_to_Place_Building(Build_Window_Selected_Building());
+      return;
+    }
+    if (build_Mode) Build_Mode_Off();
+    pre_Gather();
     return;
   }
-  if (build_Mode) Build_Mode_Off();
-  pre_Gather();
+  // The craft window is open.
+  if (play_offline) Craft_Item(Craft_Window_Selected_Item(), my_VARS);
+  else if (room_connection && room_connection->Connected())
+    Send_to_Server(Message("f", Craft_Window_Selected_Item()));
 }
 
 void GAME::Right_Stick_Window_Navigation() {
   if (right_stick_freq_timer > 0) {
     right_stick_freq_timer -= Fixed_Step_Length();
   } else if (right_Stick_X_activated || right_Stick_Y_activated) {
+    auto move = [&](int dx, int dy) {
+      if (build_Window_opened) Build_Window_Move_Selection(dx, dy);
+      if (craft_Window_opened) Craft_Window_Move_Selection(dx, dy);
+      if (inventory_Window_opened) Inventory_Window_Move_Selection(dx, dy);
+    };
+    if (right_Stick_X_value > 0) move(1, 0);
+    if (right_Stick_X_value < 0) move(-1, 0);
+    if (right_Stick_Y_value > 0) move(0, -1);
+    if (right_Stick_Y_value < 0) move(0, 1);
     right_stick_freq_timer = window_navigation_repeat;
   }
   if (!right_Stick_X_activated && !right_Stick_Y_activated) right_stick_freq_timer = 0;
+}
+
+void GAME::Tap_Pos_in_World_Define(float screen_x, float screen_y) {
+  if (!services.engine) return;
+  float x = 0, y = 0;
+  services.engine->Screen_To_World(screen_x, screen_y, x, y);
+  if (View_Service* v = view()) {
+    // Each marker is made once, then moved to the new point and replayed.
+    auto mark = [&](View& marker, const char* asset, const char* state) {
+      if (!marker || !v->Exists(marker)) marker = v->Create(asset, 0, x, y, 0);
+      else v->Set_Position(marker, x, y, 0);
+      if (marker) v->Play(marker, state);
+    };
+    mark(tap_move_circle, "GUI/Tap_Move_Circle/Tap_Move_Circle", "Tap_Circle_Start");
+    mark(tap_move_point, "GUI/Tap_Move_Circle/Move_Point", "Move_Point_Start");
+  }
+  if (play_offline) Set_Tap_Move(my_userid, x, y);
+}
+
+void GAME::Set_Tap_Move(const std::string& userid, float x, float y) {
+  VARS* player = Find_Player_by_Userid(userid);
+  if (!player || player->dead) return;
+  player->move_Point_x = x;
+  player->move_Point_y = y;
+  player->moving_to_Point = true;
+  player->moving = true;
 }
 
 void GAME::Report_Move(bool) {
