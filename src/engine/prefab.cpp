@@ -253,8 +253,9 @@ struct Reader {
   }
 
   Collider Read_Collider(const pugi::xml_node& el, const Prefab_Node& n) {
-    Check_Attrs(el, {"type", "x", "y", "w", "h", "r"});
+    Check_Attrs(el, {"type", "x", "y", "w", "h", "r", "enabled"});
     Collider c;
+    c.enabled = Flag(el, "enabled", true);
     std::string type = el.attribute("type").as_string("box");
     if (type == "circle") c.circle = true;
     else if (type != "box") Error(el, "collider type is box or circle");

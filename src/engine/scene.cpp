@@ -288,7 +288,7 @@ bool Animator_Play(Scene& scene, Node& n, std::string_view state, float normaliz
 void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
   std::vector<Node*> animated;
   scene.For_Each([&](Node& n) {
-    if (n.animator && n.animator->current && n.animator->enabled) animated.push_back(&n);
+    if (n.animator && n.animator->current) animated.push_back(&n);
   });
   // Hierarchy-independent but stable: by handle, so creation order.
   std::sort(animated.begin(), animated.end(), [](Node* l, Node* r) { return l->id < r->id; });

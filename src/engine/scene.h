@@ -100,7 +100,7 @@ struct Collider {
   bool circle = false;
   float x = 0, y = 0, w = 1, h = 1, radius = 0.5f;
   int instance_id = 0;
-  bool enabled = true;
+  bool enabled = true;  // off: no longer hit by point queries
 };
 
 // One animated property of one object below an animator.
@@ -142,7 +142,6 @@ struct Animator {
   float time = 0;             // seconds into the current state
   float speed = 1;
   bool ended = false;         // a non-looping state without next has run out
-  bool enabled = true;
 };
 
 enum class Canvas_Mode { Screen, World };

@@ -2,6 +2,9 @@
 // buildings and the mass-shared separation of overlapping units. Pairs are
 // found through a uniform grid, but every body meets its pairs in the order
 // of the plain double loop, so the results are bit for bit those of that loop.
+// The whole step normally runs on packed copies of the bodies; the stage
+// functions below are the same step on the bodies themselves, used when the
+// lists are irregular (a body listed twice, an alien outside the ground list).
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -328,42 +331,43 @@ void Rows_Dynamic(std::vector<GAME::Phys_Row>& rows, std::vector<GAME::Phys_Row>
     sorted_slot[q] = cell_items[q];
   }
 
-  for (int cx = 0; cx < grid.w; ++cx)
+  for (int cx = 0; cx < grid.w; ++cx) {
     for (int cy = 0; cy < grid.h; ++cy) {
-  const int cell = cx * grid.h + cy;
-  for (int q = cell_start[cell]; q < cell_start[cell + 1]; ++q) {
-    const int k = sorted_slot[q];
-    const GAME::Phys_Row& me = sorted[q];
-    near.clear();
-    int lowest = n;
-    for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, grid.w - 1); ++x) {
-      // Cells of one column are adjacent in the sorted rows.
-      const int c0 = x * grid.h + std::max(cy - 1, 0), c1 = x * grid.h + std::min(cy + 1, grid.h - 1);
-      for (int p = cell_start[c0]; p < cell_start[c1 + 1]; ++p) {
-        const GAME::Phys_Row& other = sorted[p];
-        if (p == q || other.index == me.index || !Bodies_Touch(me, other)) continue;
-        const int j = sorted_slot[p];
-        near.push_back(j);
-        lowest = std::min(lowest, j);
+      const int cell = cx * grid.h + cy;
+      for (int q = cell_start[cell]; q < cell_start[cell + 1]; ++q) {
+        const int k = sorted_slot[q];
+        const GAME::Phys_Row& me = sorted[q];
+        near.clear();
+        int lowest = n;
+        for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, grid.w - 1); ++x) {
+          // Cells of one column are adjacent in the sorted rows.
+          const int c0 = x * grid.h + std::max(cy - 1, 0), c1 = x * grid.h + std::min(cy + 1, grid.h - 1);
+          for (int p = cell_start[c0]; p < cell_start[c1 + 1]; ++p) {
+            const GAME::Phys_Row& other = sorted[p];
+            if (p == q || other.index == me.index || !Bodies_Touch(me, other)) continue;
+            const int j = sorted_slot[p];
+            near.push_back(j);
+            lowest = std::min(lowest, j);
+          }
+        }
+        if (near.empty()) continue;
+        GAME::Phys_Row& out = rows[k];
+        Pair_Push push;
+        if (lowest < k) {
+          Dynamic_Pair(rows[lowest], out, push);
+          if (push.has_x) out.x_after_col += push.b_dx;
+          if (push.has_y) out.y_after_col += push.b_dy;
+          continue;
+        }
+        if (near.size() > 1) std::sort(near.begin(), near.end(), std::greater<int>());
+        for (int j : near) {
+          Dynamic_Pair(out, rows[j], push);
+          if (push.has_x) out.x_after_col += push.a_dx;
+          if (push.has_y) out.y_after_col += push.a_dy;
+        }
       }
     }
-    if (near.empty()) continue;
-    GAME::Phys_Row& out = rows[k];
-    Pair_Push push;
-    if (lowest < k) {
-      Dynamic_Pair(rows[lowest], out, push);
-      if (push.has_x) out.x_after_col += push.b_dx;
-      if (push.has_y) out.y_after_col += push.b_dy;
-      continue;
-    }
-    if (near.size() > 1) std::sort(near.begin(), near.end(), std::greater<int>());
-    for (int j : near) {
-      Dynamic_Pair(out, rows[j], push);
-      if (push.has_x) out.x_after_col += push.a_dx;
-      if (push.has_y) out.y_after_col += push.a_dy;
-    }
   }
-    }
 }
 
 GAME::Phys_Row Row_of(const Physics_Object& b) {

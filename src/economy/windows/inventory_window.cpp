@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "economy/item_text.h"
+
 namespace {
 
 constexpr int grid_columns = 6, grid_rows = 3, visible_cells = grid_columns * grid_rows;
@@ -108,8 +110,10 @@ void Inventory_Window::Set_Up_Items() {
                                    holder ? holder : view->view, 0, 0, 0);
         if (view->sprite) v->Set_Local_Position(view->sprite, 0, 0, 0);
         view->amount = v->Child(view->view, "Amount");
+        // Written as the HUD counter writes it: mined metal carries long
+        // fractions that would not fit the cell.
         if (view->amount)
-          v->Set_Text(view->amount, item->amount != 0 ? Window_Number(item->amount) : "");
+          v->Set_Text(view->amount, item->amount != 0 ? Counter_Text(item->amount) : "");
       }
     }
     view->iid = game->Collider_IID(view->view);

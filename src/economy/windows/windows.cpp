@@ -96,8 +96,6 @@ void Bind_Build_Window(GAME& g, Build_Window& w, std::map<int, Window_Touch_Targ
   w.corner_Top_Left = v->Child(p, "Corner_Top_Left");
   w.corner_Top_Right = v->Child(p, "Corner_Top_Right");
   w.corner_Bottom_Right = v->Child(p, "Corner_Bottom_Right");
-  if (View caption = v->Child(w.place_Building_Button, "Caption"))
-    v->Set_Text(caption, g.Translate("build_u"));
   Add_Target(g, targets, w.place_Building_Button, Kind::place_button);
   for (const std::string& c : w.classes_Selection_List) {
     Add_Target(g, targets, v->Child(p, c + "_Tab"), Kind::build_tab, c);
@@ -136,7 +134,6 @@ void Bind_Craft_Window(GAME& g, Craft_Window& w, std::map<int, Window_Touch_Targ
   w.corner_Top_Left = v->Child(p, "Corner_Top_Left");
   w.corner_Top_Right = v->Child(p, "Corner_Top_Right");
   w.corner_Bottom_Right = v->Child(p, "Corner_Bottom_Right");
-  if (w.craft_button) v->Set_Text(w.craft_button, g.Translate("craft_u"));
   Add_Target(g, targets, w.craft_Item_Button, Kind::craft_button);
   for (const std::string& c : w.classes_Selection_List) {
     Add_Target(g, targets, v->Child(p, c + "_Tab"), Kind::craft_tab, c);
@@ -173,10 +170,6 @@ void Bind_Inventory_Window(GAME& g, Inventory_Window& w,
   w.selection_frame = v->Child(p, "Selection_Frame");
   w.recycle_Button_visual = v->Child(p, "Recycle_Button");
   w.take_off_Button_visual = v->Child(p, "Take_off_Button");
-  if (View caption = v->Child(w.recycle_Button_visual, "Caption"))
-    v->Set_Text(caption, g.Translate("recycle_item"));
-  if (View caption = v->Child(w.take_off_Button_visual, "Caption"))
-    v->Set_Text(caption, g.Translate("take_off"));
   Add_Target(g, targets, w.recycle_Button_visual, Kind::recycle_button);
   Add_Target(g, targets, w.take_off_Button_visual, Kind::take_off_button);
   struct Slot {
@@ -197,6 +190,21 @@ void Bind_Inventory_Window(GAME& g, Inventory_Window& w,
     s.cell->iid = g.Collider_IID(s.cell->view);
     if (s.cell->iid) targets[s.cell->iid] = {Kind::inventory_cell, s.name, s.number, 0};
   }
+}
+
+// The button captions, in the language of the moment (it can change while
+// the game runs).
+void Set_Captions(GAME& g) {
+  View_Service* v = g.view();
+  if (!v || !g.game_windows) return;
+  GAME::Game_Windows& w = *g.game_windows;
+  auto caption = [&](View button, const char* key) {
+    if (View c = v->Child(button, "Caption")) v->Set_Text(c, g.Translate(key));
+  };
+  caption(w.build.place_Building_Button, "build_u");
+  caption(w.craft.craft_Item_Button, "craft_u");
+  caption(w.inventory.recycle_Button_visual, "recycle_item");
+  caption(w.inventory.take_off_Button_visual, "take_off");
 }
 
 }  // namespace
@@ -233,6 +241,8 @@ void GAME::Create_Game_Windows() {
   if (View_Service* v = view(); v && inventory_Window)
     item_description_IID = Collider_IID(v->Child(inventory_Window, "Item_Description_Window"));
 
+  Set_Captions(*this);
+
   Build_Window_Close();
   Craft_Window_Close();
   Inventory_Window_Close();
@@ -250,6 +260,7 @@ void GAME::Build_Window_press() {
 void GAME::Build_Window_Open() {
   if (!Alive(my_VARS) || !game_windows) return;
   Build_Window& w = game_windows->build;
+  Set_Captions(*this);
   if (View_Service* v = view(); v && build_Window) v->Set_Active(build_Window, true);
   if (w.selected_class.empty()) w.selected_class = "Wall_Class";
   w.Choose_Class(w.selected_class);
@@ -277,6 +288,7 @@ void GAME::Craft_Window_press() {
 void GAME::Craft_Window_Open() {
   if (!Alive(my_VARS) || !game_windows) return;
   Craft_Window& w = game_windows->craft;
+  Set_Captions(*this);
   if (View_Service* v = view(); v && craft_Window) v->Set_Active(craft_Window, true);
   if (w.selected_class.empty()) w.selected_class = "Weapon_Class";
   w.Choose_Class(w.selected_class);
@@ -301,6 +313,7 @@ void GAME::Inventory_Window_press() {
 void GAME::Inventory_Window_Open() {
   if (!Alive(my_VARS) || !game_windows) return;
   Inventory_Window& w = game_windows->inventory;
+  Set_Captions(*this);
   if (View_Service* v = view(); v && inventory_Window) v->Set_Active(inventory_Window, true);
   inventory_Window_opened = true;
   Build_Window_Close();
