@@ -159,7 +159,7 @@ def shadow(w, h, x=0.02, y=-0.04, order=-5):
                                  w=w, h=h, order=order), x=x, y=y)
 
 
-def ellipse(w, h, top, bottom, line, x=0, y=0, lw=0.02, sh=True, rot=None):
+def ellipse(w, h, top, bottom, line, x=0, y=0, lw=0.02, sh=False, rot=None):
     return shape("ellipse", x=x, y=y, w=w, h=h, fill=top, fill2=bottom, outline=line,
                  outline_width=lw, rot=rot, shadow="0.015 -0.02 0.04 0.3" if sh else None)
 

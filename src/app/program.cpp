@@ -1,14 +1,20 @@
 #include "app/program.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "ads/local_advert_provider.h"
 #include "app/adapters.h"
 #include "app/dump.h"
 #include "core/game.h"
 #include "engine/engine.h"
+#include "menus/curl_web_client.h"
+#include "menus/menus.h"
+#include "menus/settings.h"
+#include "presentation/input/sdl_input.h"
 
 namespace {
 
@@ -37,6 +43,23 @@ class Memory_Key_Value_Store : public Key_Value_Store {
  private:
   std::map<std::string, std::string, std::less<>> values_;
 };
+
+// A finger or click on the screen: an on-screen button under it is pressed
+// first; everything else (the move stick, the windows) is the input layer's.
+void Touch_Screen(GAME& game, engine::Engine& eng, int finger, float x, float y, Touch_Phase phase) {
+  if (phase == Touch_Phase::down) {
+    engine::Engine_View& v = eng.Views();
+    View hit = eng.Pick_Collider(x, y);
+    bool pressed = Press_Screen_Button(
+        game, hit, [&](View n) { return v.Name(n); },
+        [&](View n) {
+          const engine::Node* node = eng.Scene_Graph().Get(n);
+          return node ? node->parent : View{0};
+        });
+    if (pressed) return;
+  }
+  game.On_Touch(finger, x, y, phase);
+}
 
 class Script_Runner {
  public:
@@ -68,11 +91,11 @@ class Script_Runner {
       case V::pad: game_.On_Pad_Button(c.name, c.down); break;
       case V::stick: game_.On_Stick(c.name == "left", c.x, c.y); break;
       case V::touch:
-        game_.On_Touch(c.finger, c.x, c.y,
-                       c.phase == 0 ? Touch_Phase::down
-                                    : c.phase == 1 ? Touch_Phase::move : Touch_Phase::up);
+        Touch_Screen(game_, engine_, c.finger, c.x, c.y,
+                     c.phase == 0 ? Touch_Phase::down
+                                  : c.phase == 1 ? Touch_Phase::move : Touch_Phase::up);
         break;
-      case V::button: game_.BUTTON_PRESSED(c.name, c.code); break;
+      case V::button: game_.Menu_Button_Pressed(c.name, c.code); break;
       case V::action: game_.Action_Button_Press(); break;
       case V::dump:
         if (!Write_World_Dump(game_, c.name)) {
@@ -134,6 +157,11 @@ int Run_Program(const Program_Options& o) {
       o.seed ? std::make_unique<Seeded_Random>(*o.seed) : std::make_unique<Seeded_Random>();
   System_Clock clock;
   Pugixml_Reader xml;
+  Game_Settings settings = Read_Settings(prefs.get());
+  // A scripted headless run never reaches out to the network for news.
+  std::unique_ptr<Curl_Web_Client> web;
+  if (!o.headless) web = std::make_unique<Curl_Web_Client>();
+  std::unique_ptr<Advert_Provider> adverts = Make_Advert_Provider(settings);
 
   Game_Services services;
   services.view = &eng.Views();
@@ -143,7 +171,30 @@ int Run_Program(const Program_Options& o) {
   services.clock = &clock;
   services.console = &console;
   services.xml = &xml;
+  services.web = web.get();
+  services.adverts = adverts.get();
   GAME game(services);
+  game.colliders_at_point = [&](float x, float y) {
+    std::vector<int> ids;
+    for (View v : eng.Pick_Colliders(x, y)) ids.push_back(eng.Collider_Id(v));
+    return ids;
+  };
+  Menu_State(game).apply_settings = [&](const Game_Settings& s) {
+    if (o.headless) return;
+    Mix_Volume(-1, s.volume * MIX_MAX_VOLUME / 100);
+    if (SDL_Window* w = SDL_GetWindowFromID(1))
+      SDL_SetWindowFullscreen(w, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  };
+  // Downloads still in flight must not hold up the exit.
+  struct Cancel_Downloads {
+    Curl_Web_Client* web;
+    ~Cancel_Downloads() {
+      if (web) web->Cancel_All();
+    }
+  } cancel_downloads{web.get()};
+
+  Sdl_Input input;
+  input.Open_Attached_Controllers();
 
   Script_Runner script(std::move(commands), game, eng);
   long fixed_steps = 0;
@@ -153,7 +204,33 @@ int Run_Program(const Program_Options& o) {
     game.Fixed_Step(dt);
     ++fixed_steps;
   };
-  eng.on_frame = [&](float frame_dt) { game.Frame_Update(frame_dt); };
+  eng.on_frame = [&](float frame_dt) {
+    game.Menu_Frame(frame_dt);
+    game.Frame_Update(frame_dt);
+  };
+  eng.on_event = [&](const SDL_Event& e) {
+    input.screen_width = eng.Screen_Width();
+    input.screen_height = eng.Screen_Height();
+    bool in_menu = eng.Control().Current_Scene() == "Game";
+    if (e.type == SDL_TEXTINPUT && in_menu) {
+      game.Nickname_Text_Input(e.text.text);
+      return;
+    }
+    if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE && in_menu) {
+      game.Nickname_Backspace();
+      return;
+    }
+    const bool press = e.type == SDL_FINGERDOWN ||
+                       (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT);
+    for (const Input_Action_Event& a : input.Translate(e)) {
+      // A new finger or click presses what it lands on.
+      bool touch_point = a.name.rfind("Touch_", 0) == 0 && a.name.find("_Contact") == std::string::npos;
+      if (touch_point && press)
+        Touch_Screen(game, eng, a.finger, a.x, a.y, Touch_Phase::down);
+      else
+        Sdl_Input::Dispatch(game, a);
+    }
+  };
   eng.on_scene_entered = [&](const std::string& scene) {
     if (scene == "Game") {
       if (View kept = eng.Views().Find("GAME")) eng.Keep_Across_Loads(kept);

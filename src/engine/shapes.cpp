@@ -197,11 +197,22 @@ void Draw_Shape(std::vector<Sprite_Vertex>& out, const Shape& s, float kx, float
     std::vector<Vec2> inner(contour.size());
     for (size_t i = 0; i < contour.size(); ++i)
       inner[i] = {c.x + (contour[i].x - c.x) * f, c.y + (contour[i].y - c.y) * f};
-    if (s.has_fill) {
+    if (!s.has_fill) return;
+    if (s.soft) {
+      // Clear at the inner edge, full colour soft_width further out: a pool
+      // of light in an overlay.
+      float g = std::clamp(1 - 2 * (s.thickness - s.soft_width) / std::max(std::min(s.w, s.h), 1e-6f),
+                           f, 1.0f);
+      std::vector<Vec2> mid(contour.size());
+      for (size_t i = 0; i < contour.size(); ++i)
+        mid[i] = {c.x + (contour[i].x - c.x) * g, c.y + (contour[i].y - c.y) * g};
+      Band(out, inner, mid, clear, color);
+      Band(out, mid, contour, color, color);
+    } else {
       Band(out, inner, contour, color, color);
-      Band(out, contour, Offset(contour, aa), color, clear);
       Band(out, inner, Offset(inner, -aa), color, clear);
     }
+    Band(out, contour, Offset(contour, aa), color, clear);
     return;
   }
 

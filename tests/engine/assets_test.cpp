@@ -40,9 +40,9 @@ TEST(Shipped_Assets, Every_Prefab_And_Scene_Parses_And_Is_Well_Formed) {
 
 TEST(Shipped_Assets, The_Game_Finds_What_It_Asks_For) {
   engine::Prefab_Library lib(Assets());
-  std::vector<std::string> six{"Idle", "Run", "Attack", "Gather", "Die", "Respawn"};
+  std::vector<std::string> hero_states{"Idle", "Run", "Attack", "Gather", "Build_Repair", "Die", "Respawn"};
   auto hero = engine::Prefab_Animator_States(lib, "Hero");
-  EXPECT_EQ(hero[""], six);
+  EXPECT_EQ(hero[""], hero_states);
   for (int i = 1; i <= 5; ++i) {
     std::string path = "Alien/Alien_01_" + std::to_string(i);
     SCOPED_TRACE(path);

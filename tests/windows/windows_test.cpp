@@ -374,6 +374,30 @@ TEST_F(Windows, TakeOffAndRecycleButtonsFollowTheChoice) {
   (void)helmet;
 }
 
+TEST_F(Windows, TakingOffChoosesTheItemInTheGridAndRecyclingClearsTheChoice) {
+  g.Inventory_Window_Open();
+  Item* pistol = g.my_VARS->attack_items[0]->item;
+  inventory().Item_Pressed(inventory().weapon_Slot_Left_cell.item);
+  g.BUTTON_PRESSED("Take_off_Item", 0);
+  EXPECT_EQ(g.my_VARS->attack_items[0]->item, nullptr);
+  ASSERT_NE(inventory().chosen_item, nullptr);
+  EXPECT_EQ(inventory().chosen_item->item, pistol) << "chosen again, now in the grid";
+  EXPECT_EQ(inventory().chosen_item->cell->destination_slot, 0);
+  EXPECT_FALSE(Shown(inventory().take_off_Button_visual));
+
+  g.my_VARS->near_constructor_1 = true;
+  inventory().Update_Recycle_Button();
+  EXPECT_TRUE(Shown(inventory().recycle_Button_visual));
+  float metal = g.Get_Inventory_Value(g.my_VARS, iron_R);
+  g.BUTTON_PRESSED("Recycle_Item", 0);
+  EXPECT_FLOAT_EQ(g.Get_Inventory_Value(g.my_VARS, iron_R),
+                  metal + g.cost_iron_default[pistol_I] * 0.25f);
+  EXPECT_EQ(std::count(g.my_VARS->inventory.begin(), g.my_VARS->inventory.end(), pistol), 0);
+  EXPECT_EQ(inventory().chosen_item, nullptr);
+  EXPECT_FALSE(Shown(inventory().recycle_Button_visual));
+  EXPECT_EQ(inventory().items.size(), 1u) << "only the metal is left to show";
+}
+
 TEST_F(Windows, TheLeftWeaponOffersTheRightHandAndSwapsOnlyWithAWeaponThere) {
   g.Inventory_Window_Open();
   Item* pistol = g.my_VARS->attack_items[0]->item;

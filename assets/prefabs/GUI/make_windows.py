@@ -372,7 +372,7 @@ def cell_pos(x, y):
 def panel_sprite(accent):
     return [S("round_rect", w=PANEL_W, h=PANEL_H, corner=0.45, fill="#1c2634", fill2="#111821",
               outline=accent, outline_width=0.06, shadow=(0, -0.2, 0.5, 0.6)),
-            S("round_rect", x=-4.78, w=1.6, h=PANEL_H - 0.5, corner=0.3, fill="#0d1218",
+            S("round_rect", x=-4.78, w=1.4, h=PANEL_H - 0.5, corner=0.3, fill="#0d1218",
               alpha=0.8),
             S("round_rect", x=-1.1, y=-0.12, w=5.0, h=7.5, corner=0.3, fill="#0d1218",
               alpha=0.55),
@@ -695,10 +695,10 @@ def use_indicator():
                       outline_width=0.05),
                     S("round_rect", w=0.86, h=0.86, corner=0.18, fill="#6fd36a", soft=0.1,
                       alpha=0.3),
-                    S("round_rect", y=0.36, w=0.62, h=0.2, corner=0.1, fill="#6fd36a",
+                    S("round_rect", y=0.36, w=0.74, h=0.2, corner=0.1, fill="#6fd36a",
                       fill2="#2f8a34", outline=OUT, outline_width=0.02)], 2, 49, 0.8, 0.8),
         '  <node name="Txt" y="0.36">',
-        text_xml(4, 0.14, color="#0c2410", bold=True, order=50),
+        text_xml(4, 0.13, color="#0c2410", bold=True, order=50),
         "  </node>",
         "</prefab>"]) + "\n"
 
