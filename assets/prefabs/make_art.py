@@ -83,8 +83,15 @@ def shape(kind, **a):
     return "<shape " + " ".join(attrs) + "/>"
 
 
+# Busy sprites are drawn once into a texture and then as one picture: the
+# software renderer pays per triangle, and a view here has dozens of shapes.
+BAKE_FROM_SHAPES = 1
+
+
 def sprite(shapes, w=1, h=1, order=0, pivot=None, enabled=True):
     head = f'<sprite w="{fmt(w)}" h="{fmt(h)}" order="{order}"'
+    if "".join(shapes).count("<shape") >= BAKE_FROM_SHAPES:
+        head += ' bake="true"'
     if pivot:
         head += f' pivot="{fmt(pivot[0])} {fmt(pivot[1])}"'
     if not enabled:

@@ -382,7 +382,9 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
     b.texture = nullptr;
     sp.cache.clear();
     // No feather: the picture's edge is the texture's edge, and a soft
-    // border there would show as a seam between neighbouring tiles.
+    // border there shows as a seam where two baked tiles meet. Small
+    // pictures are drawn at twice the size instead, which smooths their
+    // edges when the texture is scaled down.
     Tessellate(sp, 0, sp.cache);
     sp.cache_valid = true;
     sp.cache_aa = 1.0f / pixel_scale;
@@ -394,10 +396,11 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
       x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
     // Big pictures are baked at a lower resolution rather than not at all.
     float ps = std::min(pixel_scale, 2048.0f / std::max(x1 - x0, y1 - y0));
+    if ((x1 - x0) * ps * (y1 - y0) * ps <= 256.0f * 256.0f) ps *= 2;
     int w = std::max(1, static_cast<int>(std::ceil((x1 - x0) * ps)));
     int h = std::max(1, static_cast<int>(std::ceil((y1 - y0) * ps)));
-    b.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!b.texture) {
+    SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!target) {
       baked_.erase(n.id);
       return false;
     }
@@ -405,7 +408,7 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
     b.x0 = x0, b.y0 = y0, b.x1 = x1, b.y1 = y1;
     float psx = w / std::max(x1 - x0, 1e-6f), psy = h / std::max(y1 - y0, 1e-6f);
     SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-    SDL_SetRenderTarget(renderer_, b.texture);
+    SDL_SetRenderTarget(renderer_, target);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
     std::vector<SDL_Vertex> verts;
@@ -413,7 +416,27 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
     for (const auto& v : sp.cache)
       verts.push_back(SDL_Vertex{{(v.x - x0) * psx, (y1 - v.y) * psy}, To_Sdl(v.color), {0, 0}});
     SDL_RenderGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+    // Blending onto a clear target leaves the colours multiplied by their
+    // coverage; divide it out, or every see-through part would come out dark.
+    std::vector<Uint8> pixels(static_cast<size_t>(w) * h * 4);
+    bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4) == 0;
     SDL_SetRenderTarget(renderer_, previous);
+    SDL_DestroyTexture(target);
+    if (!read) {
+      baked_.erase(n.id);
+      return false;
+    }
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      Uint8 a = pixels[i + 3];
+      if (a == 0 || a == 255) continue;
+      for (size_t k = 0; k < 3; ++k) pixels[i + k] = static_cast<Uint8>(std::min(255, pixels[i + k] * 255 / a));
+    }
+    b.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!b.texture) {
+      baked_.erase(n.id);
+      return false;
+    }
+    SDL_UpdateTexture(b.texture, nullptr, pixels.data(), w * 4);
     SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(b.texture, SDL_ScaleModeLinear);
   }
@@ -423,7 +446,8 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
   // Unturned and unmirrored: a plain copy, which every backend does fastest.
   if (total.b == 0 && total.c == 0 && total.a > 0 && total.d < 0) {
     Vec2 tl = total.Apply({b.x0, b.y1}), br = total.Apply({b.x1, b.y0});
-    // Half a pixel more each way, so that tiles meet without a hairline.
+    // Half a pixel more each way: rounding would otherwise leave hairline
+    // gaps where two tiles meet.
     SDL_FRect dst{tl.x - 0.5f, tl.y - 0.5f, br.x - tl.x + 1, br.y - tl.y + 1};
     SDL_SetTextureColorMod(b.texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(b.texture, c.a);

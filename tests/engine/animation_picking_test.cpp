@@ -226,6 +226,24 @@ TEST(Screenshot, A_Baked_Sprite_Looks_As_Drawn_And_Follows_Its_Size) {
   EXPECT_EQ(Read_Pixel(png, 160 - 45, 90).g, 255) << "wider now, re-baked";
 }
 
+TEST(Screenshot, A_Baked_See_Through_Sprite_Keeps_Its_Colour) {
+  Temp_Assets assets;
+  // Half-transparent white over black must read mid grey, baked or not.
+  assets.Prefab("Glass", R"(<prefab><sprite w="2" h="2" bake="true"><shape type="rect" fill="#ffffff80"/></sprite></prefab>)");
+  assets.Prefab("Plain", R"(<prefab><sprite w="2" h="2"><shape type="rect" fill="#ffffff80"/></sprite></prefab>)");
+  assets.Scene("S", R"(<scene><node name="Main Camera"><camera size="5" background="#000000"/></node></scene>)");
+  engine::Engine eng(Headless(assets.Dir(), 320, 180));
+  eng.Control().Load_Scene("S");
+  eng.Step_Headless();
+  eng.Views().Create("Glass", 0, -2, 0);
+  eng.Views().Create("Plain", 0, 2, 0);
+  std::string png = assets.Dir() + "/glass.png";
+  ASSERT_TRUE(eng.Screenshot(png));
+  int baked = Read_Pixel(png, 160 - 36, 90).r, plain = Read_Pixel(png, 160 + 36, 90).r;
+  EXPECT_NEAR(plain, 128, 2);
+  EXPECT_NEAR(baked, plain, 3);
+}
+
 TEST(Screenshot, Draws_By_Order_Then_Height_And_Canvases_On_Top) {
   Temp_Assets assets;
   assets.Prefab("Sq", R"(<prefab><sprite type="rect" w="2" h="2" fill="#ffffff"/></prefab>)");

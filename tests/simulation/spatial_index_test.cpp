@@ -111,11 +111,27 @@ TEST_F(Gathering, IronCellKeepsItGoing) {
 
 TEST_F(Gathering, StoppedWhenTheDepositIsBuiltOver) {
   Building(g, 4, 4, 0.25f, humans_Team, gathering_BT);
+  miner->vars->view_Object = view.Create("Units/Human/Hero", 0, 0, 0);
+  const std::string idle = "Play_All " + std::to_string(miner->vars->view_Object) + " Idle";
   Rebuild();
   EXPECT_FALSE(miner->vars->gathering_is_avaliable);
   EXPECT_FALSE(miner->vars->gathering);
   EXPECT_TRUE(g.gathering_units.empty());
   EXPECT_TRUE(g.gathering_units_id.empty());
+  // The authoritative side told the gathering room once.
+  EXPECT_EQ(view.Count_Calls(idle), 1u);
+  Rebuild();
+  EXPECT_EQ(view.Count_Calls(idle), 1u);
+}
+
+TEST_F(Gathering, ClientStopsWithoutTheAuthoritativeCall) {
+  g.i_am_BRUMSERVER = false;
+  Building(g, 4, 4, 0.25f, humans_Team, gathering_BT);
+  miner->vars->view_Object = view.Create("Units/Human/Hero", 0, 0, 0);
+  Rebuild();
+  EXPECT_FALSE(miner->vars->gathering);
+  EXPECT_TRUE(g.gathering_units_id.empty());
+  EXPECT_EQ(view.Count_Calls("Play_All " + std::to_string(miner->vars->view_Object) + " Idle"), 0u);
 }
 
 TEST_F(Gathering, ANeighbouringFreeDepositStillCounts) {
