@@ -407,9 +407,11 @@ class GAME {
   // The launchers: the shot bursts where the line first meets an enemy, or at
   // the aim point, and hurts every other team within `radius`.
   void Launcher_Shot(VARS* attacker, float aim_x, float aim_y, Item* item, int slot, float radius);
-  // Blast with no attacker: every object of another team than `team` within
-  // `radius` takes `damage`; a floor only where no building covers it.
-  void Area_Damage(float x, float y, int team, float radius, float damage);
+  // A blast: every object of another team than `team` within `radius` takes
+  // `damage`, a floor only where no building covers it. A shooter, when
+  // given, is credited like any other hit (its damage multiplier, the
+  // victims' armour and the experience of kills).
+  void Area_Damage(float x, float y, VARS* attacker, int team, float radius, float damage);
   void Fire_Damage(VARS* attacker, float aim_x, float aim_y);
   void Set_Afire(VARS* attacker, VARS* victim);
   void Burn_End(VARS* victim);

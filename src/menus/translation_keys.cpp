@@ -32,7 +32,7 @@ const std::vector<Translation_Key_Group>& Translation_Key_Groups() {
       {"end screens", {"victory", "defeat"}},
       {"build window",
        {"health", "durability", "build_time", "attack_radius", "rate_of_fire", "mining",
-        "every_1_sec", "of_metal", "limit_taking_up", "cost", "build_u"}},
+        "every_1_sec", "of_metal", "limit_taking_up", "cost", "build_u", "seconds_short"}},
       {"booster window", {"for_minutes", "given_on", "booster_window_title"}},
       {"craft and inventory windows",
        {"craft_u", "per_second", "total_damage", "firing_range", "protection", "use", "wear",

@@ -223,10 +223,10 @@ void GAME::Launcher_Shot(VARS* attacker, float aim_x, float aim_y, Item* item, i
   Trace_Hit hit = Trace_Line_of_Fire(*this, attacker, aim_x, aim_y, 0, 0);
   float bx = hit.victim ? hit.x : aim_x, by = hit.victim ? hit.y : aim_y;
   if (view()) Bullet_Track_Visual(s->x, s->y, bx, by, 0);
-  Area_Damage(bx, by, attacker->team, radius, item->damage);
+  Area_Damage(bx, by, attacker, attacker->team, radius, item->damage);
 }
 
-void GAME::Area_Damage(float x, float y, int team, float radius, float damage) {
+void GAME::Area_Damage(float x, float y, VARS* attacker, int team, float radius, float damage) {
   if (View_Service* v = view()) {
     View fx = v->Create("Effects/Tech_Explosion", 0, x, y, 0);
     if (fx) {
@@ -242,7 +242,7 @@ void GAME::Area_Damage(float x, float y, int team, float radius, float damage) {
       int cx = victim->object_on_Map_X[0], cy = victim->object_on_Map_Y[0];
       if (In_Map(cx, cy) && map(cx, cy).building) continue;
     }
-    Cause_Damage_to_Unit(nullptr, victim, damage);
+    Cause_Damage_to_Unit(attacker, victim, damage);
   }
 }
 

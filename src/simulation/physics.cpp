@@ -312,10 +312,14 @@ void Rows_Dynamic(std::vector<GAME::Phys_Row>& rows, std::vector<GAME::Phys_Row>
   }
   if (!any) return;
 
-  // Cells at least as wide as the largest touch distance, so every touching
-  // pair lies in neighbouring cells.
-  const float size = max_r > 0 ? max_r * 2 * 1.01f + 1e-4f : 1.0f;
+  // Cells at least half as wide as the largest touch distance, so every
+  // touching pair lies within two cells of each other (finer cells than the
+  // touch distance mean fewer candidates in a crowd).
+  const float size = max_r > 0 ? max_r * 1.01f + 1e-4f : 1.0f;
   const Grid_Shape grid = Make_Grid(min_x, min_y, max_x, max_y, size, 4.0 * n + 1024);
+  // A sparse scene over a big map gets coarser cells (the grid is capped);
+  // once a cell spans the touch distance, the next cell is enough.
+  const int span = grid.size >= (max_r * 2 * 1.01f + 1e-4f) ? 1 : 2;
   body_cell.assign(static_cast<size_t>(n), -1);
   for (int k = 0; k < n; ++k) {
     const GAME::Phys_Row& r = rows[k];
@@ -339,9 +343,9 @@ void Rows_Dynamic(std::vector<GAME::Phys_Row>& rows, std::vector<GAME::Phys_Row>
         const GAME::Phys_Row& me = sorted[q];
         near.clear();
         int lowest = n;
-        for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, grid.w - 1); ++x) {
+        for (int x = std::max(cx - span, 0); x <= std::min(cx + span, grid.w - 1); ++x) {
           // Cells of one column are adjacent in the sorted rows.
-          const int c0 = x * grid.h + std::max(cy - 1, 0), c1 = x * grid.h + std::min(cy + 1, grid.h - 1);
+          const int c0 = x * grid.h + std::max(cy - span, 0), c1 = x * grid.h + std::min(cy + span, grid.h - 1);
           for (int p = cell_start[c0]; p < cell_start[c1 + 1]; ++p) {
             const GAME::Phys_Row& other = sorted[p];
             if (p == q || other.index == me.index || !Bodies_Touch(me, other)) continue;

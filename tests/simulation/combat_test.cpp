@@ -293,8 +293,10 @@ TEST_F(Combat, TheBlastRadiusOfEachLauncher) {
     game->Launcher_Shot(hero, ax, ay, w, 0, c.radius);
     EXPECT_FLOAT_EQ(inside->health, 200 - c.damage);
     EXPECT_FLOAT_EQ(outside->health, 200);
-    // No attacker: nobody is credited.
-    EXPECT_TRUE(inside->exp_VARS_script.empty());
+    // The shooter is credited for what the blast dealt.
+    ASSERT_EQ(inside->exp_VARS_script.size(), 1u);
+    EXPECT_EQ(inside->exp_VARS_script[0], hero);
+    EXPECT_FLOAT_EQ(inside->exp_damage[0], c.damage);
     game->Death(inside->physics_Object);
     game->Death(outside->physics_Object);
   }
@@ -307,7 +309,7 @@ TEST_F(Combat, AreaDamageSparesItsOwnTeamAndFloorsUnderBuildings) {
   VARS* wall = game->Spawn_Building(0, x, y, wall_3, aliens_Team, 500, 0, nullptr, 0, 0);
   VARS* own_floor = game->Spawn_Floor(0, x, y + 0.5f, floor_1, humans_Team, 35, hero->index, hero, 0, 0);
   ASSERT_TRUE(bare_floor && covered_floor && wall && own_floor);
-  game->Area_Damage(x + 0.25f, y + 0.25f, humans_Team, 1.0f, 20);
+  game->Area_Damage(x + 0.25f, y + 0.25f, nullptr, humans_Team, 1.0f, 20);
   EXPECT_FLOAT_EQ(bare_floor->health, 15);
   EXPECT_FLOAT_EQ(covered_floor->health, 35);
   EXPECT_FLOAT_EQ(wall->health, 480);

@@ -24,7 +24,7 @@ class Windows : public Game_Fixture {
     g.dictionary = {{"health", "Здоровье"}, {"durability", "Прочность"}, {"damage", "Урон"},
                     {"build_time", "Время постройки"}, {"rate_of_fire", "Скорострельность"},
                     {"attack_radius", "Радиус атаки"}, {"mining", "Добыча"},
-                    {"every_1_sec", "каждую секунду"}, {"of_metal", "металла"},
+                    {"every_1_sec", "каждую секунду"}, {"of_metal", "металла"}, {"seconds_short", "сек."},
                     {"limit_taking_up", "Лимит"}, {"cost", "Цена"},
                     {"per_second", "в секунду"}, {"total_damage", "Общий урон"},
                     {"firing_range", "Дальность"}, {"protection", "Защита"},
@@ -127,6 +127,19 @@ TEST_F(Windows, SidewaysMovesStopAtEmptyCellsAndAtTheEdges) {
   g.Build_Window_Move_Selection(1, 0);
   EXPECT_EQ(build().selected_Building_cell_X, 4) << "past the fifth column the selection stays";
   EXPECT_EQ(build().selected_class, "Turret_Class");
+}
+
+TEST_F(Windows, ArrowKeysMoveTheOpenWindowsSelectionAndAreDeveloperKeysOtherwise) {
+  g.Build_Window_Open();
+  float speed = g.my_VARS->speed;
+  g.On_Key("DownArrow", true);
+  EXPECT_EQ(build().selected_Building, floor_1);
+  g.On_Key("UpArrow", true);
+  EXPECT_EQ(build().selected_Building, wall_1);
+  EXPECT_FLOAT_EQ(g.my_VARS->speed, speed) << "the hero's speed is left alone";
+  g.Build_Window_Close();
+  g.On_Key("UpArrow", true);
+  EXPECT_FLOAT_EQ(g.my_VARS->speed, speed + 0.01f);
 }
 
 TEST_F(Windows, ClosedWindowsIgnoreTheStick) {

@@ -73,6 +73,7 @@ void Build_Window::Choose_Class(const std::string& class_name) {
   health_txt = Window_Text(*game, "health");
   damage_txt = Window_Text(*game, "damage");
   build_time_txt = Window_Text(*game, "build_time");
+  seconds_txt = Window_Text(*game, "seconds_short");
   rate_of_fire_txt = Window_Text(*game, "rate_of_fire");
   attack_radius_txt = Window_Text(*game, "attack_radius");
   every_1_sec = Window_Text(*game, "every_1_sec");
@@ -165,7 +166,7 @@ void Build_Window::Choose_Building(int x, int y) {
          "</b> " + of_metal_txt + " " + every_1_sec + "</color>";
   p += "\n<color=#70FFE5>" + cost_txt + ": <b>" + Window_Number(b->iron_Cost) +
        "</b></color>\n<color=#E3E3E3>" + build_time_txt + ": <b>" +
-       std::to_string(b->build_Time / 10) + " сек.</b></color>";
+       std::to_string(b->build_Time / 10) + " " + seconds_txt + "</b></color>";
   if (In_Catalogue(type) && game->takes_Up_Limit_default[type] > 0)
     p += "\n<color=#D1FF70>" + limit_taking_up_txt + ": <b>" +
          Window_Number(game->takes_Up_Limit_default[type]) + "</b></color>";

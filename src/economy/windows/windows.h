@@ -49,7 +49,7 @@ struct Build_Window {
   int place_Building_Button_code = 0;  // the "Build" command's code
   View building_Name = 0, building_Description = 0, building_Properties = 0;
   std::string health_txt, durability_txt, damage_txt, rate_of_fire_txt, attack_radius_txt,
-      every_1_sec, of_metal_txt, cost_txt, build_time_txt, mining_txt, limit_taking_up_txt;
+      every_1_sec, of_metal_txt, cost_txt, build_time_txt, seconds_txt, mining_txt, limit_taking_up_txt;
   std::vector<View> images;
   std::vector<int> images_Names;
   View selection_frame_transf = 0, corner_Top_Left = 0, corner_Top_Right = 0,

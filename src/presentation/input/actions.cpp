@@ -20,6 +20,18 @@ void GAME::On_Key(std::string_view key, bool down) {
   else if (key == "S") keyboard_Move_S_activated = down;
   else if (key == "D") keyboard_Move_D_activated = down;
   if (!down) return;
+  // While a window is open the arrow keys move its selection, as the right
+  // stick does; otherwise they are developer keys.
+  if (build_Window_opened || craft_Window_opened || inventory_Window_opened) {
+    int dx = key == "RightArrow" ? 1 : key == "LeftArrow" ? -1 : 0;
+    int dy = key == "DownArrow" ? 1 : key == "UpArrow" ? -1 : 0;
+    if (dx || dy) {
+      if (build_Window_opened) Build_Window_Move_Selection(dx, dy);
+      if (craft_Window_opened) Craft_Window_Move_Selection(dx, dy);
+      if (inventory_Window_opened) Inventory_Window_Move_Selection(dx, dy);
+      return;
+    }
+  }
   // Every other key acts once, when pressed.
   if (key == "Q") {
     Inventory_Window_press();
