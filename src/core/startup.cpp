@@ -249,4 +249,11 @@ void GAME::My_Hero_GO_Set_Up(View hero_view) {
     darkness_transf = darkness;
     if (cam) v->Set_Position(cam, created_object->x, created_object->y, 0);
   }
+  // The HUD shows the new hero at once, not at his first change.
+  Set_Health_GUI(my_VARS);
+  Set_Food_GUI(my_VARS);
+  Update_Experience_GUI();
+  Update_Limit_Values_GUI();
+  Update_Iventory_Value_GUI(my_VARS, iron_R);
+  Update_Meat_Amount_GUI();
 }
