@@ -182,7 +182,7 @@ int Run_Program(const Program_Options& o) {
   Menu_State(game).apply_settings = [&](const Game_Settings& s) {
     if (o.headless) return;
     Mix_Volume(-1, s.volume * MIX_MAX_VOLUME / 100);
-    if (SDL_Window* w = SDL_GetWindowFromID(1))
+    if (SDL_Window* w = eng.Window())
       SDL_SetWindowFullscreen(w, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   };
   // Downloads still in flight must not hold up the exit.

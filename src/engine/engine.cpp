@@ -130,22 +130,27 @@ void Engine::Play_Sound(int clip, float x, float y) {
 }
 
 void Engine::Advance(float dt) {
-  std::vector<View> ended;
-  Animate(scene_, dt, ended);
-  doomed_.insert(doomed_.end(), ended.begin(), ended.end());
+  Animate(scene_, dt, doomed_);
   Destroy_Doomed();
 }
 
 void Engine::Tick_Destroy_Timers(float dt) {
-  scene_.For_Each([&](Node& n) {
-    if (n.destroy_timer < 0) return;
-    n.destroy_timer -= dt;
-    if (n.destroy_timer <= 0) doomed_.push_back(n.id);
-  });
+  std::vector<View> gone;
+  for (View id : scene_.Timed()) {
+    Node* n = scene_.Get(id);
+    if (!n || n->destroy_timer < 0) {
+      gone.push_back(id);
+      continue;
+    }
+    n->destroy_timer -= dt;
+    if (n->destroy_timer <= 0) doomed_.push_back(id);
+  }
+  for (View id : gone) scene_.Untrack_Destroy_Timer(id);
   Destroy_Doomed();
 }
 
 void Engine::Destroy_Doomed() {
+  if (doomed_.empty()) return;
   std::vector<View> doomed;
   doomed.swap(doomed_);
   for (View v : doomed) scene_.Destroy(v);

@@ -59,6 +59,8 @@ class Engine {
   Scene& Scene_Graph() { return scene_; }
   Prefab_Library& Prefabs() { return library_; }
   const Config& Settings() const { return config_; }
+  // The window (null headless or when none could be opened).
+  SDL_Window* Window() const { return window_; }
 
   std::function<void(float dt)> on_fixed_step;
   std::function<void(float frame_dt)> on_frame;

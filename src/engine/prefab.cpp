@@ -226,6 +226,7 @@ struct Reader {
       if (std::string_view(c.name()) == "shape") sp.shapes.push_back(Read_Shape(c, sp));
       else Error(c, "is not a part of a sprite");
     }
+    sp.shape_key = Sprite::New_Shape_Key();
     return sp;
   }
 
@@ -544,7 +545,7 @@ View Prefab_Library::Build(Scene& scene, const Prefab_Node& pn, View parent, con
   n.x = pn.x, n.y = pn.y, n.z = pn.z, n.rotation = pn.rotation;
   n.sx = pn.sx, n.sy = pn.sy, n.sz = pn.sz;
   n.anchored = pn.anchored, n.anchor_x = pn.anchor_x, n.anchor_y = pn.anchor_y;
-  n.destroy_timer = pn.destroy_timer;
+  if (pn.destroy_timer >= 0) scene.Set_Destroy_Timer(id, pn.destroy_timer);
   if (pn.sprite) n.sprite = std::make_unique<Sprite>(*pn.sprite);
   if (pn.text) n.text = std::make_unique<Text>(*pn.text);
   if (pn.collider) {

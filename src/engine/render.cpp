@@ -46,34 +46,49 @@ Screen_Frame Frame_For(Scene& scene, int width, int height) {
 }
 
 std::vector<Draw_Item> Draw_List(Scene& scene, bool colliders) {
-  std::vector<Draw_Item> items;
+  Draw_List_Buffers buffers;
+  std::vector<Draw_Item> out;
+  Build_Draw_List(scene, colliders, nullptr, buffers, out);
+  return out;
+}
+
+namespace {
+// Whether a world object lies far outside the view (generously: a sprite's
+// shadows and soft edges reach past its box).
+bool Off_Screen(const Draw_Item& d, const Screen_Frame& frame) {
+  float ppu = frame.Pixels_Per_Unit();
+  Affine world_to_screen{ppu, 0, 0, -ppu, frame.width * 0.5f - frame.cam_x * ppu,
+                         frame.height * 0.5f + frame.cam_y * ppu};
+  Affine total = world_to_screen * d.matrix;
+  float pixel_scale = std::sqrt(std::fabs(total.a * total.d - total.b * total.c));
+  if (pixel_scale <= 1e-6f) return true;
+  Vec2 c = total.Apply({0, 0});
+  const Sprite* sp = d.node->sprite.get();
+  float reach = pixel_scale * (sp ? std::max(std::fabs(sp->w), std::fabs(sp->h)) * 2 + 1 : 50);
+  return c.x < -reach || c.y < -reach || c.x > frame.width + reach || c.y > frame.height + reach;
+}
+}  // namespace
+
+void Build_Draw_List(Scene& scene, bool colliders, const Screen_Frame* cull, Draw_List_Buffers& buf,
+                     std::vector<Draw_Item>& out) {
+  using Frame = Draw_List_Buffers::Frame;
+  using Group = Draw_List_Buffers::Group;
+  auto& items = buf.items;
+  auto& groups = buf.groups;
+  auto& group_of_item = buf.group_of_item;
+  auto& canvas_seq_of_item = buf.canvas_seq_of_item;
+  auto& stack = buf.stack;
+  items.clear(), groups.clear(), group_of_item.clear(), canvas_seq_of_item.clear(), stack.clear();
+  buf.culled.clear();
+  out.clear();
   int seq = 0;
-  struct Frame {
-    View id;
-    Affine parent;
-    bool on_canvas;
-    int canvas_order;
-    int canvas_seq;
-    bool parent_is_canvas;
-    int group;  // index into groups, -1 none
-    Rgba tint;  // the animators' colour over this branch
-  };
   // A prefab instance (its outermost root in the world) sorts as one piece:
   // by its lowest layer and order, then its height, and only then its own
   // parts by their orders, so a unit's hands never slip under its body as
   // it turns.
-  struct Group {
-    int layer = 1 << 30, order = 1 << 30;
-    float y = 0;
-    int seq = 0;
-  };
-  std::vector<Group> groups;
-  std::vector<int> group_of_item;
-  std::vector<Frame> stack;
   const auto& roots = scene.Roots();
   for (auto it = roots.rbegin(); it != roots.rend(); ++it)
     stack.push_back({*it, {}, false, 0, 0, false, -1, Rgba{}});
-  std::vector<int> canvas_seq_of_item;
   while (!stack.empty()) {
     Frame f = stack.back();
     stack.pop_back();
@@ -116,10 +131,12 @@ std::vector<Draw_Item> Draw_List(Scene& scene, bool colliders) {
       items.push_back(d);
       canvas_seq_of_item.push_back(canvas_seq);
       group_of_item.push_back(on_canvas ? -1 : group);
+      // A culled part still counts towards its group's place.
       if (group >= 0 && !on_canvas) {
         groups[group].layer = std::min(groups[group].layer, d.layer);
         groups[group].order = std::min(groups[group].order, d.order);
       }
+      buf.culled.push_back(cull && !on_canvas && Off_Screen(d, *cull));
     }
     for (auto c = n->children.rbegin(); c != n->children.rend(); ++c)
       stack.push_back({*c, m, on_canvas, canvas_order, canvas_seq, is_canvas, on_canvas ? -1 : group,
@@ -137,9 +154,11 @@ std::vector<Draw_Item> Draw_List(Scene& scene, bool colliders) {
     if (g < 0) return Key{d.layer, d.order, d.y, d.seq};
     return Key{groups[g].layer, groups[g].order, groups[g].y, groups[g].seq};
   };
-  std::vector<size_t> idx(items.size());
-  for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
-  std::stable_sort(idx.begin(), idx.end(), [&](size_t l, size_t r) {
+  auto& idx = buf.idx;
+  idx.clear();
+  for (size_t i = 0; i < items.size(); ++i)
+    if (!buf.culled[i]) idx.push_back(i);
+  auto before = [&](size_t l, size_t r) {
     const Draw_Item &a = items[l], &b = items[r];
     if (a.on_canvas != b.on_canvas) return !a.on_canvas;
     if (!a.on_canvas) {
@@ -157,11 +176,11 @@ std::vector<Draw_Item> Draw_List(Scene& scene, bool colliders) {
       return canvas_seq_of_item[l] < canvas_seq_of_item[r];
     if (a.order != b.order) return a.order < b.order;
     return a.seq < b.seq;
-  });
-  std::vector<Draw_Item> sorted;
-  sorted.reserve(items.size());
-  for (size_t i : idx) sorted.push_back(items[i]);
-  return sorted;
+  };
+  // Most frames change little: skip the sort when the walk came out in order.
+  if (!std::is_sorted(idx.begin(), idx.end(), before)) std::stable_sort(idx.begin(), idx.end(), before);
+  out.reserve(idx.size());
+  for (size_t i : idx) out.push_back(items[i]);
 }
 
 std::vector<View> Colliders_At(Scene& scene, const Screen_Frame& frame, float sx, float sy) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/scene.h"
@@ -55,6 +56,36 @@ struct Draw_Item {
 // `colliders`, an enabled collider), back to front.
 std::vector<Draw_Item> Draw_List(Scene& scene, bool colliders);
 
+// The working storage of a draw list, kept from frame to frame so that a
+// frame allocates nothing once the scene has settled.
+struct Draw_List_Buffers {
+  struct Frame {
+    View id;
+    Affine parent;
+    bool on_canvas;
+    int canvas_order;
+    int canvas_seq;
+    bool parent_is_canvas;
+    int group;
+    Rgba tint;
+  };
+  struct Group {
+    int layer, order;
+    float y;
+    int seq;
+  };
+  std::vector<Frame> stack;
+  std::vector<Group> groups;
+  std::vector<Draw_Item> items;
+  std::vector<int> group_of_item, canvas_seq_of_item;
+  std::vector<char> culled;
+  std::vector<size_t> idx;
+};
+// The same list into `out`; with `cull`, world objects far outside that
+// frame are left out before sorting (their groups still sort as before).
+void Build_Draw_List(Scene& scene, bool colliders, const Screen_Frame* cull, Draw_List_Buffers& buffers,
+                     std::vector<Draw_Item>& out);
+
 // Colliders under a screen point, top-most first.
 std::vector<View> Colliders_At(Scene& scene, const Screen_Frame& frame, float sx, float sy);
 
@@ -70,6 +101,16 @@ class Renderer {
   void Draw(Scene& scene, const Screen_Frame& frame);
   SDL_Renderer* Sdl() const { return renderer_; }
   size_t Cached_Texts() const { return texts_.size(); }
+  // Sprite pictures: one texture per prefab sprite, size and zoom step,
+  // shared by every copy; tints and fades are colour and alpha modulation.
+  size_t Cached_Sprites() const { return sprites_.size(); }
+  size_t Sprite_Texture_Bytes() const { return sprite_bytes_; }
+  // How many sprite pictures were rasterised so far (a cache miss each).
+  uint64_t Sprite_Renders() const { return sprite_renders_; }
+  // Drops every cached picture (a new scene draws other things).
+  void Clear_Caches();
+  // The most the sprite pictures may hold before the least recently drawn go.
+  static constexpr size_t sprite_budget_bytes = 64u << 20;
 
  private:
   struct Run {
@@ -95,6 +136,41 @@ class Renderer {
     uint64_t last_used = 0;
   };
   std::map<View, Baked> baked_;
+  struct Sprite_Key {
+    uint64_t shapes;
+    float w, h, pivot_x, pivot_y;
+    int zoom_step;  // the pixel scale, in steps of 1/32 of a doubling
+    bool operator==(const Sprite_Key&) const = default;
+  };
+  struct Sprite_Key_Hash {
+    size_t operator()(const Sprite_Key& k) const;
+  };
+  struct Sprite_Picture {
+    SDL_Texture* texture = nullptr;  // null: nothing to draw (no triangles)
+    int w = 0, h = 0;
+    float x0 = 0, y1 = 0;            // the local point at the texture's top-left corner
+    float pixel_scale = 0;           // texture pixels per local unit
+    uint64_t last_used = 0;
+    bool too_big = false;            // over the texture limit: drawn another way
+  };
+  std::unordered_map<Sprite_Key, Sprite_Picture, Sprite_Key_Hash> sprites_;
+  size_t sprite_bytes_ = 0;
+  uint64_t sprite_renders_ = 0;
+  // Pictures far bigger than the screen (the night overlay): the part in
+  // and around the view, re-rendered only when the view leaves it.
+  struct Window_Picture {
+    SDL_Texture* texture = nullptr;
+    Sprite_Key key{};
+    int w = 0, h = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the local window it covers
+    uint64_t last_used = 0;
+  };
+  std::unordered_map<View, Window_Picture> windows_;
+  std::vector<Sprite_Vertex> tess_;
+  std::vector<SDL_Vertex> verts_;
+  std::vector<Uint8> pixels_;
+  Draw_List_Buffers list_buffers_;
+  std::vector<Draw_Item> list_;
   std::vector<SDL_Vertex> batch_;
   uint64_t frame_ = 0;
 
@@ -107,6 +183,15 @@ class Renderer {
   void Trim_Text_Cache();
   // Draws a baked sprite; false when baking is not possible here.
   bool Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba tint);
+  // Draws the sprite's shapes from its cached picture; false when that is
+  // not possible here (then the triangles are drawn).
+  bool Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgba tint);
+  bool Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, Rgba tint);
+  // Rasterises triangles (local units) into a new static texture whose
+  // top-left pixel corner is local (x0, y1), at `ps` pixels per unit; null
+  // when the renderer cannot draw into textures.
+  SDL_Texture* Rasterise(const std::vector<Sprite_Vertex>& tris, float x0, float y1, float ps, int w, int h);
+  void Trim_Sprite_Cache();
 };
 
 // Splits rich text (<color=#RRGGBB>..</color>, <b>..</b>) into runs per line.

@@ -113,8 +113,22 @@ void Scene::Destroy(View v) {
     auto it = nodes_.find(id);
     if (it == nodes_.end()) continue;
     for (View c : it->second->children) stack.push_back(c);
+    animated_.erase(id);
+    timed_.erase(id);
     nodes_.erase(it);
   }
+}
+
+void Scene::Track_Animator(View v) {
+  if (Get(v)) animated_.insert(v);
+}
+
+void Scene::Set_Destroy_Timer(View v, float seconds) {
+  Node* n = Get(v);
+  if (!n) return;
+  n->destroy_timer = seconds;
+  if (seconds < 0) timed_.erase(v);
+  else timed_.insert(v);
 }
 
 void Scene::Clear_Except(const std::vector<View>& keep) {
@@ -281,18 +295,21 @@ bool Animator_Play(Scene& scene, Node& n, std::string_view state, float normaliz
   a.ended = false;
   float t = std::clamp(normalized_time, 0.0f, 1.0f);
   a.time = t * s->length;
+  scene.Track_Animator(n.id);
   Apply_State(scene, a);
   return true;
 }
 
 void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
-  std::vector<Node*> animated;
-  scene.For_Each([&](Node& n) {
-    if (n.animator && n.animator->current) animated.push_back(&n);
-  });
-  // Hierarchy-independent but stable: by handle, so creation order.
-  std::sort(animated.begin(), animated.end(), [](Node* l, Node* r) { return l->id < r->id; });
-  for (Node* n : animated) {
+  // Only the registered animators, by handle (creation order); nothing in
+  // here creates, destroys or registers, so the set can be walked as it is.
+  std::vector<View> gone;
+  for (View id : scene.Animated()) {
+    Node* n = scene.Get(id);
+    if (!n || !n->animator || !n->animator->current) {
+      gone.push_back(id);
+      continue;
+    }
     if (!scene.Active_In_Hierarchy(n->id)) continue;
     Animator& a = *n->animator;
     if (!a.ended) {
@@ -321,6 +338,7 @@ void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
     }
     Apply_State(scene, a);
   }
+  for (View id : gone) scene.Untrack_Animator(id);
 }
 
 }  // namespace engine

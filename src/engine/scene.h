@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -80,6 +82,16 @@ struct Sprite {
   // Drawn once into a texture and then as one quad: for big, busy, opaque
   // pictures such as the ground.
   bool bake = false;
+  // Which shapes these are: every copy of one prefab sprite shares the key,
+  // so the renderer can draw them all from one texture. 0: this sprite's
+  // own shapes (the renderer gives it a key of its own).
+  uint64_t shape_key = 0;
+  // Call after editing `shapes` in place: the drawn picture is re-rendered.
+  void Shapes_Changed() { shape_key = 0, cache_valid = false; }
+  static uint64_t New_Shape_Key() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
+  }
 };
 
 enum class Align { Left, Center, Right };
@@ -177,7 +189,7 @@ struct Node {
   // that what the game sets is never overwritten by an animation.
   float anim_dx = 0, anim_dy = 0, anim_rotation = 0, anim_sx = 1, anim_sy = 1;
   Rgba anim_tint;
-  float destroy_timer = -1;  // seconds left; < 0 none
+  float destroy_timer = -1;  // seconds left; < 0 none (set it with Scene::Set_Destroy_Timer)
 
   std::unique_ptr<Sprite> sprite;
   std::unique_ptr<Text> text;
@@ -231,6 +243,17 @@ class Scene {
   View Main_Camera() const;
 
   int Next_Collider_Id() { return next_collider_id_++; }
+
+  // The nodes the per-step passes visit, in creation order: those whose
+  // animator has a state (registered by Animator_Play) and those with a
+  // destroy timer. A destroyed node leaves both at once, so a step costs
+  // what is animated, not what exists.
+  void Track_Animator(View v);
+  void Set_Destroy_Timer(View v, float seconds);  // < 0: none
+  const std::set<View>& Animated() const { return animated_; }
+  const std::set<View>& Timed() const { return timed_; }
+  void Untrack_Animator(View v) { animated_.erase(v); }
+  void Untrack_Destroy_Timer(View v) { timed_.erase(v); }
   size_t Size() const { return nodes_.size(); }
   // Every live node, in no particular order (for passes over all objects).
   template <class F>
@@ -241,6 +264,7 @@ class Scene {
  private:
   std::unordered_map<View, std::unique_ptr<Node>> nodes_;
   std::vector<View> roots_;
+  std::set<View> animated_, timed_;
   View next_id_ = 1;
   int next_collider_id_ = 1001;
   float canvas_w_ = 1920, canvas_h_ = 1080;
