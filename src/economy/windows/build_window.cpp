@@ -181,39 +181,18 @@ void Build_Window::Choose_Building(int x, int y) {
 }
 
 void Build_Window::Choose_Building_by_Type(int unit_Type) {
-  if (!selected_Building_Class) return;
-  for (int x = 0; x < window_Columns; ++x)
-    for (int y = 0; y < window_Rows; ++y)
-      if (VARS* b = selected_Building_Class->cell[x][y]; b && b->unit_Type == unit_Type) {
-        Choose_Building(x, y);
-        return;
-      }
+  Choose_Grid_Cell_Where(
+      selected_Building_Class, [&](const VARS& b) { return b.unit_Type == unit_Type; },
+      [&](int x, int y) { Choose_Building(x, y); });
 }
 
 void Build_Window::Move_Selection(int x, int y) {
-  int nx = selected_Building_cell_X + x, ny = selected_Building_cell_Y + y;
-  // Sideways past the last column the selection stops at the edge.
-  if (nx >= window_Columns) return;
-  bool holds = nx >= 0 && ny >= 0 && ny < window_Rows && selected_Building_Class &&
-               selected_Building_Class->cell[nx][ny];
-  if (holds) Choose_Building(nx, ny);
-  if (ny < 0) {
-    Move_Class(-1);
-    return;
-  }
-  if (nx < 0 || holds) return;
-  if (y < 0) Move_Class(-1);
-  if (y > 0 || ny > window_Rows - 1) Move_Class(1);
+  Move_Grid_Selection(
+      selected_Building_Class, selected_Building_cell_X, selected_Building_cell_Y, x, y,
+      [&](int cx, int cy) { Choose_Building(cx, cy); }, [&](int move) { Move_Class(move); });
 }
 
 void Build_Window::Move_Class(int move) {
-  if (classes_Selection_List.empty()) return;
-  int count = static_cast<int>(classes_Selection_List.size());
-  int index = -1;  // a class not in the list counts as before the first
-  for (int i = 0; i < count && index < 0; ++i)
-    if (classes_Selection_List[i] == selected_class) index = i;
-  index += move;
-  if (index >= count) index = 0;
-  if (index < 0) index = count - 1;
-  Choose_Class(classes_Selection_List[index]);
+  std::string next = Class_In_Ring(classes_Selection_List, selected_class, move);
+  if (!next.empty()) Choose_Class(next);
 }

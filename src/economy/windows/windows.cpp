@@ -529,3 +529,16 @@ void GAME::Inventory_Window_Recycle_Button_Refresh() {
 void GAME::Craft_Window_Close_When_Open() {
   if (craft_Window_opened) Craft_Window_Close();
 }
+
+std::string Class_In_Ring(const std::vector<std::string>& classes, const std::string& current,
+                          int move) {
+  if (classes.empty()) return {};
+  int count = static_cast<int>(classes.size());
+  int index = -1;
+  for (int i = 0; i < count && index < 0; ++i)
+    if (classes[i] == current) index = i;
+  index += move;
+  if (index >= count) index = 0;
+  if (index < 0) index = count - 1;
+  return classes[index];
+}

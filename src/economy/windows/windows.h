@@ -25,6 +25,43 @@ struct Craft_Class_GUI {
 
 inline constexpr int window_Columns = 5, window_Rows = 8;
 
+// The selection rules the build and craft windows share. Moving by (x, y)
+// chooses the cell there when it holds something; past the top or bottom
+// row (or onto an empty cell when moving up or down) the selection goes on
+// to the previous or next class; sideways it stops at the edge.
+template <class Grid, class Choose, class Move_Class>
+void Move_Grid_Selection(const Grid* grid, int from_x, int from_y, int x, int y, Choose choose,
+                         Move_Class move_class) {
+  int nx = from_x + x, ny = from_y + y;
+  if (nx >= window_Columns) return;
+  bool holds = grid && nx >= 0 && ny >= 0 && ny < window_Rows && grid->cell[nx][ny];
+  if (holds) choose(nx, ny);
+  if (ny < 0) {
+    move_class(-1);
+    return;
+  }
+  if (nx < 0 || holds) return;
+  if (y < 0) move_class(-1);
+  if (y > 0 || ny > window_Rows - 1) move_class(1);
+}
+
+// The class `move` steps away from `current` in the ring of classes (a class
+// not in the ring counts as before the first); empty for an empty ring.
+std::string Class_In_Ring(const std::vector<std::string>& classes, const std::string& current,
+                          int move);
+
+// Chooses the first cell, column by column, whose content `matches`.
+template <class Grid, class Matches, class Choose>
+void Choose_Grid_Cell_Where(const Grid* grid, Matches matches, Choose choose) {
+  if (!grid) return;
+  for (int x = 0; x < window_Columns; ++x)
+    for (int y = 0; y < window_Rows; ++y)
+      if (grid->cell[x][y] && matches(*grid->cell[x][y])) {
+        choose(x, y);
+        return;
+      }
+}
+
 // Where a tap on a window lands.
 struct Window_Touch_Target {
   enum class Kind { panel, build_tab, build_cell, place_button, craft_tab, craft_cell, craft_button,
