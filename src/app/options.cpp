@@ -14,7 +14,9 @@ bool Number(const std::string& s, T& out) {
 
 std::string Usage() {
   return "usage: brumvale [--headless] [--map N] [--seed S] [--steps K] [--script FILE] "
-         "[--dump FILE] [--size WxH]\n";
+         "[--dump FILE] [--size WxH] [--setting KEY=VALUE]...\n"
+         "settings: news_url, privacy_url, ad_provider (local, local_no_fill, none), "
+         "volume (0-100), fullscreen (0 or 1)\n";
 }
 
 Options_Result Parse_Options(const std::vector<std::string>& args) {
@@ -54,6 +56,22 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       if (!value(o.script)) return r;
     } else if (a == "--dump") {
       if (!value(o.dump)) return r;
+    } else if (a == "--setting") {
+      if (!value(v)) return r;
+      size_t eq = v.find('=');
+      std::string key = eq == std::string::npos ? v : v.substr(0, eq);
+      static const char* known[] = {"news_url", "privacy_url", "ad_provider", "volume",
+                                    "fullscreen"};
+      bool is_known = false;
+      for (const char* k : known) is_known = is_known || key == k;
+      if (eq == std::string::npos || !is_known)
+        return r.error = "--setting needs KEY=VALUE with a known key, got '" + v + "'", r;
+      std::string value_text = v.substr(eq + 1);
+      if (key == "volume" || key == "fullscreen") {
+        int n = 0;
+        if (!Number(value_text, n)) return r.error = "--setting " + key + " needs a number", r;
+      }
+      o.settings.emplace_back(key, value_text);
     } else if (a == "--size") {
       if (!value(v)) return r;
       size_t x = v.find('x');

@@ -13,6 +13,9 @@ struct Program_Options {
   std::string script;
   std::string dump;
   int width = 1280, height = 720;    // window or headless frame size
+  // Settings stored before the game starts: news_url, privacy_url,
+  // ad_provider, volume, fullscreen.
+  std::vector<std::pair<std::string, std::string>> settings;
   bool help = false;
 };
 

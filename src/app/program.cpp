@@ -157,10 +157,18 @@ int Run_Program(const Program_Options& o) {
       o.seed ? std::make_unique<Seeded_Random>(*o.seed) : std::make_unique<Seeded_Random>();
   System_Clock clock;
   Pugixml_Reader xml;
+  bool news_url_given = false;
+  for (const auto& [key, value] : o.settings) {
+    if (key == "volume" || key == "fullscreen")
+      prefs->Set_Int(key, std::stoi(value));
+    else
+      prefs->Set_String(key, value);
+    news_url_given = news_url_given || key == "news_url";
+  }
   Game_Settings settings = Read_Settings(prefs.get());
-  // A scripted headless run never reaches out to the network for news.
+  // A scripted headless run reaches out for news only when told where.
   std::unique_ptr<Curl_Web_Client> web;
-  if (!o.headless) web = std::make_unique<Curl_Web_Client>();
+  if (!o.headless || news_url_given) web = std::make_unique<Curl_Web_Client>();
   std::unique_ptr<Advert_Provider> adverts = Make_Advert_Provider(settings);
 
   Game_Services services;
