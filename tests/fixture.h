@@ -60,6 +60,11 @@ class Fake_Engine : public Engine_Control {
     wx = sx / 100;
     wy = sy / 100;
   }
+  // The fake's canvas and world share one simple scale.
+  void Screen_To_Canvas(float sx, float sy, float& cx, float& cy) const override {
+    cx = sx / 100;
+    cy = sy / 100;
+  }
   std::string Application_Version() const override { return "test"; }
 };
 

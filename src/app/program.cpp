@@ -170,6 +170,11 @@ int Run_Program(const Program_Options& o) {
   std::unique_ptr<Curl_Web_Client> web;
   if (!o.headless || news_url_given) web = std::make_unique<Curl_Web_Client>();
   std::unique_ptr<Advert_Provider> adverts = Make_Advert_Provider(settings);
+  // A headless run keeps the stand-in advert on the run's own clock, so a
+  // script plays out the same on a fast machine and a slow one.
+  double headless_seconds = 0;
+  if (auto* local = dynamic_cast<Local_Advert_Provider*>(adverts.get()); local && o.headless)
+    local->clock = [&headless_seconds] { return headless_seconds; };
 
   Game_Services services;
   services.view = &eng.Views();
@@ -259,6 +264,7 @@ int Run_Program(const Program_Options& o) {
     for (long i = 0; i < steps; ++i) {
       script_ok = script.Run_Due(i) && script_ok;
       eng.Step_Headless();
+      headless_seconds += config.fixed_dt;
     }
   } else {
     while (eng.Run_Frame()) {

@@ -764,6 +764,8 @@ class GAME {
   // -- input --
   // Last touch position in the world (z 0).
   Vector3 touch_pos;
+  Vector3 stick_touch_pos;  // the same touch in screen-canvas units
+  static constexpr float move_stick_knob_reach = 150;
   // Instance ids of the colliders under a screen point, top-most first; the
   // engine wiring sets it (empty answer when unset).
   std::function<std::vector<int>(float screen_x, float screen_y)> colliders_at_point;

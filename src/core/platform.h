@@ -105,5 +105,8 @@ class Engine_Control {
   virtual float Canvas_Scale() const = 0;
   // Screen pixels to world units through the main camera.
   virtual void Screen_To_World(float sx, float sy, float& wx, float& wy) const = 0;
+  // Screen pixels to the units of the screen canvases (1920 x 1080 reference,
+  // origin at the screen centre, y up), where the HUD and the stick live.
+  virtual void Screen_To_Canvas(float sx, float sy, float& cx, float& cy) const = 0;
   virtual std::string Application_Version() const = 0;
 };

@@ -109,6 +109,9 @@ void GAME::Game_Scene_Loaded() {
   sources_group = Find(v, "SOURCES");
   world_Canvas_Static = Find(v, "World_Canvas_Static");
   world_Canvas_Dynamic = Find(v, "World_Canvas_Dynamic");
+  move_stick_IID = Collider_IID(Find(v, "Mobile_Controller_Handle_Move"));
+  move_Stick = Find(v, "Move_Stick");
+  move_Stick_Base = Find(v, "Move_Stick_Base");
 
   time_GUI = Find(v, "Time");
   day_GUI = Find(v, "Day");

@@ -27,6 +27,12 @@ class Engine::Control_Impl : public Engine_Control {
   int Screen_Width() const override { return e_.width_; }
   int Screen_Height() const override { return e_.height_; }
   float Canvas_Scale() const override { return e_.Canvas_Scale(); }
+  void Screen_To_Canvas(float sx, float sy, float& cx, float& cy) const override {
+    float s = e_.Canvas_Scale();
+    if (s <= 0) s = 1;
+    cx = (sx - static_cast<float>(e_.Screen_Width()) / 2) / s;
+    cy = (static_cast<float>(e_.Screen_Height()) / 2 - sy) / s;
+  }
   void Screen_To_World(float sx, float sy, float& wx, float& wy) const override {
     e_.Screen_To_World(sx, sy, wx, wy);
   }
@@ -114,6 +120,7 @@ void Engine::Apply_Pending_Scene() {
   kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [&](View v) { return !scene_.Get(v); }),
               kept_.end());
   scene_.Clear_Except(kept_);
+  if (renderer_) renderer_->Clear_Caches();
   library_.Instantiate_Scene(scene_, *p);
   current_scene_ = name;
   if (on_scene_entered) on_scene_entered(name);

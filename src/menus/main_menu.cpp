@@ -509,6 +509,11 @@ constexpr Named_Button named_buttons[] = {
     {"Close_Button", "Close_Missions", 0},
     {"Get_Life_Booster", "Get_Life_Booster", 0},
     {"Get_Booster_Button", "Get_Booster", 0},
+    // The game scene's HUD buttons.
+    {"gather_Button", "Action", 0},
+    {"build_Repair_Button", "Build_Repair", 0},
+    {"Craft_button", "Craft_Window", 0},
+    {"Cook_button", "Cook", 0},
 };
 
 }  // namespace

@@ -280,6 +280,9 @@ void GAME::Defeat() {
   Inventory_Window_Close();
   Build_Window_Close();
   Craft_Window_Close();
+  // The booster window would stand in front of the defeat window's own
+  // life booster; a dead hero has no use for it.
+  Booster_Window_Close();
   Defeat_Window_Create();
 }
 

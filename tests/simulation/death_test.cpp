@@ -145,8 +145,12 @@ TEST_F(Death_Test, ADestroyedBuildingClearsItsCellAndItsOwnersCount) {
 TEST_F(Death_Test, AKilledHeroStaysOnRecordAndOpensTheDefeatWindow) {
   Physics_Object* body = hero->physics_Object;
   VARS* alien = Mob(slug_1, 12, 12);
+  game->Booster_Window_Create();
+  ASSERT_NE(game->booster_Window, 0u);
+  View booster = game->booster_Window;
   Hit_And_Die(alien, hero, 500);
   EXPECT_TRUE(hero->dead);
+  EXPECT_FALSE(view.Exists(booster) && view.Active(booster)) << "the booster window closed";
   EXPECT_TRUE(Has(game->all_Units_DATA, hero));
   EXPECT_TRUE(Has(game->players_DATA, hero));
   EXPECT_FALSE(Has(game->all_ground_Units_DATA, body));

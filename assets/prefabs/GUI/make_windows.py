@@ -473,7 +473,7 @@ def info_texts(name_node, desc_node, props_node, indent=2):
     i = " " * indent
     return "\n".join([
         i + '<node name="%s" x="%s" y="1.0">' % (name_node, fmt(INFO_X)),
-        text_xml(indent + 2, 0.4, bold=True, box=(INFO_W, 0.5), shadow=True),
+        text_xml(indent + 2, 0.34, bold=True, box=(INFO_W, 0.5), shadow=True),
         i + "</node>",
         i + '<node name="%s" x="%s" y="0.15">' % (desc_node, fmt(INFO_X)),
         text_xml(indent + 2, 0.25, color="#c9d3dd", align="left", box=(INFO_W - 0.1, 1.2)),

@@ -115,6 +115,11 @@ void GAME::On_Touch(int finger, float screen_x, float screen_y, Touch_Phase phas
     float wx = 0, wy = 0;
     services.engine->Screen_To_World(screen_x, screen_y, wx, wy);
     touch_pos = {wx, wy, 0};
+    // The stick lives on the screen canvas, so its knob follows the finger
+    // in canvas units.
+    float cx = 0, cy = 0;
+    services.engine->Screen_To_Canvas(screen_x, screen_y, cx, cy);
+    stick_touch_pos = {cx, cy, 0};
     std::vector<int> hits;
     if (colliders_at_point) hits = colliders_at_point(screen_x, screen_y);
     if (!hits.empty() && move_stick_IID != 0 && hits.front() == move_stick_IID) {
@@ -127,7 +132,14 @@ void GAME::On_Touch(int finger, float screen_x, float screen_y, Touch_Phase phas
   }
   if (!v) return;
   if (move_stick_touch) {
-    if (finger == move_stick_fingerID && move_Stick) v->Set_Position(move_Stick, touch_pos.x, touch_pos.y, 0);
+    if (finger == move_stick_fingerID && move_Stick) {
+      // The knob follows the finger but stays on the rim of its base.
+      View_Position base = v->Position(move_Stick_Base);
+      float dx = stick_touch_pos.x - base.x, dy = stick_touch_pos.y - base.y;
+      float d = std::sqrt(dx * dx + dy * dy);
+      float k = d > move_stick_knob_reach ? move_stick_knob_reach / d : 1;
+      v->Set_Position(move_Stick, base.x + dx * k, base.y + dy * k, 0);
+    }
   } else if (move_Stick && move_Stick_Base) {
     View_Position base = v->Position(move_Stick_Base);
     v->Set_Position(move_Stick, base.x, base.y, 0);
@@ -143,6 +155,7 @@ void GAME::BUTTON_PRESSED(const std::string& destination, int code) {
   else if (d == "Recycle_Item") Recycle_Item_Button_Press();
   else if (d == "Take_off_Item") Take_off_Item_Button_Press();
   else if (d == "Cook") Cook_Button_Press();
+  else if (d == "Action") Action_Button_Press();
   else if (d == "Craft") {
     if (play_offline) Craft_Item(code, my_VARS);
     else Send_to_Server(Message("f", code));

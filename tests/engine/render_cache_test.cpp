@@ -1,0 +1,185 @@
+// The engine's shortcuts must never change what is seen: sprite pictures are
+// rendered once and re-rendered only when their shapes or size change (a
+// tint is a modulation), and the per-step passes visit exactly the nodes
+// that are animated or timed, dropping the dead at once.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/render.h"
+#include "engine/engine_test_util.h"
+
+namespace {
+
+using engine_test::Headless;
+using engine_test::Temp_Assets;
+
+// A headless engine on a tiny world and a renderer of our own on a
+// 160 x 90 surface, so that the test can count renders and read pixels.
+class Picture_Cache : public ::testing::Test {
+ protected:
+  Temp_Assets assets;
+  std::unique_ptr<engine::Engine> eng;
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  std::unique_ptr<engine::Renderer> renderer;
+
+  void SetUp() override {
+    assets.Prefab("Box",
+                  "<prefab><sprite w=\"1\" h=\"1\"><shape type=\"rect\" w=\"1\" h=\"1\" fill=\"#ffffff\"/>"
+                  "</sprite></prefab>");
+    assets.Scene("S", "<scene><node name=\"Main Camera\"><camera size=\"1\" background=\"#000000\"/></node></scene>");
+    eng = std::make_unique<engine::Engine>(Headless(assets.Dir(), 160, 90));
+    eng->Control().Load_Scene("S");
+    eng->Apply_Pending_Scene();
+    surface = SDL_CreateRGBSurfaceWithFormat(0, 160, 90, 32, SDL_PIXELFORMAT_RGBA32);
+    sdl = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(sdl, nullptr);
+    renderer = std::make_unique<engine::Renderer>(sdl, eng->Settings().fonts_dir, assets.Dir());
+  }
+  void TearDown() override {
+    renderer.reset();
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (surface) SDL_FreeSurface(surface);
+  }
+  void Draw() { renderer->Draw(eng->Scene_Graph(), engine::Frame_For(eng->Scene_Graph(), 160, 90)); }
+  // The surface's pixel at the centre of the screen.
+  SDL_Color Centre() {
+    SDL_Color c;
+    const Uint8* p = static_cast<const Uint8*>(surface->pixels) + 45 * surface->pitch + 80 * 4;
+    c.r = p[0], c.g = p[1], c.b = p[2], c.a = p[3];
+    return c;
+  }
+};
+
+TEST_F(Picture_Cache, A_Tint_Modulates_While_A_New_Size_Or_Shape_Renders_Again) {
+  auto& v = eng->Views();
+  View box = v.Create("Box", 0, 0, 0);
+  Draw();
+  uint64_t first = renderer->Sprite_Renders();
+  EXPECT_EQ(first, 1u);
+  EXPECT_EQ(Centre().r, 255);
+
+  Draw();
+  EXPECT_EQ(renderer->Sprite_Renders(), first) << "an unchanged sprite is copied, not rendered";
+
+  v.Set_Color(box, Color{1, 0, 0, 1});
+  Draw();
+  EXPECT_EQ(renderer->Sprite_Renders(), first) << "a tint is texture modulation";
+  SDL_Color c = Centre();
+  EXPECT_EQ(c.r, 255);
+  EXPECT_EQ(c.g, 0) << "the tint shows";
+  EXPECT_EQ(c.b, 0);
+
+  v.Set_Size(box, 0.5f, 0.5f);
+  Draw();
+  EXPECT_EQ(renderer->Sprite_Renders(), first + 1) << "a new size is a new picture";
+
+  engine::Sprite& sp = *eng->Scene_Graph().Get(box)->sprite;
+  sp.shapes.front().fill = engine::Rgba{0, 0, 1, 1};
+  sp.Shapes_Changed();
+  v.Set_Color(box, Color{1, 1, 1, 1});
+  Draw();
+  EXPECT_EQ(renderer->Sprite_Renders(), first + 2) << "edited shapes are a new picture";
+  EXPECT_EQ(Centre().b, 255);
+  EXPECT_EQ(Centre().r, 0) << "the edited shape is what is drawn";
+}
+
+TEST_F(Picture_Cache, Copies_Of_One_Prefab_Share_A_Picture_And_A_Scene_Change_Frees_Them) {
+  auto& v = eng->Views();
+  for (int i = 0; i < 4; ++i) v.Set_Color(v.Create("Box", 0, -0.6f + i * 0.4f, 0), Color{1, 1, 1, 0.5f + i * 0.1f});
+  Draw();
+  EXPECT_EQ(renderer->Sprite_Renders(), 1u);
+  EXPECT_EQ(renderer->Cached_Sprites(), 1u);
+  EXPECT_GT(renderer->Sprite_Texture_Bytes(), 0u);
+  renderer->Clear_Caches();
+  EXPECT_EQ(renderer->Cached_Sprites(), 0u);
+  EXPECT_EQ(renderer->Sprite_Texture_Bytes(), 0u);
+  Draw();
+  EXPECT_EQ(renderer->Sprite_Renders(), 2u) << "drawn again after the caches were dropped";
+}
+
+TEST_F(Picture_Cache, Off_Screen_Objects_Are_Culled_But_Stay_In_The_Full_List) {
+  auto& v = eng->Views();
+  View far = v.Create("Box", 0, 50, 0);
+  Draw();
+  EXPECT_EQ(renderer->Sprite_Renders(), 0u) << "far outside the view: never rendered";
+  auto all = engine::Draw_List(eng->Scene_Graph(), false);
+  EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const engine::Draw_Item& d) { return d.node->id == far; }))
+      << "the uncut list still has it";
+}
+
+// The per-step lists -------------------------------------------------------
+
+class Step_Lists : public ::testing::Test {
+ protected:
+  Temp_Assets assets;
+  std::unique_ptr<engine::Engine> eng;
+  void SetUp() override {
+    assets.Prefab("Spinner",
+                  "<prefab><node name=\"Arm\"/><animator default=\"Spin\"><state name=\"Spin\" length=\"1\" "
+                  "loop=\"true\"><track target=\"Arm\" property=\"rotation\"><key t=\"0\" v=\"0\"/>"
+                  "<key t=\"1\" v=\"360\"/></track></state></animator></prefab>");
+    assets.Prefab("Spark", "<prefab><destroy_timer seconds=\"0.05\"/></prefab>");
+    assets.Prefab("Still", "<prefab><node name=\"Part\"/></prefab>");
+    assets.Scene("S", "<scene><node name=\"Main Camera\"><camera size=\"5\"/></node></scene>");
+    eng = std::make_unique<engine::Engine>(Headless(assets.Dir()));
+    eng->Control().Load_Scene("S");
+    eng->Apply_Pending_Scene();
+  }
+  const std::set<View>& Animated() { return eng->Scene_Graph().Animated(); }
+  const std::set<View>& Timed() { return eng->Scene_Graph().Timed(); }
+};
+
+TEST_F(Step_Lists, Only_Animated_And_Timed_Nodes_Are_Listed_And_The_Dead_Leave) {
+  auto& v = eng->Views();
+  View still = v.Create("Still", 0, 0, 0);
+  View spinner = v.Create("Spinner", 0, 0, 0);
+  View inner = v.Create("Spinner", still, 0, 0);
+  View spark = v.Create("Spark", 0, 0, 0);
+  EXPECT_EQ(Animated(), (std::set<View>{spinner, inner}));
+  EXPECT_EQ(Timed(), (std::set<View>{spark}));
+
+  v.Destroy(still);  // takes its child spinner with it
+  EXPECT_EQ(Animated(), (std::set<View>{spinner}));
+
+  for (int i = 0; i < 3; ++i) eng->Step_Headless();  // 0.06 s: the spark's time is up
+  EXPECT_FALSE(v.Exists(spark));
+  EXPECT_TRUE(Timed().empty());
+  EXPECT_NE(eng->Scene_Graph().Get(v.Child(spinner, "Arm"))->anim_rotation, 0) << "still animated";
+
+  eng->Control().Load_Scene("S");
+  eng->Apply_Pending_Scene();
+  EXPECT_TRUE(Animated().empty()) << "a scene change empties the lists";
+}
+
+TEST_F(Step_Lists, An_Animator_Started_Late_Joins_In_Creation_Order) {
+  // Two animators on one target: the later-created one is applied last, so
+  // its value is what shows, however the two were registered.
+  engine::Scene& sc = eng->Scene_Graph();
+  View first = sc.New_Node("first", 0), second = sc.New_Node("second", 0), arm = sc.New_Node("arm", 0);
+  auto table = std::make_shared<engine::Anim_Table>();
+  for (float value : {10.0f, 20.0f}) {
+    engine::Anim_State st;
+    st.name = value == 10 ? "Ten" : "Twenty";
+    st.loop = true;
+    engine::Anim_Track tr;
+    tr.property = engine::Anim_Property::Rotation;
+    tr.keys = {{0, {value}}, {1, {value}}};
+    st.tracks.push_back(tr);
+    table->states.push_back(st);
+  }
+  for (View n : {first, second}) {
+    sc.Get(n)->animator = std::make_unique<engine::Animator>();
+    sc.Get(n)->animator->table = table;
+    sc.Get(n)->animator->targets = {arm};
+  }
+  engine::Animator_Play(sc, *sc.Get(second), "Twenty", 0);
+  engine::Animator_Play(sc, *sc.Get(first), "Ten", 0);
+  std::vector<View> doomed;
+  engine::Animate(sc, 0.1f, doomed);
+  EXPECT_FLOAT_EQ(sc.Get(arm)->anim_rotation, 20) << "the newer node is applied last";
+}
+
+}  // namespace
