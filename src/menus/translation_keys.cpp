@@ -22,7 +22,7 @@ constexpr std::array<int, 38> named_types = {
 
 const std::vector<Translation_Key_Group>& Translation_Key_Groups() {
   static const std::vector<Translation_Key_Group> groups = {
-      {"lobby", {"hi_survivors", "nick", "play_online", "play_offline", "privacy_policy"}},
+      {"lobby", {"subtitle", "hi_survivors", "nick", "play_online", "play_offline", "privacy_policy"}},
       {"news window", {"news_window_title", "whats_new", "in_the_next_upd", "now_in_process"}},
       {"missions window",
        {"select_a_mission", "mission_1_Title", "mission_2_Title", "mission_3_Title",

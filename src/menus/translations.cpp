@@ -81,6 +81,8 @@ void Update_Lobby_TXT(GAME& game) {
   set(lobby.play_online, "play_online");
   set(lobby.play_offline, "play_offline");
   set(lobby.privacy_policy, "privacy_policy");
+  // The title's line beneath it.
+  if (View subtitle = v->Find("Subtitle")) set(subtitle, "subtitle");
   // The Russian play-offline label is the long one; the lobby's label box is
   // sized for it, so there is no separate font size to set here.
 }
