@@ -29,7 +29,7 @@ const std::vector<Translation_Key_Group>& Translation_Key_Groups() {
         "mission_4_Title", "mission_1_Description", "mission_2_Description",
         "mission_3_Description", "mission_4_Description", "start", "loading"}},
       {"HUD", {"level", "exp", "day", "damage"}},
-      {"end screens", {"victory", "defeat"}},
+      {"end screens", {"victory", "defeat", "restart_reset_progress"}},
       {"build window",
        {"health", "durability", "build_time", "attack_radius", "rate_of_fire", "mining",
         "every_1_sec", "of_metal", "limit_taking_up", "cost", "build_u", "seconds_short"}},

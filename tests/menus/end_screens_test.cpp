@@ -64,7 +64,7 @@ TEST_F(End_Screens, DefeatObjectsAreMadeOnceAndAgainAfterClosing) {
   EXPECT_FLOAT_EQ(restart.x, -320);
   EXPECT_FLOAT_EQ(restart.y, -165);
   EXPECT_EQ(view.Get(game->restart_Button)->parent, canvas);
-  EXPECT_EQ(view.Text(view.Child(game->restart_Button, "Text")), "Restart (Reset Progress)");
+  EXPECT_EQ(view.Text(view.Child(game->restart_Button, "Text")), "Заново (прогресс сбросится)");
   std::string destination;
   int code = -1;
   ASSERT_TRUE(Screen_Button_Of(*game, game->restart_Button, "Button", destination, code));
