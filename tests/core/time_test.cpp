@@ -35,6 +35,11 @@ TEST_F(Clock, ADayPassesAfter24HoursFromMidnightAndTheLabelSaysSo) {
   EXPECT_EQ(game->days, 1u);
   EXPECT_EQ(game->hours, 0);
   EXPECT_EQ(view.Text(game->day_GUI), "Day 1");
+  // In Russian the label keeps its word.
+  game->day_txt = "День";
+  game->Set_Time(23, 59.8f);
+  Ticks(1);
+  EXPECT_EQ(view.Text(game->day_GUI), "День 2");
 }
 
 TEST_F(Clock, NightAttacksOpenAt23AndCloseAt6OnTheAuthoritativeSideOnly) {
