@@ -130,6 +130,16 @@ void BM_Frame_300_Units_200_Buildings(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame_300_Units_200_Buildings)->Unit(benchmark::kMillisecond);
 
+// The same after ten seconds of play, when the pictures of every part at
+// the angles and sizes its animations pass through have been drawn once.
+void BM_Frame_After_Ten_Seconds(benchmark::State& state) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  Busy_Base base;
+  for (int i = 0; i < 600; ++i) base.Frame();
+  for (auto _ : state) base.Frame();
+}
+BENCHMARK(BM_Frame_After_Ten_Seconds)->Unit(benchmark::kMillisecond);
+
 void BM_Frame_Update_Only(benchmark::State& state) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   Busy_Base base;

@@ -138,12 +138,16 @@ void Rebuild(GAME& g) {
 void BM_Physics(benchmark::State& state) {
   World w = Make(static_cast<int>(state.range(0)));
   state.SetLabel(Name(static_cast<int>(state.range(0))));
+  const uint64_t builds_before = w.game->phys_pairs.builds;
   for (auto _ : state) {
     state.PauseTiming();
     Tick_Chase(*w.game);
     state.ResumeTiming();
     w.game->PHYSICS();
   }
+  // How often a tick had to gather its candidate pairs again (1 = once).
+  state.counters["pair_builds_per_tick"] =
+      static_cast<double>(w.game->phys_pairs.builds - builds_before) / static_cast<double>(state.iterations());
 }
 
 void BM_Physics_Plain_Loops(benchmark::State& state) {

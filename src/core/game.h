@@ -353,7 +353,7 @@ class GAME {
   void PHYS_Set_New_Pos();
   // Broad-phase scratch, kept between ticks so that a step allocates nothing
   // once the lists have grown. Cells hold positions in the body lists.
-  std::vector<int> phys_cell_start, phys_cell_items, phys_body_cell, phys_near;
+  std::vector<int> phys_body_cell;
   std::vector<int> solid_cell_start, solid_cell_items, solid_near;
   // The whole step can run on packed copies of the bodies (one cache-friendly
   // row each, written back at the end); it does whenever every body is
@@ -365,9 +365,31 @@ class GAME {
     int32_t rigid_body_type;
     bool moving, moving_to_Point;
   };
-  std::vector<Phys_Row> phys_rows, phys_sorted_rows;
-  std::vector<int> phys_sorted_slot, phys_alien_slots;
+  std::vector<Phys_Row> phys_rows;
+  std::vector<int> phys_alien_slots;
   bool PHYS_Packed_Step();
+  // The unit pairs worth testing, kept over the passes of one step while no
+  // body has moved half the skin since they were gathered.
+  struct Phys_Pair_Lists {
+    std::vector<int> start, items;  // row k's candidates: items[start[k] .. start[k + 1])
+    std::vector<float> built_x, built_y;
+    float skin = 0, move_limit = -1;
+    bool valid = false;
+    uint64_t builds = 0;  // how often the lists were gathered (for tests)
+    std::vector<int> pair_a, pair_b, cursor, body_cell, cell_start, cell_items, near;
+    std::vector<float> px, py, pr;
+    // Bodies that moved past the limit this pass, and their pairs.
+    std::vector<int> escaped, escaped_mark, escaped_near_start, escaped_near, merged;
+    std::vector<std::pair<int, int>> extra;
+    // A crowd that needs the lists gathered on most passes is better served
+    // by a fresh grid every pass; the lists are tried again now and then.
+    bool per_pass = false;
+    int steps_per_pass = 0;
+    std::vector<Phys_Row> sorted;
+    std::vector<int> sorted_slot, grid_body_cell, grid_cell_start, grid_cell_items;
+  };
+  Phys_Pair_Lists phys_pairs;
+  float phys_pair_skin = 0.3f;
 
   // ===== simulation: vision (simulation/vision.cpp) =====
   void VISION();
@@ -375,15 +397,34 @@ class GAME {
   // Rebuilds one observer's sight lists; for the local hero, also shows what
   // came into view since last tick.
   void Write_Objects_in_Vision(Physics_Object* unit);
-  // What each cell holds (units, building, floor, deposit), read from the
-  // grid once per VISION pass and shared by all observers: the cells do not
-  // change while vision runs. Entry = epoch << 4 | flags.
-  std::vector<uint32_t> vision_cell_cache;
-  uint32_t vision_epoch = 0;
+  // A compact picture of the grid, taken once per VISION pass and shared by
+  // all observers (the cells do not change while vision runs): one bit per
+  // cell that holds anything (column-major, 64 cells a word), for those
+  // cells their units, building, floor and deposit, and every object met
+  // packed into a slot with what the range test reads.
+  struct Vision_Cell {
+    uint32_t units_begin, units_end;  // slots, in the cell's list from last to first
+    int32_t building, floor;          // slots, -1 = none
+    Source* source;
+  };
+  struct Vision_Slot {
+    VARS* vars;
+    float x, y, radius;
+    int32_t form, team, basic_type;
+    bool has_body;
+  };
+  std::vector<uint64_t> vision_bits;
+  std::vector<uint32_t> vision_word_base;  // cells with a bit in the words before
+  std::vector<Vision_Cell> vision_cells;
+  std::vector<size_t> vision_cell_index;  // each record's cell in map_cells
+  std::vector<uint32_t> vision_cell_units;
+  std::vector<Vision_Slot> vision_slots;
+  std::vector<uint32_t> vision_slot_mark;  // "already listed" per observer
+  uint32_t vision_observer_stamp = 0;
+  std::vector<uint32_t> vision_listed, vision_gone;  // one observer's scratch
+  uint64_t vision_pass_stamp = 0;
   bool vision_pass_open = false;
-  uint32_t Next_Vision_Epoch();
-  // Observers in grid order, so neighbours' sweeps share the cache.
-  std::vector<int> vision_order, vision_block_start, vision_block_of;
+  void Vision_Take_Grid_Picture();
 
   // ===== simulation: targeting and melee AI (simulation/targeting.cpp) =====
   void Melee_AI_Chasing_Target();

@@ -216,8 +216,10 @@ struct VARS {
   View burn = 0;  // the burning effect on the view (Effects/Burn), 0 = none
   // Stamps that turn "already listed?" into one compare; each equals the
   // stamp of the query or pass that last listed the record.
-  uint64_t query_mark = 0, vision_mark = 0, vision_out_mark = 0, vision_seen_mark = 0;
+  uint64_t query_mark = 0, vision_seen_mark = 0;
   uint64_t attacking_mark = 0;
+  uint64_t vision_slot_pass = 0;  // vision_slot is valid in that VISION pass
+  int32_t vision_slot = 0;
   int32_t phys_slot = 0;  // the body's row in the packed physics step
   // -- economy --
   // -- presentation --

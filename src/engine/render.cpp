@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <cstring>
 #include <optional>
 
 #include "engine/shapes.h"
@@ -295,8 +296,7 @@ Renderer::~Renderer() {
   for (auto& [k, t] : texts_) SDL_DestroyTexture(t.texture);
   for (auto& [k, t] : images_)
     if (t) SDL_DestroyTexture(t);
-  for (auto& [k, b] : baked_)
-    if (b.texture) SDL_DestroyTexture(b.texture);
+  Clear_Caches();
   for (auto& [k, f] : fonts_)
     if (f) TTF_CloseFont(f);
 }
@@ -360,16 +360,22 @@ void Renderer::Draw_Sprite(Node& n, const Affine& total, float units_per_pixel, 
   Rgba tint = sp.color * anim;
   if (tint.a <= 0.002f) return;
   float aa = units_per_pixel;
-  if (sp.bake && Draw_Baked(n, total, 1.0f / units_per_pixel, tint)) return;
-  if (!sp.cache_valid || std::fabs(aa - sp.cache_aa) > 0.3f * sp.cache_aa) {
-    sp.cache.clear();
-    Tessellate(sp, aa, sp.cache);
-    sp.cache_valid = true;
-    sp.cache_aa = aa;
-  }
-  for (const Sprite_Vertex& v : sp.cache) {
-    Vec2 p = total.Apply({v.x, v.y});
-    batch_.push_back(SDL_Vertex{{p.x, p.y}, To_Sdl(v.color * tint), {0, 0}});
+  // Big baked pictures (the ground) keep their own texture, drawn edge to
+  // edge so tiles meet without a seam; everything else shares pictures.
+  bool tile = sp.bake && std::max(std::fabs(sp.w), std::fabs(sp.h)) / units_per_pixel > 128;
+  bool drawn = tile && Draw_Baked(n, total, 1.0f / units_per_pixel, tint);
+  if (!drawn && !sp.shapes.empty()) drawn = Draw_Picture(n, total, 1.0f / units_per_pixel, tint);
+  if (!drawn && !sp.shapes.empty()) {
+    if (!sp.cache_valid || std::fabs(aa - sp.cache_aa) > 0.3f * sp.cache_aa) {
+      sp.cache.clear();
+      Tessellate(sp, aa, sp.cache);
+      sp.cache_valid = true;
+      sp.cache_aa = aa;
+    }
+    for (const Sprite_Vertex& v : sp.cache) {
+      Vec2 p = total.Apply({v.x, v.y});
+      batch_.push_back(SDL_Vertex{{p.x, p.y}, To_Sdl(v.color * tint), {0, 0}});
+    }
   }
   if (!sp.texture.empty()) {
     if (SDL_Texture* tex = Image(sp.texture)) {
@@ -386,6 +392,293 @@ void Renderer::Draw_Sprite(Node& n, const Affine& total, float units_per_pixel, 
       SDL_RenderGeometry(renderer_, tex, v, 4, idx, 6);
     }
   }
+}
+
+size_t Renderer::Sprite_Key_Hash::operator()(const Sprite_Key& k) const {
+  auto mix = [](size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); };
+  auto bits = [](float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return static_cast<size_t>(u);
+  };
+  size_t h = std::hash<uint64_t>{}(k.shapes);
+  h = mix(h, bits(k.w));
+  h = mix(h, bits(k.h));
+  h = mix(h, bits(k.pivot_x));
+  h = mix(h, bits(k.pivot_y));
+  h = mix(h, static_cast<size_t>(k.zoom_step));
+  h = mix(h, static_cast<size_t>(k.turn_step));
+  h = mix(h, static_cast<size_t>(k.stretch_step));
+  return mix(h, k.flip);
+}
+
+namespace {
+// Texture pictures bigger than this each way are drawn another way.
+constexpr int max_picture_side = 2048;
+constexpr float zoom_steps_per_doubling = 32;
+
+// Where the texture's axes go on screen: x along (ax, ay), y (down in the
+// texture) along (cx, cy), both in screen pixels per local unit.
+struct Placement {
+  float sx, sy;       // pixels per local unit along each axis
+  float degrees;      // clockwise on screen
+  bool flip;          // mirrored: the texture is flipped vertically first
+  bool skewed;        // not a turn, a mirror and a stretch: cannot be copied
+};
+Placement Place(const Affine& m) {
+  Placement p{};
+  float ax = m.a, ay = m.b, cx = -m.c, cy = -m.d;
+  p.sx = std::hypot(ax, ay);
+  p.sy = std::hypot(cx, cy);
+  p.flip = ax * cy - ay * cx < 0;
+  if (p.flip) cx = -cx, cy = -cy;
+  p.degrees = std::atan2(ay, ax) * 57.2957795f;
+  p.skewed = p.sx > 0 && p.sy > 0 && std::fabs(ax * cx + ay * cy) > 0.01f * p.sx * p.sy;
+  return p;
+}
+}  // namespace
+
+SDL_Texture* Renderer::Rasterise(const std::vector<Sprite_Vertex>& tris, const Affine& to_px, int w,
+                                 int h) {
+  SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!target) return nullptr;
+  ++sprite_renders_;
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  SDL_SetRenderTarget(renderer_, target);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderClear(renderer_);
+  verts_.clear();
+  for (const auto& v : tris) {
+    Vec2 p = to_px.Apply({v.x, v.y});
+    verts_.push_back(SDL_Vertex{{p.x, p.y}, To_Sdl(v.color), {0, 0}});
+  }
+  if (!verts_.empty())
+    SDL_RenderGeometry(renderer_, nullptr, verts_.data(), static_cast<int>(verts_.size()), nullptr, 0);
+  // Blending onto a clear target leaves the colours multiplied by their
+  // coverage; divide it out, or every see-through part would come out dark.
+  pixels_.resize(static_cast<size_t>(w) * h * 4);
+  bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels_.data(), w * 4) == 0;
+  SDL_SetRenderTarget(renderer_, previous);
+  SDL_DestroyTexture(target);
+  if (!read) return nullptr;
+  for (size_t i = 0; i < pixels_.size(); i += 4) {
+    Uint8 a = pixels_[i + 3];
+    if (a == 0 || a == 255) continue;
+    for (size_t k = 0; k < 3; ++k) pixels_[i + k] = static_cast<Uint8>(std::min(255, pixels_[i + k] * 255 / a));
+  }
+  SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!tex) return nullptr;
+  SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  return tex;
+}
+
+bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgba tint) {
+  if (!SDL_RenderTargetSupported(renderer_)) return false;
+  Sprite& sp = *n.sprite;
+  Placement place = Place(total);
+  if (place.sx <= 1e-6f || place.sy <= 1e-6f) return true;  // squashed flat: nothing shows
+  if (place.skewed) return false;
+  // A sprite whose shapes were edited in place gets a picture of its own.
+  if (sp.shape_key == 0) sp.shape_key = Sprite::New_Shape_Key();
+  Sprite_Key key{sp.shape_key, sp.w, sp.h, sp.pivot_x, sp.pivot_y,
+                 static_cast<int>(std::lround(std::log2(pixel_scale) * zoom_steps_per_doubling))};
+  key.stretch_step = static_cast<int>(std::lround(std::log2(place.sy / place.sx) * zoom_steps_per_doubling));
+  key.turn_step = static_cast<int>(std::lround(place.degrees / 2)) % 180;
+  if (key.turn_step < 0) key.turn_step += 180;
+  key.flip = place.flip;
+  auto it = sprites_.find(key);
+  if (it == sprites_.end()) {
+    // A turn or zoom that drifts (a swinging arm, a breathing body) would
+    // render a new picture nearly every frame: a neighbouring step that is
+    // drawn already serves instead.
+    for (int d : {1, -1}) {
+      for (int which = 0; which < 3 && it == sprites_.end(); ++which) {
+        Sprite_Key near = key;
+        if (which == 0) near.turn_step = (key.turn_step + d + 180) % 180;
+        if (which == 1) near.zoom_step += d;
+        if (which == 2) near.stretch_step += d;
+        it = sprites_.find(near);
+      }
+      if (it != sprites_.end()) break;
+    }
+  }
+  bool fresh = it == sprites_.end();
+  if (fresh) it = sprites_.try_emplace(key).first;
+  Sprite_Picture& pic = it->second;
+  pic.last_used = frame_;
+  if (fresh) {
+    Flush();
+    // Local units to texture pixels (y down), as the key says.
+    float ps = std::exp2(key.zoom_step / zoom_steps_per_doubling);
+    float stretch = std::exp2(key.stretch_step / zoom_steps_per_doubling * 0.5f);
+    float sx = ps / stretch, sy = ps * stretch;
+    float turn = key.turn_step * 2 * 0.017453292f, cs = std::cos(turn), sn = std::sin(turn);
+    float f = key.flip ? 1 : -1;
+    Affine to_px{sx * cs, sx * sn, f * sy * -sn, f * sy * cs, 0, 0};
+    Sprite_Key shape_only = key;
+    shape_only.turn_step = shape_only.stretch_step = 0;
+    shape_only.flip = false;
+    if (triangles_.size() > 4096) triangles_.clear();
+    auto [tri, made] = triangles_.try_emplace(shape_only);
+    // The same one-pixel feather at the edges as triangles drawn directly.
+    if (made) Tessellate(sp, 1.0f / ps, tri->second);
+    const std::vector<Sprite_Vertex>& tris = tri->second;
+    if (tris.empty()) return true;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const auto& v : tris) {
+      Vec2 p = to_px.Apply({v.x, v.y});
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    // A pixel of room each way so a feathered edge is never cut.
+    int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
+    int ix1 = static_cast<int>(std::ceil(x1)) + 1, iy1 = static_cast<int>(std::ceil(y1)) + 1;
+    if (ix1 - ix0 > max_picture_side || iy1 - iy0 > max_picture_side) {
+      pic.too_big = true;
+    } else {
+      pic.w = ix1 - ix0, pic.h = iy1 - iy0;
+      pic.ox = ix0, pic.oy = iy0;
+      to_px.tx = static_cast<float>(-ix0), to_px.ty = static_cast<float>(-iy0);
+      pic.texture = Rasterise(tris, to_px, pic.w, pic.h);
+      if (!pic.texture) {
+        sprites_.erase(it);
+        return false;
+      }
+      pic.plain = pixels_;
+      sprite_bytes_ += static_cast<size_t>(pic.w) * pic.h * 8;
+    }
+  }
+  if (pic.too_big) return Draw_Window(n, key, total, tint);
+  if (!pic.texture) return true;
+  Flush();
+  Vec2 o = total.Apply({0, 0});
+  SDL_FRect dst{std::floor(o.x + 0.5f) + pic.ox, std::floor(o.y + 0.5f) + pic.oy, static_cast<float>(pic.w),
+                static_cast<float>(pic.h)};
+  SDL_Color col = To_Sdl(tint);
+  SDL_Texture* tex = Tinted_Texture(pic, col);
+  if (tex) {
+    SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+  } else {
+    SDL_SetTextureColorMod(pic.texture, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(pic.texture, col.a);
+    SDL_RenderCopyF(renderer_, pic.texture, nullptr, &dst);
+    SDL_SetTextureColorMod(pic.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(pic.texture, 255);
+  }
+  return true;
+}
+
+SDL_Texture* Renderer::Tinted_Texture(Sprite_Picture& pic, SDL_Color c) {
+  if (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255) return pic.texture;
+  uint32_t rgba = static_cast<uint32_t>(c.r) << 24 | c.g << 16 | c.b << 8 | c.a;
+  for (auto& t : pic.tinted)
+    if (t.rgba == rgba) {
+      t.last_used = frame_;
+      return t.texture;
+    }
+  if (pic.plain.empty()) return nullptr;
+  size_t bytes = static_cast<size_t>(pic.w) * pic.h * 4;
+  if (pic.tinted.size() >= max_tints_per_picture) {
+    auto oldest = std::min_element(pic.tinted.begin(), pic.tinted.end(),
+                                   [](const auto& l, const auto& r) { return l.last_used < r.last_used; });
+    SDL_DestroyTexture(oldest->texture);
+    sprite_bytes_ -= bytes;
+    pic.tinted.erase(oldest);
+  }
+  pixels_.resize(pic.plain.size());
+  for (size_t i = 0; i < pixels_.size(); i += 4) {
+    pixels_[i] = static_cast<Uint8>(pic.plain[i] * c.r / 255);
+    pixels_[i + 1] = static_cast<Uint8>(pic.plain[i + 1] * c.g / 255);
+    pixels_[i + 2] = static_cast<Uint8>(pic.plain[i + 2] * c.b / 255);
+    pixels_[i + 3] = static_cast<Uint8>(pic.plain[i + 3] * c.a / 255);
+  }
+  SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, pic.w, pic.h);
+  if (!tex) return nullptr;
+  SDL_UpdateTexture(tex, nullptr, pixels_.data(), pic.w * 4);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  pic.tinted.push_back({rgba, tex, frame_});
+  sprite_bytes_ += bytes;
+  return tex;
+}
+
+void Renderer::Drop_Picture(Sprite_Picture& pic) {
+  size_t bytes = static_cast<size_t>(pic.w) * pic.h * 4;
+  if (pic.texture) {
+    SDL_DestroyTexture(pic.texture);
+    sprite_bytes_ -= bytes * 2;
+  }
+  for (auto& t : pic.tinted) {
+    SDL_DestroyTexture(t.texture);
+    sprite_bytes_ -= bytes;
+  }
+  pic.texture = nullptr;
+  pic.tinted.clear();
+}
+
+bool Renderer::Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, Rgba tint) {
+  Placement place = Place(total);
+  // Only unturned and unmirrored, evenly scaled: that is how such a cover
+  // is used; anything else goes back to triangles.
+  if (place.flip || std::fabs(std::remainder(place.degrees, 360.0f)) > 0.05f ||
+      std::fabs(place.sx - place.sy) > 0.01f * place.sx)
+    return false;
+  int sw = 0, sh = 0;
+  SDL_GetRendererOutputSize(renderer_, &sw, &sh);
+  Affine inv = total.Inverse();
+  // The screen in local units (y up), with room around it so small moves
+  // of the view against the picture reuse it.
+  Vec2 tl = inv.Apply({-sw * 0.25f, -sh * 0.25f});
+  Vec2 vis_tl = inv.Apply({0, 0}), vis_br = inv.Apply({static_cast<float>(sw), static_cast<float>(sh)});
+  Window_Picture& win = windows_[n.id];
+  win.last_used = frame_;
+  float ps = place.sx;
+  // Drawn at exactly the view's zoom, so the copy is pixel for pixel.
+  bool fits = win.texture && win.key == key && std::fabs(ps - win.pixel_scale) <= 1e-4f * ps &&
+              vis_tl.x >= win.x0 && vis_br.x <= win.x1 &&
+              vis_br.y >= win.y0 && vis_tl.y <= win.y1;
+  if (!fits) {
+    Flush();
+    if (win.texture) SDL_DestroyTexture(win.texture);
+    win.texture = nullptr;
+    win.key = key;
+    win.pixel_scale = ps;
+    float kps = ps;
+    tess_.clear();
+    Tessellate(*n.sprite, 1.0f / kps, tess_);
+    win.w = static_cast<int>(std::ceil(sw * 1.5f)), win.h = static_cast<int>(std::ceil(sh * 1.5f));
+    win.x0 = tl.x, win.y1 = tl.y;
+    win.x1 = win.x0 + win.w / kps, win.y0 = win.y1 - win.h / kps;
+    win.texture = Rasterise(tess_, Affine{kps, 0, 0, -kps, -win.x0 * kps, win.y1 * kps}, win.w, win.h);
+    if (!win.texture) {
+      windows_.erase(n.id);
+      return false;
+    }
+    win.plain = pixels_;
+    win.tint = SDL_Color{255, 255, 255, 255};
+  }
+  Flush();
+  Vec2 at = total.Apply({win.x0, win.y1});
+  SDL_FRect dst{std::floor(at.x + 0.5f), std::floor(at.y + 0.5f), static_cast<float>(win.w),
+                static_cast<float>(win.h)};
+  // The tint goes into the pixels (it changes seldom) so that the copy,
+  // a whole screen of it, takes the blitter's fast path.
+  SDL_Color col = To_Sdl(tint);
+  if (col.r != win.tint.r || col.g != win.tint.g || col.b != win.tint.b || col.a != win.tint.a) {
+    pixels_.resize(win.plain.size());
+    for (size_t i = 0; i < pixels_.size(); i += 4) {
+      pixels_[i] = static_cast<Uint8>(win.plain[i] * col.r / 255);
+      pixels_[i + 1] = static_cast<Uint8>(win.plain[i + 1] * col.g / 255);
+      pixels_[i + 2] = static_cast<Uint8>(win.plain[i + 2] * col.b / 255);
+      pixels_[i + 3] = static_cast<Uint8>(win.plain[i + 3] * col.a / 255);
+    }
+    SDL_UpdateTexture(win.texture, nullptr, pixels_.data(), win.w * 4);
+    win.tint = col;
+  }
+  SDL_SetTextureColorMod(win.texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(win.texture, 255);
+  SDL_RenderCopyF(renderer_, win.texture, nullptr, &dst);
+  return true;
 }
 
 bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba tint) {
@@ -554,6 +847,51 @@ void Renderer::Draw_Text(Node& n, const Affine& total, float pixels_per_unit, Rg
   }
 }
 
+void Renderer::Clear_Caches() {
+  for (auto& [k, p] : sprites_) Drop_Picture(p);
+  sprites_.clear();
+  sprite_bytes_ = 0;
+  triangles_.clear();
+  for (auto& [k, w] : windows_)
+    if (w.texture) SDL_DestroyTexture(w.texture);
+  windows_.clear();
+  for (auto& [k, b] : baked_)
+    if (b.texture) SDL_DestroyTexture(b.texture);
+  baked_.clear();
+}
+
+void Renderer::Trim_Sprite_Cache() {
+  auto drop = [&](auto it) {
+    Drop_Picture(it->second);
+    return sprites_.erase(it);
+  };
+  // Pictures not drawn for ten seconds go (looked for once a second); past
+  // the budget, the least recently drawn go first (never one drawn this
+  // frame).
+  if (frame_ % 60 == 0)
+    for (auto it = sprites_.begin(); it != sprites_.end();)
+    it = frame_ - it->second.last_used > 600 ? drop(it) : std::next(it);
+  if (sprite_bytes_ > sprite_budget_bytes) {
+    std::vector<std::pair<uint64_t, Sprite_Key>> by_age;
+    for (auto& [k, p] : sprites_)
+      if (p.last_used != frame_) by_age.push_back({p.last_used, k});
+    std::sort(by_age.begin(), by_age.end(),
+              [](const auto& l, const auto& r) { return l.first < r.first; });
+    for (const auto& [used, k] : by_age) {
+      if (sprite_bytes_ <= sprite_budget_bytes * 3 / 4) break;
+      drop(sprites_.find(k));
+    }
+  }
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    if (frame_ - it->second.last_used > 240) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = windows_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void Renderer::Trim_Text_Cache() {
   // Baked pictures out of sight for a few seconds give their memory back.
   for (auto it = baked_.begin(); it != baked_.end();) {
@@ -587,25 +925,19 @@ void Renderer::Draw(Scene& scene, const Screen_Frame& frame) {
                          frame.height * 0.5f + frame.cam_y * ppu};
   float s = frame.canvas_scale;
   Affine canvas_to_screen{s, 0, 0, -s, frame.width * 0.5f, frame.height * 0.5f};
-  for (const Draw_Item& d : Draw_List(scene, false)) {
+  // What lies far outside the view is left out before the sort.
+  Build_Draw_List(scene, false, &frame, list_buffers_, list_);
+  for (const Draw_Item& d : list_) {
     Affine total = (d.on_canvas ? canvas_to_screen : world_to_screen) * d.matrix;
     float pixel_scale = Pixel_Scale(total);
     if (pixel_scale <= 1e-6f) continue;
-    if (!d.on_canvas) {
-      // Cull what lies far outside the view.
-      Vec2 c = total.Apply({0, 0});
-      float reach = pixel_scale * (d.node->sprite ? std::max(std::fabs(d.node->sprite->w),
-                                                             std::fabs(d.node->sprite->h)) * 2 + 1
-                                                  : 50);
-      if (c.x < -reach || c.y < -reach || c.x > frame.width + reach || c.y > frame.height + reach)
-        continue;
-    }
     if (d.node->sprite && d.node->sprite->enabled)
       Draw_Sprite(*d.node, total, 1.0f / pixel_scale, d.tint);
     if (d.node->text && d.node->text->enabled) Draw_Text(*d.node, total, pixel_scale, d.tint);
   }
   Flush();
   Trim_Text_Cache();
+  Trim_Sprite_Cache();
 }
 
 }  // namespace engine

@@ -140,6 +140,11 @@ class Renderer {
     uint64_t shapes;
     float w, h, pivot_x, pivot_y;
     int zoom_step;  // the pixel scale, in steps of 1/32 of a doubling
+    // How the picture lies on screen, so that drawing it is a plain copy:
+    // the turn in steps of 2 degrees, the stretch of y against x in zoom
+    // steps, and mirrored or not.
+    int turn_step = 0, stretch_step = 0;
+    bool flip = false;
     bool operator==(const Sprite_Key&) const = default;
   };
   struct Sprite_Key_Hash {
@@ -148,11 +153,23 @@ class Renderer {
   struct Sprite_Picture {
     SDL_Texture* texture = nullptr;  // null: nothing to draw (no triangles)
     int w = 0, h = 0;
-    float x0 = 0, y1 = 0;            // the local point at the texture's top-left corner
-    float pixel_scale = 0;           // texture pixels per local unit
+    int ox = 0, oy = 0;              // the texture's top-left corner from the object's origin, pixels
     uint64_t last_used = 0;
     bool too_big = false;            // over the texture limit: drawn another way
+    // The software blitter is many times slower with colour or alpha
+    // modulation, so a tinted copy is made from these pixels (a multiply,
+    // not a new rasterisation) and kept for the few tints in use.
+    std::vector<Uint8> plain;
+    struct Tinted {
+      uint32_t rgba;
+      SDL_Texture* texture;
+      uint64_t last_used;
+    };
+    std::vector<Tinted> tinted;
   };
+  static constexpr size_t max_tints_per_picture = 8;
+  SDL_Texture* Tinted_Texture(Sprite_Picture& pic, SDL_Color c);
+  void Drop_Picture(Sprite_Picture& pic);
   std::unordered_map<Sprite_Key, Sprite_Picture, Sprite_Key_Hash> sprites_;
   size_t sprite_bytes_ = 0;
   uint64_t sprite_renders_ = 0;
@@ -163,10 +180,17 @@ class Renderer {
     Sprite_Key key{};
     int w = 0, h = 0;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the local window it covers
+    float pixel_scale = 0;
     uint64_t last_used = 0;
+    // The untinted pixels, so a new tint is applied without rasterising.
+    std::vector<Uint8> plain;
+    SDL_Color tint{255, 255, 255, 255};
   };
   std::unordered_map<View, Window_Picture> windows_;
   std::vector<Sprite_Vertex> tess_;
+  // Triangles by shapes, size and zoom (the turn does not change them), so
+  // a sprite seen at a new angle is only rasterised.
+  std::unordered_map<Sprite_Key, std::vector<Sprite_Vertex>, Sprite_Key_Hash> triangles_;
   std::vector<SDL_Vertex> verts_;
   std::vector<Uint8> pixels_;
   Draw_List_Buffers list_buffers_;
@@ -187,10 +211,10 @@ class Renderer {
   // not possible here (then the triangles are drawn).
   bool Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgba tint);
   bool Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, Rgba tint);
-  // Rasterises triangles (local units) into a new static texture whose
-  // top-left pixel corner is local (x0, y1), at `ps` pixels per unit; null
-  // when the renderer cannot draw into textures.
-  SDL_Texture* Rasterise(const std::vector<Sprite_Vertex>& tris, float x0, float y1, float ps, int w, int h);
+  // Rasterises triangles (local units, mapped to texture pixels by `to_px`)
+  // into a new static texture; null when the renderer cannot draw into
+  // textures. The pixels stay in pixels_.
+  SDL_Texture* Rasterise(const std::vector<Sprite_Vertex>& tris, const Affine& to_px, int w, int h);
   void Trim_Sprite_Cache();
 };
 

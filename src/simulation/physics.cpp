@@ -283,6 +283,93 @@ void GAME::PHYS_Solids_Collisions() {
 
 namespace {
 
+// Candidate lists for the unit-against-unit stage: for every row, the rows
+// that were within touch distance plus `skin` on both axes when the lists
+// were built, highest position first, bodies sharing an id left out. While
+// no body has moved skin / 2 (less a rounding allowance) from where it stood
+// then, no pair outside the lists can touch, so the lists serve several
+// passes; a larger move builds them again.
+void Build_Pair_Lists(std::vector<GAME::Phys_Row>& rows, GAME::Phys_Pair_Lists& pl, float skin) {
+  const int n = static_cast<int>(rows.size());
+  pl.built_x.resize(static_cast<size_t>(n));
+  pl.built_y.resize(static_cast<size_t>(n));
+  pl.start.assign(static_cast<size_t>(n) + 1, 0);
+  pl.items.clear();
+  pl.pair_a.clear();
+  pl.pair_b.clear();
+  pl.skin = skin;
+  pl.valid = true;
+  ++pl.builds;
+  float min_x = std::numeric_limits<float>::max(), min_y = min_x;
+  float max_x = std::numeric_limits<float>::lowest(), max_y = max_x, max_r = 0, max_abs = 0;
+  bool any = false;
+  for (int k = 0; k < n; ++k) {
+    const GAME::Phys_Row& r = rows[k];
+    pl.built_x[k] = r.x;
+    pl.built_y[k] = r.y;
+    if (!Finite(r.x) || !Finite(r.y)) continue;  // touches nothing
+    any = true;
+    min_x = std::min(min_x, r.x);
+    min_y = std::min(min_y, r.y);
+    max_x = std::max(max_x, r.x);
+    max_y = std::max(max_y, r.y);
+    max_r = std::max(max_r, r.radius);
+    max_abs = std::max({max_abs, std::fabs(r.x), std::fabs(r.y), std::fabs(r.radius)});
+  }
+  // A few units in the last place of the largest value cover every rounding
+  // in the tests; a body may move less than this before the lists expire.
+  const float allowance = 1e-5f * (1.0f + max_abs + skin);
+  pl.move_limit = skin * 0.5f - allowance;
+  if (!any) return;
+  // Fine cells, and for each body a window as wide as its own widest
+  // candidate distance (a margin over it covers the rounding of the edges):
+  // in a crowd that is far fewer candidates than a window of the widest
+  // distance of all.
+  const float cell_size = std::max(max_r * 0.5f, 0.05f) + skin * 0.25f;
+  const Grid_Shape grid = Make_Grid(min_x, min_y, max_x, max_y, cell_size, 16.0 * n + 4096);
+  pl.body_cell.assign(static_cast<size_t>(n), -1);
+  for (int k = 0; k < n; ++k) {
+    const GAME::Phys_Row& r = rows[k];
+    if (Finite(r.x) && Finite(r.y)) pl.body_cell[k] = grid.Cell_X(r.x) * grid.h + grid.Cell_Y(r.y);
+  }
+  Bucket(pl.body_cell, grid.w * grid.h, pl.cell_start, pl.cell_items);
+  // Pairs met with the second row from the last to the first, then sorted
+  // stably by the first: each list comes out highest position first.
+  for (int j = n - 1; j >= 0; --j) {
+    if (pl.body_cell[j] < 0) continue;
+    const GAME::Phys_Row& me = rows[j];
+    const float window = (std::fabs(me.radius) + max_r + skin) * 1.01f + allowance + 1e-4f;
+    const int x0 = grid.Cell_X(me.x - window), x1 = grid.Cell_X(me.x + window);
+    const int y0 = grid.Cell_Y(me.y - window), y1 = grid.Cell_Y(me.y + window);
+    for (int x = x0; x <= x1; ++x) {
+      // Cells of one column are adjacent in the bucket order.
+      const int c0 = x * grid.h + y0, c1 = x * grid.h + y1;
+      for (int p = pl.cell_start[c0]; p < pl.cell_start[c1 + 1]; ++p) {
+        const int k = pl.cell_items[p];
+        const GAME::Phys_Row& other = rows[k];
+        if (k == j || other.index == me.index) continue;
+        const float limit = me.radius + other.radius + skin;
+        if (std::fabs(me.x - other.x) < limit && std::fabs(me.y - other.y) < limit) {
+          pl.pair_a.push_back(k);
+          pl.pair_b.push_back(j);
+          ++pl.start[k + 1];
+        }
+      }
+    }
+  }
+  for (int k = 0; k < n; ++k) pl.start[k + 1] += pl.start[k];
+  pl.items.resize(pl.pair_a.size());
+  pl.cursor.assign(pl.start.begin(), pl.start.end() - 1);
+  for (size_t q = 0; q < pl.pair_a.size(); ++q) pl.items[pl.cursor[pl.pair_a[q]]++] = pl.pair_b[q];
+}
+
+// The touch test of Bodies_Touch, on the packed columns.
+inline bool Touch_At(const float* px, const float* py, const float* pr, int a, int b) {
+  const float touch = pr[a] + pr[b];
+  const float dx = px[a] - px[b], dy = py[a] - py[b];
+  return std::fabs(dx) < touch && std::fabs(dy) < touch && dx * dx + dy * dy < touch * touch;
+}
+
 // The unit-against-unit stage on packed rows: fills every row's pending
 // position (x_after_col, y_after_col). Rows must be distinct bodies with
 // finite radii.
@@ -292,9 +379,129 @@ namespace {
 // position ends as: its share from its lowest-placed touching neighbour
 // below it, if there is one (that neighbour's pass comes last); otherwise
 // its own sum over all its neighbours, highest position first.
-void Rows_Dynamic(std::vector<GAME::Phys_Row>& rows, std::vector<GAME::Phys_Row>& sorted, std::vector<int>& sorted_slot,
-                  std::vector<int>& body_cell, std::vector<int>& cell_start, std::vector<int>& cell_items,
-                  std::vector<int>& near) {
+//
+// The candidate lists serve the bodies that stayed within the move limit;
+// the few that went further ("escaped") are tested against every body,
+// and many escaped bodies gather the lists again.
+void Rows_Dynamic(std::vector<GAME::Phys_Row>& rows, GAME::Phys_Pair_Lists& pl, float skin) {
+  const int n = static_cast<int>(rows.size());
+  for (GAME::Phys_Row& r : rows) {
+    r.x_after_col = r.x;
+    r.y_after_col = r.y;
+  }
+  constexpr size_t max_escaped = 48;
+  pl.escaped.clear();
+  if (pl.valid && pl.built_x.size() == rows.size()) {
+    const float limit = pl.move_limit;
+    for (int k = 0; k < n; ++k) {
+      const float d = std::max(std::fabs(rows[k].x - pl.built_x[k]), std::fabs(rows[k].y - pl.built_y[k]));
+      if (!(d < limit)) {  // NaN too
+        pl.escaped.push_back(k);
+        if (pl.escaped.size() > max_escaped) break;
+      }
+    }
+  }
+  if (!pl.valid || pl.built_x.size() != rows.size() || pl.escaped.size() > max_escaped) {
+    Build_Pair_Lists(rows, pl, skin);
+    pl.escaped.clear();
+  }
+  pl.px.resize(static_cast<size_t>(n));
+  pl.py.resize(static_cast<size_t>(n));
+  pl.pr.resize(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    pl.px[k] = rows[k].x;
+    pl.py[k] = rows[k].y;
+    pl.pr[k] = rows[k].radius;
+  }
+  const float* px = pl.px.data();
+  const float* py = pl.py.data();
+  const float* pr = pl.pr.data();
+
+  // Every touching pair with an escaped body, from a test against all rows:
+  // the escaped body's own neighbours (highest position first) and, for
+  // each other body, the escaped ones it touches.
+  pl.escaped_mark.assign(static_cast<size_t>(n), 0);
+  pl.escaped_near_start.assign(1, 0);
+  pl.escaped_near.clear();
+  pl.extra.clear();
+  for (size_t f = 0; f < pl.escaped.size(); ++f) {
+    const int e = pl.escaped[f];
+    pl.escaped_mark[e] = static_cast<int>(f) + 1;
+    for (int j = n - 1; j >= 0; --j) {
+      if (j == e || rows[j].index == rows[e].index || !Touch_At(px, py, pr, e, j)) continue;
+      pl.escaped_near.push_back(j);
+    }
+    pl.escaped_near_start.push_back(static_cast<int>(pl.escaped_near.size()));
+  }
+  for (size_t f = 0; f < pl.escaped.size(); ++f)
+    for (int q = pl.escaped_near_start[f]; q < pl.escaped_near_start[f + 1]; ++q)
+      if (!pl.escaped_mark[pl.escaped_near[q]]) pl.extra.push_back({pl.escaped_near[q], pl.escaped[f]});
+  // By body, each body's escaped neighbours highest first.
+  std::sort(pl.extra.begin(), pl.extra.end(), [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  });
+  size_t next_extra = 0;
+
+  std::vector<int>& near = pl.near;
+  std::vector<int>& merged = pl.merged;
+  for (int k = 0; k < n; ++k) {
+    const int* touching;
+    size_t count;
+    if (pl.escaped_mark[k]) {
+      const int f = pl.escaped_mark[k] - 1;
+      touching = pl.escaped_near.data() + pl.escaped_near_start[f];
+      count = static_cast<size_t>(pl.escaped_near_start[f + 1] - pl.escaped_near_start[f]);
+    } else {
+      const int lo = pl.start[k], hi = pl.start[k + 1];
+      near.clear();
+      for (int q = lo; q < hi; ++q) {
+        const int j = pl.items[q];
+        // An escaped neighbour is taken from its own test below.
+        if (!pl.escaped_mark[j] && Touch_At(px, py, pr, k, j)) near.push_back(j);
+      }
+      while (next_extra < pl.extra.size() && pl.extra[next_extra].first < k) ++next_extra;
+      if (next_extra < pl.extra.size() && pl.extra[next_extra].first == k) {
+        merged.clear();
+        size_t a = 0;
+        for (; next_extra < pl.extra.size() && pl.extra[next_extra].first == k; ++next_extra) {
+          const int e = pl.extra[next_extra].second;
+          while (a < near.size() && near[a] > e) merged.push_back(near[a++]);
+          merged.push_back(e);
+        }
+        while (a < near.size()) merged.push_back(near[a++]);
+        near.swap(merged);
+      }
+      touching = near.data();
+      count = near.size();
+    }
+    if (count == 0) continue;
+    GAME::Phys_Row& out = rows[k];
+    Pair_Push push;
+    const int lowest = touching[count - 1];
+    if (lowest < k) {
+      Dynamic_Pair(rows[lowest], out, push);
+      if (push.has_x) out.x_after_col += push.b_dx;
+      if (push.has_y) out.y_after_col += push.b_dy;
+      continue;
+    }
+    for (size_t q = 0; q < count; ++q) {
+      Dynamic_Pair(out, rows[touching[q]], push);
+      if (push.has_x) out.x_after_col += push.a_dx;
+      if (push.has_y) out.y_after_col += push.a_dy;
+    }
+  }
+}
+
+
+// The same stage for crowds that shift too much between passes for the
+// candidate lists to last: the pairs are found afresh in a grid every pass.
+void Rows_Dynamic_Per_Pass(std::vector<GAME::Phys_Row>& rows, GAME::Phys_Pair_Lists& pl) {
+  std::vector<GAME::Phys_Row>& sorted = pl.sorted;
+  std::vector<int>& sorted_slot = pl.sorted_slot;
+  std::vector<int>& body_cell = pl.grid_body_cell;
+  std::vector<int>& cell_start = pl.grid_cell_start;
+  std::vector<int>& cell_items = pl.grid_cell_items;
+  std::vector<int>& near = pl.near;
   const int n = static_cast<int>(rows.size());
   float min_x = std::numeric_limits<float>::max(), min_y = min_x;
   float max_x = std::numeric_limits<float>::lowest(), max_y = max_x, max_r = 0;
@@ -442,8 +649,9 @@ void GAME::PHYS_Dynamic_Collisions() {
 
   phys_rows.resize(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) phys_rows[k] = Row_of(*list[k]);
-  Rows_Dynamic(phys_rows, phys_sorted_rows, phys_sorted_slot, phys_body_cell, phys_cell_start, phys_cell_items,
-               phys_near);
+  // Run on its own, the stage cannot know where the bodies were last pass.
+  phys_pairs.valid = false;
+  Rows_Dynamic(phys_rows, phys_pairs, 0.0f);
   for (int k = 0; k < n; ++k) {
     list[k]->x_after_col = phys_rows[k].x_after_col;
     list[k]->y_after_col = phys_rows[k].y_after_col;
@@ -478,6 +686,9 @@ bool GAME::PHYS_Packed_Step() {
   for (Physics_Object* s : solids_DATA_1)
     if (slot_of(s) >= 0) return false;
 
+  // The bodies may have been moved since the last step.
+  phys_pairs.valid = false;
+  const uint64_t builds_before = phys_pairs.builds;
   Solid_Grid sg;
   if (!solids_DATA_1.empty()) sg = Build_Solid_Grid(solids_DATA_1, phys_body_cell, solid_cell_start, solid_cell_items);
   const float iterations = static_cast<float>(std::max(physics_iterations, 1));
@@ -537,9 +748,12 @@ bool GAME::PHYS_Packed_Step() {
         Push_Out_of_Solids(phys_rows[phys_alien_slots[i]], solids_DATA_1, sg, solid_cell_start, solid_cell_items,
                            solid_near, push_out_tolerance);
     // Stage 4: units apart.
-    if (n > 0)
-      Rows_Dynamic(phys_rows, phys_sorted_rows, phys_sorted_slot, phys_body_cell, phys_cell_start,
-                   phys_cell_items, phys_near);
+    if (n > 0) {
+      if (phys_pairs.per_pass)
+        Rows_Dynamic_Per_Pass(phys_rows, phys_pairs);
+      else
+        Rows_Dynamic(phys_rows, phys_pairs, phys_pair_skin);
+    }
     // Stage 5: commit and arrival.
     for (int i = n - 1; i >= 0; --i) {
       Phys_Row& b = phys_rows[i];
@@ -559,6 +773,16 @@ bool GAME::PHYS_Packed_Step() {
     }
   }
 
+  // Both ways give the same positions; only their cost differs. Lists that
+  // had to be gathered on more than a third of the passes cost more than a
+  // fresh grid each pass; after a few steps of that, the lists are tried again.
+  Phys_Pair_Lists& pl = phys_pairs;
+  if (pl.per_pass) {
+    if (++pl.steps_per_pass >= 8) pl.per_pass = false;
+  } else if (3 * (pl.builds - builds_before) > static_cast<uint64_t>(physics_iterations + 1)) {
+    pl.per_pass = true;
+    pl.steps_per_pass = 0;
+  }
   for (int k = 0; k < n; ++k) {
     Physics_Object& b = *list[k];
     const Phys_Row& r = phys_rows[k];

@@ -347,3 +347,95 @@ TEST(Physics_Oracle_Odd, StagesRunOneByOneMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The candidate pairs are kept over the passes of a step while bodies stay
+// near where the pairs were gathered. These scenes push each way of keeping
+// them (lists kept, a few bodies tested against all, lists gathered again,
+// a fresh grid every pass) and must still match the plain loops bit for bit.
+struct Broad_Phase_Case {
+  const char* name;
+  int fast;          // walkers given this much speed per tick
+  float fast_speed;
+  int units;
+  float area;
+  int ticks;
+  bool expect_per_pass;  // the crowd is expected to switch to a grid per pass
+};
+
+void PrintTo(const Broad_Phase_Case& c, std::ostream* os) { *os << c.name; }
+
+class Physics_Broad_Phase : public ::testing::TestWithParam<Broad_Phase_Case> {};
+
+TEST_P(Physics_Broad_Phase, KeptPairsMatchThePlainLoops) {
+  const Broad_Phase_Case& c = GetParam();
+  Test_World fast, plain;
+  for (Test_World* w : {&fast, &plain}) {
+    sim_scene::Square_Map(*w->game, 120);
+    sim_scene::Random_Scene(*w->game, Opt(c.units, c.area, 20, 21));
+    GAME& gg = *w->game;
+    // The same bodies in both worlds become fast walkers to a point.
+    for (int i = 0; i < c.fast && i < static_cast<int>(gg.all_ground_Units_DATA.size()); ++i) {
+      VARS* v = gg.all_ground_Units_DATA[static_cast<size_t>(i) * 7 % gg.all_ground_Units_DATA.size()]->vars;
+      v->moving = v->moving_to_Point = true;
+      v->speed = c.fast_speed;
+      v->move_Point_x = gg.map_center_X + static_cast<float>(i % 5) - 2;
+      v->move_Point_y = gg.map_center_Y + static_cast<float>(i % 3) - 1;
+    }
+  }
+  bool saw_per_pass = false;
+  const uint64_t builds_before = fast.game->phys_pairs.builds;
+  for (int t = 0; t < c.ticks; ++t) {
+    fast.game->PHYSICS();
+    physics_oracle::PHYSICS(*plain.game);
+    ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << c.name << ", tick " << t;
+    saw_per_pass = saw_per_pass || fast.game->phys_pairs.per_pass;
+  }
+  EXPECT_GT(fast.game->phys_pairs.builds, builds_before) << "the kept lists were never used";
+  if (c.expect_per_pass) {
+    EXPECT_TRUE(saw_per_pass) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, Physics_Broad_Phase,
+    ::testing::Values(
+        // A few bodies outrun the lists every pass: they are tested alone.
+        Broad_Phase_Case{"few fast walkers in a calm crowd", 6, 2.5f, 400, 20, 10, false},
+        // Too many escape: the lists are gathered again within the step.
+        Broad_Phase_Case{"many fast walkers", 120, 2.0f, 400, 20, 8, false},
+        // Everyone rushes into one pile: a grid per pass, then lists again.
+        Broad_Phase_Case{"stampede into a pile", 400, 1.5f, 400, 30, 24, true},
+        // Slow and sparse: one gathering serves the whole step.
+        Broad_Phase_Case{"slow sparse walkers", 0, 0, 300, 0, 10, false}),
+    [](const ::testing::TestParamInfo<Broad_Phase_Case>& info) {
+      std::string s = info.param.name;
+      for (char& ch : s)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return s;
+    });
+
+TEST(Physics_Broad_Phase_Odd, BodiesMovedBetweenStepsAreNotMissed) {
+  // The lists of one step must not be trusted in the next: a body put next
+  // to another between steps still collides.
+  Test_World fast, plain;
+  for (Test_World* w : {&fast, &plain}) {
+    sim_scene::Square_Map(*w->game, 60);
+    sim_scene::Random_Scene(*w->game, Opt(200, 0, 0, 31, false, false));
+  }
+  for (int t = 0; t < 6; ++t) {
+    for (Test_World* w : {&fast, &plain}) {
+      Body_List& l = w->game->all_ground_Units_DATA;
+      Physics_Object* a = l[static_cast<size_t>(t * 13) % l.size()];
+      Physics_Object* b = l[static_cast<size_t>(t * 29 + 5) % l.size()];
+      a->x = b->x + 0.05f;
+      a->y = b->y - 0.07f;
+    }
+    fast.game->PHYSICS();
+    physics_oracle::PHYSICS(*plain.game);
+    ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << "tick " << t;
+  }
+}
+
+}  // namespace

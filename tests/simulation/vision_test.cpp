@@ -24,6 +24,16 @@ class Vision : public Game_Fixture {
   }
   static bool Has(const VARS_List& l, VARS* v) { return std::find(l.begin(), l.end(), v) != l.end(); }
   static long Count(const VARS_List& l, VARS* v) { return std::count(l.begin(), l.end(), v); }
+  // A deposit entered as the game enters one: in its cell and in the
+  // deposit list.
+  Source* Deposit(int cx, int cy) {
+    Source* s = g.New_Source();
+    s->mapX = cx;
+    s->mapY = cy;
+    g.map(cx, cy).source = s;
+    g.sources_DATA.push_back(s);
+    return s;
+  }
   void Arm(VARS* v, int item_type) {
     Attack_Item* slot = g.New_Attack_Item();
     slot->item = g.New_Item();
@@ -136,10 +146,7 @@ TEST_F(Vision, ExplodingAlienSeesNoWallsNorFloors) {
 }
 
 TEST_F(Vision, OnlyHeroesListDeposits) {
-  Source* s = g.New_Source();
-  s->mapX = 21;
-  s->mapY = 21;
-  g.map(21, 21).source = s;
+  Source* s = Deposit(21, 21);
   Physics_Object* hero = Unit(g, 10, 10, 0.25f, 100, humans_Team);
   hero->vars->player_Control = true;
   Physics_Object* alien = Unit(g, 10.5f, 10.5f, 0.25f, 10, aliens_Team);
@@ -155,12 +162,9 @@ TEST_F(Vision, LocalHeroShowsWhatEntersItsView) {
   Physics_Object* alien = Unit(g, 20, 10, 0.25f, 10, aliens_Team);
   alien->vars->view_Object = view.Create("Units/Alien/Alien_1", 0, 0, 0);
   view.Set_Active(alien->vars->view_Object, false);
-  Source* s = g.New_Source();
-  s->mapX = 21;
-  s->mapY = 20;
+  Source* s = Deposit(21, 20);
   s->view_Object = view.Create("Sources/Iron", 0, 0, 0);
   view.Set_Active(s->view_Object, false);
-  g.map(21, 20).source = s;
 
   Look();
   EXPECT_FALSE(view.Active(alien->vars->view_Object));  // still far away
@@ -267,12 +271,7 @@ TEST_F(Vision, CrowdListsMatchThePlainPassInOrder) {
       bool turret = pick(4) == 0;
       Building(g, cx, cy, turret ? 0.15f : 0.25f, team, turret ? turret_BT : wall_BT, turret ? circle : square);
     }
-    if (pick(5) == 0 && !g.map(cx, cy).source) {
-      Source* s = g.New_Source();
-      s->mapX = cx;
-      s->mapY = cy;
-      g.map(cx, cy).source = s;
-    }
+    if (pick(5) == 0 && !g.map(cx, cy).source) Deposit(cx, cy);
   }
   for (int i = 0; i < 400; ++i) {
     Physics_Object* u = Unit(g, uni(9, 21), uni(9, 21), uni(0.15f, 0.7f), 10, pick(2) + 1);
@@ -289,6 +288,93 @@ TEST_F(Vision, CrowdListsMatchThePlainPassInOrder) {
     ASSERT_EQ(b->vars->objects_in_Build_Repair_Range, s.reach);
     ASSERT_EQ(b->vars->sources_in_Vision, s.sources);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A map taller than 64 cells, so sight rectangles cross the words of the
+// per-column occupancy bits; the lists must still match the plain pass
+// after units move and buildings, floors and deposits come and go.
+TEST_F(Vision, TallMapListsMatchThePlainPassAcrossTicks) {
+  Test_World w;
+  GAME& gg = *w.game;
+  sim_scene::Square_Map(gg, 200);  // 100 x 100 world units
+  std::mt19937 rng(91);
+  auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  // Around the word edges at cells 64 and 128, and at the map's top edge.
+  auto cell = [&]() {
+    static const int centres[] = {64, 128, 196, 3};
+    return centres[pick(4)] + pick(13) - 6;
+  };
+  for (int i = 0; i < 300; ++i) {
+    int cx = 40 + pick(120), cy = std::clamp(cell(), 0, 199);
+    int team = pick(2) + 1;
+    if (pick(3) == 0) {
+      if (!gg.map(cx, cy).floor) Floor(gg, cx, cy, team);
+    } else if (!gg.map(cx, cy).building) {
+      Building(gg, cx, cy, 0.25f, team);
+    }
+    if (pick(4) == 0 && !gg.map(cx, cy).source) gg.Create_Source(cx, cy, iron_R, 0, 0);
+  }
+  for (int i = 0; i < 500; ++i) {
+    float y = std::clamp(static_cast<float>(cell()) * 0.5f + uni(0, 0.5f), 0.1f, 99.9f);
+    Physics_Object* u = Unit(gg, uni(20, 80), y, uni(0.15f, 0.7f), 10, pick(2) + 1);
+    u->vars->vision = uni(1, 8);
+    u->vars->build_repair_Radius = uni(0.5f, 2);
+    u->vars->player_Control = pick(3) == 0;
+  }
+  for (int tick = 0; tick < 4; ++tick) {
+    gg.Clear_Units_in_Map_cells();
+    gg.WRITE_UNIT_POS_to_MAP_CELLS();
+    gg.VISION();
+    for (Physics_Object* b : gg.vision_able_objects) {
+      Sight s = Plain_Vision(gg, b);
+      ASSERT_EQ(b->vars->objects_in_Vision, s.objects) << "tick " << tick;
+      ASSERT_EQ(b->vars->enemies_in_Vision, s.enemies) << "tick " << tick;
+      ASSERT_EQ(b->vars->objects_in_Build_Repair_Range, s.reach) << "tick " << tick;
+      ASSERT_EQ(b->vars->sources_in_Vision, s.sources) << "tick " << tick;
+    }
+    // Next tick: units move, some deposits are used up, some buildings and
+    // floors are destroyed (cell and list emptied together, as death does).
+    for (Physics_Object* b : gg.all_ground_Units_DATA) {
+      b->x = std::clamp(b->x + uni(-1.5f, 1.5f), 0.1f, 99.9f);
+      b->y = std::clamp(b->y + uni(-1.5f, 1.5f), 0.1f, 99.9f);
+    }
+    for (int k = 0; k < 15 && !gg.sources_DATA.empty(); ++k) {
+      Source* s = gg.sources_DATA[static_cast<size_t>(pick(static_cast<int>(gg.sources_DATA.size())))];
+      gg.Destroy_Source(s->mapX, s->mapY);
+    }
+    for (int k = 0; k < 20 && !gg.buildings_DATA.empty(); ++k) {
+      size_t at = static_cast<size_t>(pick(static_cast<int>(gg.buildings_DATA.size())));
+      VARS* b = gg.buildings_DATA[at];
+      MapCell& c = gg.map(b->object_on_Map_X[0], b->object_on_Map_Y[0]);
+      if (c.building == b) c.building = nullptr;
+      if (c.floor == b) c.floor = nullptr;
+      gg.buildings_DATA.erase(gg.buildings_DATA.begin() + static_cast<std::ptrdiff_t>(at));
+      gg.buildings_id_DATA.erase(gg.buildings_id_DATA.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  }
+}
+
+TEST_F(Vision, ObserverLookingOnItsOwnSeesTheGridAsItIsNow) {
+  Physics_Object* hero = Unit(g, 10, 10, 0.25f, 100, humans_Team);
+  hero->vars->player_Control = true;
+  Look();
+  ASSERT_EQ(hero->vars->objects_in_Vision, VARS_List{hero->vars});
+  // Built and found after the pass: a single observer's look must not reuse
+  // the pass's picture of the grid.
+  Physics_Object* wall = Building(g, 22, 20, 0.25f, aliens_Team);
+  Source* s = g.Create_Source(20, 22, iron_R, 0, 0);
+  g.Write_Objects_in_Vision(hero);
+  EXPECT_EQ(hero->vars->objects_in_Vision, (VARS_List{hero->vars, wall->vars}));
+  EXPECT_EQ(hero->vars->enemies_in_Vision, (VARS_List{wall->vars, wall->vars}));
+  EXPECT_EQ(hero->vars->sources_in_Vision, std::vector<Source*>{s});
+  g.Destroy_Source(20, 22);
+  g.Write_Objects_in_Vision(hero);
+  EXPECT_TRUE(hero->vars->sources_in_Vision.empty());
 }
 
 }  // namespace
