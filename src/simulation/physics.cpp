@@ -1,7 +1,10 @@
 // Circle physics: walking, the map edges, aliens pushed out of the humans'
-// buildings and the mass-shared separation of overlapping units. Pairs are
-// found through a uniform grid, but every body meets its pairs in the order
-// of the plain double loop, so the results are bit for bit those of that loop.
+// buildings and the mass-shared separation of overlapping units. Candidate
+// pairs are gathered through a uniform grid and kept over the passes of a
+// step while the bodies stay close to where they were gathered (a crowd that
+// shifts too much gets a fresh grid every pass instead), but every body meets
+// its pairs in the order of the plain double loop, so the results are bit for
+// bit those of that loop.
 // The whole step normally runs on packed copies of the bodies; the stage
 // functions below are the same step on the bodies themselves, used when the
 // lists are irregular (a body listed twice, an alien outside the ground list).
@@ -479,13 +482,13 @@ void Rows_Dynamic(std::vector<GAME::Phys_Row>& rows, GAME::Phys_Pair_Lists& pl, 
     Pair_Push push;
     const int lowest = touching[count - 1];
     if (lowest < k) {
-      Dynamic_Pair(rows[lowest], out, push);
+      Dynamic_Pair<false, true>(rows[lowest], out, push);
       if (push.has_x) out.x_after_col += push.b_dx;
       if (push.has_y) out.y_after_col += push.b_dy;
       continue;
     }
     for (size_t q = 0; q < count; ++q) {
-      Dynamic_Pair(out, rows[touching[q]], push);
+      Dynamic_Pair<true, false>(out, rows[touching[q]], push);
       if (push.has_x) out.x_after_col += push.a_dx;
       if (push.has_y) out.y_after_col += push.a_dy;
     }
@@ -565,14 +568,14 @@ void Rows_Dynamic_Per_Pass(std::vector<GAME::Phys_Row>& rows, GAME::Phys_Pair_Li
         GAME::Phys_Row& out = rows[k];
         Pair_Push push;
         if (lowest < k) {
-          Dynamic_Pair(rows[lowest], out, push);
+          Dynamic_Pair<false, true>(rows[lowest], out, push);
           if (push.has_x) out.x_after_col += push.b_dx;
           if (push.has_y) out.y_after_col += push.b_dy;
           continue;
         }
         if (near.size() > 1) std::sort(near.begin(), near.end(), std::greater<int>());
         for (int j : near) {
-          Dynamic_Pair(out, rows[j], push);
+          Dynamic_Pair<true, false>(out, rows[j], push);
           if (push.has_x) out.x_after_col += push.a_dx;
           if (push.has_y) out.y_after_col += push.a_dy;
         }

@@ -26,8 +26,11 @@ inline bool Bodies_Touch(const B& a, const B& b) {
   return std::fabs(dx) < touch && std::fabs(dy) < touch && dx * dx + dy * dy < touch * touch;
 }
 
-// False when the bodies do not touch.
-template <class B>
+// False when the bodies do not touch. With want_a or want_b cleared, that
+// body's share is left at 0 and not computed (a caller that needs only one
+// side saves its roots and divisions; the other side's values are the same
+// operations either way).
+template <bool want_a = true, bool want_b = true, class B>
 inline bool Dynamic_Pair(const B& a, const B& b, Pair_Push& p) {
   if (!Bodies_Touch(a, b)) return false;
   const float touch = a.radius + b.radius;
@@ -49,8 +52,15 @@ inline bool Dynamic_Pair(const B& a, const B& b, Pair_Push& p) {
       lb = depth * a.mass / mass_sum;
     }
     const float split = 1.0f / (coef * coef) + 1.0f;
-    const float lax = std::sqrt(la * la / split), lay = lax / coef;
-    const float lbx = std::sqrt(lb * lb / split), lby = lbx / coef;
+    float lax = 0, lay = 0, lbx = 0, lby = 0;
+    if constexpr (want_a) {
+      lax = std::sqrt(la * la / split);
+      lay = lax / coef;
+    }
+    if constexpr (want_b) {
+      lbx = std::sqrt(lb * lb / split);
+      lby = lbx / coef;
+    }
     p.has_x = p.has_y = true;
     if (a.x < b.x) {
       p.a_dx = -lax;
