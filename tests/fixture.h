@@ -13,26 +13,7 @@
 #include "core/game.h"
 #include "presentation/recording_view.h"
 
-class Memory_Store : public Key_Value_Store {
- public:
-  std::map<std::string, std::string, std::less<>> strings;
-  std::map<std::string, int, std::less<>> ints;
-  bool Has_Key(std::string_view k) const override { return strings.count(k) || ints.count(k); }
-  std::string Get_String(std::string_view k, std::string_view fallback = "") const override {
-    auto it = strings.find(k);
-    return it == strings.end() ? std::string(fallback) : it->second;
-  }
-  int Get_Int(std::string_view k, int fallback = 0) const override {
-    auto it = ints.find(k);
-    return it == ints.end() ? fallback : it->second;
-  }
-  void Set_String(std::string_view k, std::string_view v) override { strings[std::string(k)] = v; }
-  void Set_Int(std::string_view k, int v) override { ints[std::string(k)] = v; }
-  void Delete_Key(std::string_view k) override {
-    if (auto it = strings.find(k); it != strings.end()) strings.erase(it);
-    if (auto it = ints.find(k); it != ints.end()) ints.erase(it);
-  }
-};
+using Memory_Store = Memory_Key_Value_Store;
 
 class Capture_Console : public Console {
  public:

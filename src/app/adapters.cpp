@@ -111,6 +111,32 @@ void File_Key_Value_Store::Delete_Key(std::string_view key) {
   Save();
 }
 
+std::string Memory_Key_Value_Store::Get_String(std::string_view key,
+                                              std::string_view fallback) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? std::string(fallback) : it->second;
+}
+
+int Memory_Key_Value_Store::Get_Int(std::string_view key, int fallback) const {
+  auto it = values_.find(key);
+  if (it == values_.end() || it->second.empty()) return fallback;
+  char* end = nullptr;
+  long v = std::strtol(it->second.c_str(), &end, 10);
+  return end && *end == '\0' ? static_cast<int>(v) : fallback;
+}
+
+void Memory_Key_Value_Store::Set_String(std::string_view key, std::string_view value) {
+  values_[std::string(key)] = std::string(value);
+}
+
+void Memory_Key_Value_Store::Set_Int(std::string_view key, int value) {
+  values_[std::string(key)] = std::to_string(value);
+}
+
+void Memory_Key_Value_Store::Delete_Key(std::string_view key) {
+  if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+}
+
 int Seeded_Random::Range(int lo, int hi) {
   if (hi <= lo) return lo;
   return std::uniform_int_distribution<int>(lo, hi - 1)(engine_);

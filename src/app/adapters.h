@@ -38,6 +38,22 @@ class File_Key_Value_Store : public Key_Value_Store {
   void Save() const;
 };
 
+// Preferences that live in memory only: a headless run keeps its settings
+// here, so a script never depends on or changes the player's own, and tests
+// use it as the device's store.
+class Memory_Key_Value_Store : public Key_Value_Store {
+ public:
+  bool Has_Key(std::string_view key) const override { return values_.count(key) > 0; }
+  std::string Get_String(std::string_view key, std::string_view fallback = "") const override;
+  int Get_Int(std::string_view key, int fallback = 0) const override;
+  void Set_String(std::string_view key, std::string_view value) override;
+  void Set_Int(std::string_view key, int value) override;
+  void Delete_Key(std::string_view key) override;
+
+ private:
+  std::map<std::string, std::string, std::less<>> values_;
+};
+
 class Seeded_Random : public Random_Source {
  public:
   explicit Seeded_Random(uint64_t seed) : engine_(seed) {}

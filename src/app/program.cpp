@@ -18,32 +18,6 @@
 
 namespace {
 
-// Preferences for a headless run live in memory only: a scripted run must
-// not depend on, or change, the player's stored settings.
-class Memory_Key_Value_Store : public Key_Value_Store {
- public:
-  bool Has_Key(std::string_view k) const override { return values_.count(k) > 0; }
-  std::string Get_String(std::string_view k, std::string_view fallback) const override {
-    auto it = values_.find(k);
-    return it == values_.end() ? std::string(fallback) : it->second;
-  }
-  int Get_Int(std::string_view k, int fallback) const override {
-    auto it = values_.find(k);
-    if (it == values_.end()) return fallback;
-    char* end = nullptr;
-    long v = std::strtol(it->second.c_str(), &end, 10);
-    return end && *end == '\0' && !it->second.empty() ? static_cast<int>(v) : fallback;
-  }
-  void Set_String(std::string_view k, std::string_view v) override { values_[std::string(k)] = v; }
-  void Set_Int(std::string_view k, int v) override { values_[std::string(k)] = std::to_string(v); }
-  void Delete_Key(std::string_view k) override {
-    if (auto it = values_.find(k); it != values_.end()) values_.erase(it);
-  }
-
- private:
-  std::map<std::string, std::string, std::less<>> values_;
-};
-
 // A finger or click on the screen: an on-screen button under it is pressed
 // first; everything else (the move stick, the windows) is the input layer's.
 void Touch_Screen(GAME& game, engine::Engine& eng, int finger, float x, float y, Touch_Phase phase) {
