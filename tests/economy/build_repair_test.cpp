@@ -6,28 +6,14 @@
 #include <cmath>
 
 #include "economy/base_building.h"
-#include "fixture.h"
+#include "economy/base_fixture.h"
 
 namespace {
 
-// Sets a unit's metal exactly (adding the difference to 600 would round).
-void Set_Metal(GAME& g, VARS* v, float amount) {
-  int i = g.Get_Item_Cell_index(v, iron_R, 0);
-  ASSERT_GE(i, 0);
-  v->inventory[i]->amount = amount;
-}
-
-class Build_Repair : public Game_Fixture {
+class Build_Repair : public Base_Fixture {
  protected:
-  VARS* hero = nullptr;
-  int cx = 0, cy = 0;
-
   void SetUp() override {
-    Enter_Offline_Game(5);
-    hero = game->my_VARS;
-    ASSERT_NE(hero, nullptr);
-    cx = static_cast<int>(hero->physics_Object->x / game->map_cell_size);
-    cy = static_cast<int>(hero->physics_Object->y / game->map_cell_size);
+    Enter_Base_Game();
     hero->physics_Object->x = (cx + 0.5f) * game->map_cell_size;
     hero->physics_Object->y = (cy + 0.5f) * game->map_cell_size;
     for (int x = cx - 5; x <= cx + 5; ++x)

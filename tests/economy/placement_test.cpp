@@ -3,30 +3,16 @@
 // building, holes closed by a building, the online request and the limit text.
 #include <cmath>
 
-#include "fixture.h"
+#include "economy/base_fixture.h"
 
 namespace {
 
-// Sets a unit's metal exactly (adding the difference to 600 would round).
-void Set_Metal(GAME& g, VARS* v, float amount) {
-  int i = g.Get_Item_Cell_index(v, iron_R, 0);
-  ASSERT_GE(i, 0);
-  v->inventory[i]->amount = amount;
-}
-
 // An offline game on the deposit-free map, with the hero standing in the
 // middle of a cleared cell.
-class Placement : public Game_Fixture {
+class Placement : public Base_Fixture {
  protected:
-  VARS* hero = nullptr;
-  int cx = 0, cy = 0;
-
   void SetUp() override {
-    Enter_Offline_Game(5);
-    hero = game->my_VARS;
-    ASSERT_NE(hero, nullptr);
-    cx = static_cast<int>(hero->physics_Object->x / game->map_cell_size);
-    cy = static_cast<int>(hero->physics_Object->y / game->map_cell_size);
+    Enter_Base_Game();
     Stand_In(cx, cy);
   }
 

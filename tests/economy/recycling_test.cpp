@@ -1,27 +1,14 @@
 // Recycling: the refund of one's own buildings by remaining health, the
 // small refund of buildings whose owner has left, the order on a stacked
 // cell, refusals, the tool that stays up and the online request.
-#include "fixture.h"
+#include "economy/base_fixture.h"
 
 namespace {
 
-void Set_Metal(GAME& g, VARS* v, float amount) {
-  int i = g.Get_Item_Cell_index(v, iron_R, 0);
-  ASSERT_GE(i, 0);
-  v->inventory[i]->amount = amount;
-}
-
-class Recycling : public Game_Fixture {
+class Recycling : public Base_Fixture {
  protected:
-  VARS* hero = nullptr;
-  int cx = 0, cy = 0;
-
   void SetUp() override {
-    Enter_Offline_Game(5);
-    hero = game->my_VARS;
-    ASSERT_NE(hero, nullptr);
-    cx = static_cast<int>(hero->physics_Object->x / game->map_cell_size);
-    cy = static_cast<int>(hero->physics_Object->y / game->map_cell_size);
+    Enter_Base_Game();
     game->map(cx, cy).source = nullptr;
     Set_Metal(*game, hero, 0);
   }
