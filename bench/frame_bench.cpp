@@ -90,6 +90,7 @@ struct Busy_Base {
     surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGBA32);
     sdl = SDL_CreateSoftwareRenderer(surface);
     renderer = std::make_unique<engine::Renderer>(sdl, c.fonts_dir, engine::Default_Assets_Dir());
+    renderer->Set_Software_Target(surface);
   }
   ~Busy_Base() {
     renderer.reset();
@@ -136,7 +137,13 @@ void BM_Frame_After_Ten_Seconds(benchmark::State& state) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   Busy_Base base;
   for (int i = 0; i < 600; ++i) base.Frame();
+  uint64_t renders = base.renderer->Sprite_Renders();
   for (auto _ : state) base.Frame();
+  // Cache misses per frame and what the pictures hold, to see churn.
+  state.counters["renders_per_frame"] =
+      static_cast<double>(base.renderer->Sprite_Renders() - renders) / std::max<int64_t>(1, state.iterations());
+  state.counters["pictures"] = static_cast<double>(base.renderer->Cached_Sprites());
+  state.counters["picture_MB"] = static_cast<double>(base.renderer->Sprite_Texture_Bytes()) / (1 << 20);
 }
 BENCHMARK(BM_Frame_After_Ten_Seconds)->Unit(benchmark::kMillisecond);
 

@@ -404,6 +404,7 @@ class GAME {
   // packed into a slot with what the range test reads.
   struct Vision_Cell {
     uint32_t units_begin, units_end;  // slots, in the cell's list from last to first
+    uint32_t own_begin, own_end;      // the same, only units whose lowest-left cell this is
     int32_t building, floor;          // slots, -1 = none
     Source* source;
   };
@@ -418,6 +419,12 @@ class GAME {
   std::vector<Vision_Cell> vision_cells;
   std::vector<size_t> vision_cell_index;  // each record's cell in map_cells
   std::vector<uint32_t> vision_cell_units;
+  std::vector<uint32_t> vision_cell_own;  // units under their lowest-left cell only
+  struct Vision_Box {
+    int32_t left, bottom, right, top, cells, last_rank;
+  };
+  std::vector<Vision_Box> vision_boxes;  // per slot: the cells listing it
+  bool vision_own_lists = false;         // every unit is listed on a full rectangle
   std::vector<Vision_Slot> vision_slots;
   std::vector<uint32_t> vision_slot_mark;  // "already listed" per observer
   uint32_t vision_observer_stamp = 0;

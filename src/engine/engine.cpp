@@ -87,6 +87,7 @@ Engine::Engine(Config config)
   }
   if (sdl_renderer_)
     renderer_ = std::make_unique<Renderer>(sdl_renderer_, config_.fonts_dir, library_.Assets_Dir());
+  if (renderer_ && surface_) renderer_->Set_Software_Target(surface_);
   last_counter_ = SDL_GetPerformanceCounter();
 }
 
@@ -243,6 +244,7 @@ void Engine::Set_Screen_Size(int w, int h) {
   if (surface_) sdl_renderer_ = SDL_CreateSoftwareRenderer(surface_);
   if (sdl_renderer_)
     renderer_ = std::make_unique<Renderer>(sdl_renderer_, config_.fonts_dir, library_.Assets_Dir());
+  if (renderer_ && surface_) renderer_->Set_Software_Target(surface_);
 }
 
 float Engine::Canvas_Scale() const { return Canvas_Scale_For(width_, height_); }

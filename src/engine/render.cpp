@@ -546,16 +546,41 @@ bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgb
         return false;
       }
       pic.plain = pixels_;
-      sprite_bytes_ += static_cast<size_t>(pic.w) * pic.h * 8;
+      sprite_bytes_ += pic.plain.size();
+      // Drawn by direct blits, the picture needs no texture unless a blit
+      // cannot be had; then one is made again from the pixels.
+      if (target_) {
+        SDL_DestroyTexture(pic.texture);
+        pic.texture = nullptr;
+      } else {
+        sprite_bytes_ += pic.plain.size();
+      }
     }
   }
   if (pic.too_big) return Draw_Window(n, key, total, tint);
-  if (!pic.texture) return true;
+  if (!pic.texture && pic.plain.empty()) return true;
   Flush();
   Vec2 o = total.Apply({0, 0});
   SDL_FRect dst{std::floor(o.x + 0.5f) + pic.ox, std::floor(o.y + 0.5f) + pic.oy, static_cast<float>(pic.w),
                 static_cast<float>(pic.h)};
   SDL_Color col = To_Sdl(tint);
+  if (target_ && !SDL_GetRenderTarget(renderer_)) {
+    if (SDL_Surface* direct = Tinted_Surface(pic, col)) {
+      // Whatever was queued before lies under this picture.
+      SDL_RenderFlush(renderer_);
+      SDL_SetClipRect(target_, nullptr);
+      SDL_Rect at{static_cast<int>(dst.x), static_cast<int>(dst.y), pic.w, pic.h};
+      if (SDL_BlitSurface(direct, nullptr, target_, &at) == 0) {
+        ++direct_blits_;
+        return true;
+      }
+    }
+  }
+  if (!pic.texture) {
+    pic.texture = Picture_Texture(pic.plain, pic.w, pic.h);
+    if (!pic.texture) return true;
+    sprite_bytes_ += pic.plain.size();
+  }
   SDL_Texture* tex = Tinted_Texture(pic, col);
   if (tex) {
     SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
@@ -569,50 +594,119 @@ bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgb
   return true;
 }
 
-SDL_Texture* Renderer::Tinted_Texture(Sprite_Picture& pic, SDL_Color c) {
-  if (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255) return pic.texture;
-  uint32_t rgba = static_cast<uint32_t>(c.r) << 24 | c.g << 16 | c.b << 8 | c.a;
-  for (auto& t : pic.tinted)
-    if (t.rgba == rgba) {
-      t.last_used = frame_;
-      return t.texture;
-    }
-  if (pic.plain.empty()) return nullptr;
-  size_t bytes = static_cast<size_t>(pic.w) * pic.h * 4;
-  if (pic.tinted.size() >= max_tints_per_picture) {
-    auto oldest = std::min_element(pic.tinted.begin(), pic.tinted.end(),
-                                   [](const auto& l, const auto& r) { return l.last_used < r.last_used; });
-    SDL_DestroyTexture(oldest->texture);
-    sprite_bytes_ -= bytes;
-    pic.tinted.erase(oldest);
-  }
-  pixels_.resize(pic.plain.size());
-  for (size_t i = 0; i < pixels_.size(); i += 4) {
-    pixels_[i] = static_cast<Uint8>(pic.plain[i] * c.r / 255);
-    pixels_[i + 1] = static_cast<Uint8>(pic.plain[i + 1] * c.g / 255);
-    pixels_[i + 2] = static_cast<Uint8>(pic.plain[i + 2] * c.b / 255);
-    pixels_[i + 3] = static_cast<Uint8>(pic.plain[i + 3] * c.a / 255);
-  }
-  SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, pic.w, pic.h);
+SDL_Texture* Renderer::Picture_Texture(const std::vector<Uint8>& pixels, int w, int h) {
+  SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!tex) return nullptr;
-  SDL_UpdateTexture(tex, nullptr, pixels_.data(), pic.w * 4);
+  SDL_UpdateTexture(tex, nullptr, pixels.data(), w * 4);
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  pic.tinted.push_back({rgba, tex, frame_});
-  sprite_bytes_ += bytes;
   return tex;
 }
 
+namespace {
+uint32_t Tint_Code(SDL_Color c) { return static_cast<uint32_t>(c.r) << 24 | c.g << 16 | c.b << 8 | c.a; }
+bool Is_White(SDL_Color c) { return c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255; }
+}  // namespace
+
+void Renderer::Multiply(const Sprite_Picture& pic, SDL_Color c, Uint8* out, int out_pitch) const {
+  for (int y = 0; y < pic.h; ++y) {
+    const Uint8* from = pic.plain.data() + static_cast<size_t>(y) * pic.w * 4;
+    Uint8* to = out + static_cast<size_t>(y) * out_pitch;
+    for (int x = 0; x < pic.w * 4; x += 4) {
+      to[x] = static_cast<Uint8>(from[x] * c.r / 255);
+      to[x + 1] = static_cast<Uint8>(from[x + 1] * c.g / 255);
+      to[x + 2] = static_cast<Uint8>(from[x + 2] * c.b / 255);
+      to[x + 3] = static_cast<Uint8>(from[x + 3] * c.a / 255);
+    }
+  }
+}
+
+Renderer::Sprite_Picture::Tinted* Renderer::Tint_Entry(Sprite_Picture& pic, SDL_Color c) {
+  uint32_t rgba = Tint_Code(c);
+  for (auto& t : pic.tinted)
+    if (t.rgba == rgba) {
+      t.last_used = frame_;
+      return &t;
+    }
+  if (pic.plain.empty()) return nullptr;
+  if (pic.tinted.size() >= max_tints_per_picture) {
+    auto oldest = std::min_element(pic.tinted.begin(), pic.tinted.end(),
+                                   [](const auto& l, const auto& r) { return l.last_used < r.last_used; });
+    Drop_Tint(pic, *oldest);
+    pic.tinted.erase(oldest);
+  }
+  pic.tinted.push_back({rgba, nullptr, frame_});
+  return &pic.tinted.back();
+}
+
+void Renderer::Drop_Tint(const Sprite_Picture& pic, Sprite_Picture::Tinted& t) {
+  if (t.texture) {
+    SDL_DestroyTexture(t.texture);
+    sprite_bytes_ -= static_cast<size_t>(pic.w) * pic.h * 4;
+  }
+  if (t.rle) {
+    SDL_FreeSurface(t.rle);
+    sprite_bytes_ -= t.rle_bytes;
+  }
+  t.texture = nullptr;
+  t.rle = nullptr;
+}
+
+SDL_Texture* Renderer::Tinted_Texture(Sprite_Picture& pic, SDL_Color c) {
+  if (Is_White(c)) return pic.texture;
+  Sprite_Picture::Tinted* t = Tint_Entry(pic, c);
+  if (!t) return nullptr;
+  if (t->texture) return t->texture;
+  pixels_.resize(pic.plain.size());
+  Multiply(pic, c, pixels_.data(), pic.w * 4);
+  t->texture = Picture_Texture(pixels_, pic.w, pic.h);
+  if (t->texture) sprite_bytes_ += static_cast<size_t>(pic.w) * pic.h * 4;
+  return t->texture;
+}
+
+SDL_Surface* Renderer::Tinted_Surface(Sprite_Picture& pic, SDL_Color c) {
+  if (pic.plain.empty()) return nullptr;
+  bool white = Is_White(c);
+  Sprite_Picture::Tinted* t = white ? nullptr : Tint_Entry(pic, c);
+  if (!white && !t) return nullptr;
+  SDL_Surface*& slot = white ? pic.rle : t->rle;
+  size_t& slot_bytes = white ? pic.rle_bytes : t->rle_bytes;
+  if (slot) return slot;
+  SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, pic.w, pic.h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surf) return nullptr;
+  Uint8* px = static_cast<Uint8*>(surf->pixels);
+  if (white) {
+    for (int y = 0; y < pic.h; ++y)
+      std::memcpy(px + static_cast<size_t>(y) * surf->pitch, pic.plain.data() + static_cast<size_t>(y) * pic.w * 4,
+                  static_cast<size_t>(pic.w) * 4);
+  } else {
+    Multiply(pic, c, px, surf->pitch);
+  }
+  // The encoded copy keeps only the pixels that show, and a few bytes a row.
+  size_t shown = 0;
+  for (int y = 0; y < pic.h; ++y)
+    for (int x = 0; x < pic.w; ++x) shown += px[static_cast<size_t>(y) * surf->pitch + x * 4 + 3] != 0;
+  SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
+  SDL_SetSurfaceRLE(surf, 1);
+  slot_bytes = shown * 4 + static_cast<size_t>(pic.h) * 16;
+  sprite_bytes_ += slot_bytes;
+  slot = surf;
+  return surf;
+}
+
 void Renderer::Drop_Picture(Sprite_Picture& pic) {
-  size_t bytes = static_cast<size_t>(pic.w) * pic.h * 4;
   if (pic.texture) {
     SDL_DestroyTexture(pic.texture);
-    sprite_bytes_ -= bytes * 2;
+    sprite_bytes_ -= static_cast<size_t>(pic.w) * pic.h * 4;
   }
-  for (auto& t : pic.tinted) {
-    SDL_DestroyTexture(t.texture);
-    sprite_bytes_ -= bytes;
+  sprite_bytes_ -= pic.plain.size();
+  if (pic.rle) {
+    SDL_FreeSurface(pic.rle);
+    sprite_bytes_ -= pic.rle_bytes;
   }
+  for (auto& t : pic.tinted) Drop_Tint(pic, t);
   pic.texture = nullptr;
+  pic.rle = nullptr;
+  pic.plain.clear();
   pic.tinted.clear();
 }
 

@@ -111,6 +111,13 @@ class Renderer {
   void Clear_Caches();
   // The most the sprite pictures may hold before the least recently drawn go.
   static constexpr size_t sprite_budget_bytes = 64u << 20;
+  // The surface a software renderer draws into (null: none known). Sprite
+  // pictures are then blitted straight onto it from run-length encoded
+  // copies, which skip their clear pixels and copy the solid ones without
+  // blending: several times quicker than a blended copy of every pixel.
+  void Set_Software_Target(SDL_Surface* target) { target_ = target; }
+  // How many sprite pictures were drawn by a direct blit so far.
+  uint64_t Direct_Blits() const { return direct_blits_; }
 
  private:
   struct Run {
@@ -160,15 +167,32 @@ class Renderer {
     // modulation, so a tinted copy is made from these pixels (a multiply,
     // not a new rasterisation) and kept for the few tints in use.
     std::vector<Uint8> plain;
+    // The run-length encoded copy for direct blits, made on first use.
+    SDL_Surface* rle = nullptr;
+    size_t rle_bytes = 0;
+    // Either copy of a tint is made when first wanted.
     struct Tinted {
       uint32_t rgba;
       SDL_Texture* texture;
       uint64_t last_used;
+      SDL_Surface* rle = nullptr;
+      size_t rle_bytes = 0;
     };
     std::vector<Tinted> tinted;
   };
   static constexpr size_t max_tints_per_picture = 8;
   SDL_Texture* Tinted_Texture(Sprite_Picture& pic, SDL_Color c);
+  // The run-length encoded copy of the picture in this tint; null when
+  // there is none to be had (then the texture is copied).
+  SDL_Surface* Tinted_Surface(Sprite_Picture& pic, SDL_Color c);
+  // The picture's entry for a tint (kept, or made in place of the least
+  // recently used); null when the picture has no pixels to tint.
+  Sprite_Picture::Tinted* Tint_Entry(Sprite_Picture& pic, SDL_Color c);
+  void Drop_Tint(const Sprite_Picture& pic, Sprite_Picture::Tinted& t);
+  void Multiply(const Sprite_Picture& pic, SDL_Color c, Uint8* out, int out_pitch) const;
+  SDL_Texture* Picture_Texture(const std::vector<Uint8>& pixels, int w, int h);
+  SDL_Surface* target_ = nullptr;
+  uint64_t direct_blits_ = 0;
   void Drop_Picture(Sprite_Picture& pic);
   std::unordered_map<Sprite_Key, Sprite_Picture, Sprite_Key_Hash> sprites_;
   size_t sprite_bytes_ = 0;

@@ -117,6 +117,52 @@ void GAME::Vision_Take_Grid_Picture() {
       c.source = cell.source;
     }
   }
+  // A unit's first meeting in an observer's sweep is the lowest-left cell of
+  // where its cells and the sight rectangle overlap. When every unit is
+  // listed on a full rectangle of cells, that is its own lowest-left cell
+  // unless this lies left of or below the sight rectangle, which only the
+  // rectangle's left column and bottom row can show. Inner cells then need
+  // only the units they hold first, and no "already listed?" test.
+  vision_cell_own.clear();
+  vision_boxes.assign(vision_slots.size(), Vision_Box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, 0, -1});
+  vision_own_lists = true;
+  const size_t hh = static_cast<size_t>(h);
+  for (rank = 0; rank < count && vision_own_lists; ++rank) {
+    const Vision_Cell& c = vision_cells[rank];
+    const int32_t cx = static_cast<int32_t>(vision_cell_index[rank] / hh);
+    const int32_t cy = static_cast<int32_t>(vision_cell_index[rank] % hh);
+    for (uint32_t k = c.units_begin; k < c.units_end; ++k) {
+      Vision_Box& b = vision_boxes[vision_cell_units[k]];
+      if (b.last_rank == static_cast<int32_t>(rank)) {
+        vision_own_lists = false;  // listed twice in one cell
+        break;
+      }
+      b.last_rank = static_cast<int32_t>(rank);
+      b.left = std::min(b.left, cx);
+      b.right = std::max(b.right, cx);
+      b.bottom = std::min(b.bottom, cy);
+      b.top = std::max(b.top, cy);
+      ++b.cells;
+    }
+  }
+  for (const Vision_Box& b : vision_boxes) {
+    if (!vision_own_lists) break;
+    if (b.cells && static_cast<int64_t>(b.right - b.left + 1) * (b.top - b.bottom + 1) != b.cells)
+      vision_own_lists = false;
+  }
+  if (vision_own_lists) {
+    for (rank = 0; rank < count; ++rank) {
+      Vision_Cell& c = vision_cells[rank];
+      const int32_t cx = static_cast<int32_t>(vision_cell_index[rank] / hh);
+      const int32_t cy = static_cast<int32_t>(vision_cell_index[rank] % hh);
+      c.own_begin = static_cast<uint32_t>(vision_cell_own.size());
+      for (uint32_t k = c.units_begin; k < c.units_end; ++k) {
+        const uint32_t s = vision_cell_units[k];
+        if (vision_boxes[s].left == cx && vision_boxes[s].bottom == cy) vision_cell_own.push_back(s);
+      }
+      c.own_end = static_cast<uint32_t>(vision_cell_own.size());
+    }
+  }
   vision_slot_mark.assign(vision_slots.size(), 0);
   vision_observer_stamp = 0;
 }
@@ -182,13 +228,23 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
       for (; bits; bits &= bits - 1, ++rank) {
         const int cy = wi * 64 + std::countr_zero(bits);
         const Vision_Cell& cell = vision_cells[rank];
-        room(cell.units_end - cell.units_begin);
-        uint32_t* out = seen.data();
-        for (uint32_t k = cell.units_begin; k < cell.units_end; ++k) {
-          const uint32_t s = vision_cell_units[k];
-          out[n_seen] = s;
-          n_seen += mark[s] != listed;
-          mark[s] = listed;
+        if (vision_own_lists && cx != r.left && cy != r.bottom) {
+          room(cell.own_end - cell.own_begin);
+          uint32_t* out = seen.data();
+          for (uint32_t k = cell.own_begin; k < cell.own_end; ++k) {
+            const uint32_t s = vision_cell_own[k];
+            out[n_seen++] = s;
+            mark[s] = listed;
+          }
+        } else {
+          room(cell.units_end - cell.units_begin);
+          uint32_t* out = seen.data();
+          for (uint32_t k = cell.units_begin; k < cell.units_end; ++k) {
+            const uint32_t s = vision_cell_units[k];
+            out[n_seen] = s;
+            n_seen += mark[s] != listed;
+            mark[s] = listed;
+          }
         }
         // An exploding alien ignores walls and floors: it runs at what it
         // can blow up.

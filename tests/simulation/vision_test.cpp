@@ -359,6 +359,60 @@ TEST_F(Vision, TallMapListsMatchThePlainPassAcrossTicks) {
   }
 }
 
+// Inner cells of a sight rectangle read only the units they hold first; a
+// unit listed off its rectangle of cells (by a stray write, or twice in one
+// cell) must send every cell back to the full lists. Large bodies span
+// several cells, so their first meeting often lies on the sight rectangle's
+// left column or bottom row.
+TEST_F(Vision, ListsMatchThePlainPassWhateverShapeAUnitIsListedOn) {
+  struct Case {
+    const char* name;
+    int stray;       // units written into one more, far cell
+    int doubled;     // units listed twice in one of their cells
+    bool own_lists;  // whether the inner cells may use the short lists
+  };
+  const Case cases[] = {{"rectangles", 0, 0, true}, {"stray cell", 3, 0, false}, {"listed twice", 0, 2, false}};
+  for (const Case& c : cases) {
+    Test_World w;
+    GAME& gg = *w.game;
+    sim_scene::Square_Map(gg, 60);
+    std::mt19937 rng(123);
+    auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    for (int i = 0; i < 60; ++i) {
+      int cx = 10 + pick(40), cy = 10 + pick(40);
+      if (!gg.map(cx, cy).building) Building(gg, cx, cy, 0.25f, pick(2) + 1);
+    }
+    for (int i = 0; i < 300; ++i) {
+      Physics_Object* u = Unit(gg, uni(6, 24), uni(6, 24), uni(0.1f, 1.6f), 10, pick(2) + 1);
+      u->vars->vision = uni(0.5f, 7);
+      u->vars->build_repair_Radius = uni(0.5f, 2);
+    }
+    gg.Clear_Units_in_Map_cells();
+    gg.WRITE_UNIT_POS_to_MAP_CELLS();
+    for (int k = 0; k < c.stray; ++k) {
+      VARS* v = gg.all_ground_Units_DATA[static_cast<size_t>(pick(100))]->vars;
+      int cx = 20 + pick(20), cy = 20 + pick(20);
+      gg.map(cx, cy).units.push_back(v);
+      gg.changed_units_cells_x.push_back(cx);
+      gg.changed_units_cells_y.push_back(cy);
+    }
+    for (int k = 0; k < c.doubled; ++k) {
+      Physics_Object* b = gg.all_ground_Units_DATA[static_cast<size_t>(pick(100))];
+      int cx = Cell_of(b->x, gg.map_cell_size), cy = Cell_of(b->y, gg.map_cell_size);
+      gg.map(cx, cy).units.push_back(b->vars);
+    }
+    gg.VISION();
+    EXPECT_EQ(gg.vision_own_lists, c.own_lists) << c.name;
+    for (Physics_Object* b : gg.vision_able_objects) {
+      Sight s = Plain_Vision(gg, b);
+      ASSERT_EQ(b->vars->objects_in_Vision, s.objects) << c.name;
+      ASSERT_EQ(b->vars->enemies_in_Vision, s.enemies) << c.name;
+      ASSERT_EQ(b->vars->objects_in_Build_Repair_Range, s.reach) << c.name;
+    }
+  }
+}
+
 TEST_F(Vision, ObserverLookingOnItsOwnSeesTheGridAsItIsNow) {
   Physics_Object* hero = Unit(g, 10, 10, 0.25f, 100, humans_Team);
   hero->vars->player_Control = true;
