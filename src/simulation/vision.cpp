@@ -308,8 +308,12 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
     }
   }
   o.objects_in_Vision.reserve(n_seen);
-  for (size_t k = 0; k < n_seen; ++k)
-    if (mark[seen[k]] != gone) o.objects_in_Vision.push_back(slots[seen[k]].vars);
+  if (any_out) {
+    for (size_t k = 0; k < n_seen; ++k)
+      if (mark[seen[k]] != gone) o.objects_in_Vision.push_back(slots[seen[k]].vars);
+  } else {
+    for (size_t k = 0; k < n_seen; ++k) o.objects_in_Vision.push_back(slots[seen[k]].vars);
+  }
   if (any_out) {
     // Entries added during the range test are all in sight, so only the
     // sweep's entries can go.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "engine/render.h"
 #include "engine/engine_test_util.h"
@@ -108,6 +110,127 @@ TEST_F(Picture_Cache, Off_Screen_Objects_Are_Culled_But_Stay_In_The_Full_List) {
   auto all = engine::Draw_List(eng->Scene_Graph(), false);
   EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const engine::Draw_Item& d) { return d.node->id == far; }))
       << "the uncut list still has it";
+}
+
+// Direct blits onto the software target --------------------------------------
+
+// The same scene drawn through the renderer's queue and by direct blits onto
+// the target surface must look the same, keep the draw order, and keep the
+// caching rules.
+class Direct_Blits : public Picture_Cache {
+ protected:
+  SDL_Surface* plain_surface = nullptr;
+  SDL_Renderer* plain_sdl = nullptr;
+  std::unique_ptr<engine::Renderer> plain;  // no target: every picture is a texture copy
+
+  void SetUp() override {
+    assets.Prefab("Ground",
+                  "<prefab><sprite w=\"4\" h=\"4\" bake=\"true\" order=\"-10\">"
+                  "<shape type=\"rect\" w=\"4\" h=\"4\" fill=\"#208040\"/></sprite></prefab>");
+    assets.Prefab("Dot", "<prefab><sprite type=\"circle\" r=\"0.3\" fill=\"#ffcc00\"/></prefab>");
+    Picture_Cache::SetUp();
+    renderer->Set_Software_Target(surface);
+    plain_surface = SDL_CreateRGBSurfaceWithFormat(0, 160, 90, 32, SDL_PIXELFORMAT_RGBA32);
+    plain_sdl = SDL_CreateSoftwareRenderer(plain_surface);
+    ASSERT_NE(plain_sdl, nullptr);
+    plain = std::make_unique<engine::Renderer>(plain_sdl, eng->Settings().fonts_dir, assets.Dir());
+  }
+  void TearDown() override {
+    plain.reset();
+    if (plain_sdl) SDL_DestroyRenderer(plain_sdl);
+    if (plain_surface) SDL_FreeSurface(plain_surface);
+    Picture_Cache::TearDown();
+  }
+  void Draw_Both() {
+    Draw();
+    plain->Draw(eng->Scene_Graph(), engine::Frame_For(eng->Scene_Graph(), 160, 90));
+  }
+  // The largest difference of any channel of any pixel between the two.
+  int Largest_Difference() const {
+    int worst = 0;
+    for (int y = 0; y < 90; ++y) {
+      const Uint8* a = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+      const Uint8* b = static_cast<const Uint8*>(plain_surface->pixels) + y * plain_surface->pitch;
+      for (int x = 0; x < 160 * 4; ++x) worst = std::max(worst, std::abs(a[x] - b[x]));
+    }
+    return worst;
+  }
+};
+
+TEST_F(Direct_Blits, Look_Like_Texture_Copies_In_Tints_Fades_Turns_And_Clipped_Edges) {
+  auto& v = eng->Views();
+  v.Create("Ground", 0, 0, 0);  // a tile through the queue, under everything
+  View tinted = v.Create("Box", 0, -0.9f, 0.2f);
+  v.Set_Color(tinted, Color{1, 0.5f, 0.25f, 1});
+  View faded = v.Create("Dot", 0, -0.5f, -0.1f);
+  v.Set_Color(faded, Color{1, 1, 1, 0.5f});
+  View turned = v.Create("Box", 0, 0.6f, 0.1f);
+  v.Set_Rotation(turned, 30);
+  v.Set_Scale(turned, 0.5f, 0.5f);
+  v.Create("Dot", 0, 1.75f, 0.9f);   // cut by the right and top edges
+  v.Create("Box", 0, -1.8f, -1.0f);  // cut by the left and bottom edges
+  Draw_Both();
+  EXPECT_GT(renderer->Direct_Blits(), 0u);
+  EXPECT_EQ(plain->Direct_Blits(), 0u);
+  // The encoded blit rounds its blend a little differently (a few levels at
+  // most); a misplaced, misordered or mistinted picture differs by far more.
+  EXPECT_LE(Largest_Difference(), 6) << "the encoded blit blends as the texture copy does";
+}
+
+TEST_F(Direct_Blits, A_Picture_Lies_Over_What_Was_Queued_Before_It) {
+  auto& v = eng->Views();
+  v.Create("Ground", 0, 0, 0);
+  v.Create("Box", 0, 0, 0);
+  Draw();
+  EXPECT_EQ(renderer->Direct_Blits(), 1u) << "the box is blitted, the tile queued";
+  SDL_Color c = Centre();
+  EXPECT_EQ(c.r, 255) << "the tile drawn first must not cover the box";
+  EXPECT_EQ(c.g, 255);
+}
+
+TEST_F(Direct_Blits, A_New_Tint_Is_A_New_Copy_Of_The_Pixels_And_A_Known_One_Is_Reused) {
+  auto& v = eng->Views();
+  View box = v.Create("Box", 0, 0, 0);
+  Draw();
+  ASSERT_EQ(renderer->Sprite_Renders(), 1u);
+  size_t white = renderer->Sprite_Texture_Bytes();
+
+  v.Set_Color(box, Color{0, 1, 0, 1});
+  Draw();
+  EXPECT_EQ(Centre().r, 0);
+  EXPECT_EQ(Centre().g, 255);
+  size_t with_green = renderer->Sprite_Texture_Bytes();
+  EXPECT_GT(with_green, white) << "the green copy is kept";
+
+  v.Set_Color(box, Color{1, 1, 1, 1});
+  Draw();
+  v.Set_Color(box, Color{0, 1, 0, 1});
+  Draw();
+  EXPECT_EQ(renderer->Sprite_Texture_Bytes(), with_green) << "a tint seen before is not made again";
+  EXPECT_EQ(renderer->Sprite_Renders(), 1u) << "no tint ever rasterises";
+
+  v.Set_Size(box, 0.5f, 0.5f);
+  Draw();
+  EXPECT_EQ(renderer->Sprite_Renders(), 2u) << "a new size is a new picture";
+  EXPECT_EQ(Centre().g, 255);
+}
+
+TEST_F(Direct_Blits, Tints_Past_The_Limit_Replace_The_Oldest_And_Clearing_Frees_Everything) {
+  auto& v = eng->Views();
+  View box = v.Create("Box", 0, 0, 0);
+  Draw();
+  size_t white = renderer->Sprite_Texture_Bytes();
+  size_t peak = 0;
+  for (int i = 0; i < 20; ++i) {
+    v.Set_Color(box, Color{i / 20.0f, 1, 1, 1});
+    Draw();
+    EXPECT_EQ(Centre().r, static_cast<Uint8>(std::lround(i / 20.0f * 255))) << "tint " << i;
+    peak = std::max(peak, renderer->Sprite_Texture_Bytes());
+  }
+  EXPECT_LE(peak, white * 9) << "at most eight tints kept beside the plain picture";
+  EXPECT_EQ(renderer->Sprite_Renders(), 1u);
+  renderer->Clear_Caches();
+  EXPECT_EQ(renderer->Sprite_Texture_Bytes(), 0u);
 }
 
 // The per-step lists -------------------------------------------------------
