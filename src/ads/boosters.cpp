@@ -106,8 +106,8 @@ void GAME::Booster_Window_Create() {
                                  std::to_string(damage_booster_seconds / 60) + " " +
                                  b.for_minutes_txt);
   if (b.get_Metal)
-    v->Set_Text(b.get_Metal,
-                "+ " + std::to_string(static_cast<int>(metal_booster_amount)) + " " + b.of_metal_txt);
+    v->Set_Text(b.get_Metal, "+ " + std::to_string(static_cast<int>(metal_booster_amount)) + " " +
+                                 b.of_metal_txt);
   if (View title = v->Child(w, "title")) v->Set_Text(title, Translate("booster_window_title"));
 }
 
@@ -261,7 +261,8 @@ bool GAME::Advert_Entry_Point(std::string_view name, int argument) {
 }
 
 void Ads_Frame(GAME& game) {
-  if (auto* local = dynamic_cast<Local_Advert_Provider*>(game.services.adverts)) local->Update(game);
+  if (auto* local = dynamic_cast<Local_Advert_Provider*>(game.services.adverts))
+    local->Update(game);
 }
 
 void Skip_Local_Advert(GAME& game) {

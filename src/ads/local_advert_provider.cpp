@@ -34,7 +34,8 @@ void Local_Advert_Provider::Update(GAME& game) {
   double now = clock ? clock() : 0;
   // Never more than a quarter second at once: a stalled frame (a debugger,
   // a dragged window) does not skip the countdown.
-  float frame_dt = last_update_ < 0 ? 0 : static_cast<float>(std::clamp(now - last_update_, 0.0, 0.25));
+  float frame_dt =
+      last_update_ < 0 ? 0 : static_cast<float>(std::clamp(now - last_update_, 0.0, 0.25));
   last_update_ = now;
   if (!initialized_) {
     // A real provider starts with the game screen, where the advert button is.
@@ -64,8 +65,9 @@ void Local_Advert_Provider::Update(GAME& game) {
   if (showing_) {
     advert_timer_ -= frame_dt;
     if (View_Service* v = game.view(); v && countdown_)
-      v->Set_Text(countdown_, game.Translate("advert_reward_in") + " " +
-                                  std::to_string(static_cast<int>(std::ceil(std::max(advert_timer_, 0.0f)))));
+      v->Set_Text(countdown_,
+                  game.Translate("advert_reward_in") + " " +
+                      std::to_string(static_cast<int>(std::ceil(std::max(advert_timer_, 0.0f)))));
     if (advert_timer_ <= 0 || skip_) Finish_Show(game);
   }
 }

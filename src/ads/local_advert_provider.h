@@ -20,9 +20,9 @@ class GAME;
 class Local_Advert_Provider : public Advert_Provider {
  public:
   struct Timing {
-    float load_seconds = 1.5f;    // from a load request to "loaded"
-    float retry_seconds = 10;     // no fill: between two failed loads
-    float advert_seconds = 5;     // the countdown
+    float load_seconds = 1.5f;  // from a load request to "loaded"
+    float retry_seconds = 10;   // no fill: between two failed loads
+    float advert_seconds = 5;   // the countdown
   };
   explicit Local_Advert_Provider(bool fill) : Local_Advert_Provider(fill, Timing{}) {}
   Local_Advert_Provider(bool fill, Timing timing) : fill_(fill), timing_(timing) {}

@@ -83,7 +83,8 @@ void File_Key_Value_Store::Save() const {
 
 bool File_Key_Value_Store::Has_Key(std::string_view key) const { return values_.count(key) > 0; }
 
-std::string File_Key_Value_Store::Get_String(std::string_view key, std::string_view fallback) const {
+std::string File_Key_Value_Store::Get_String(std::string_view key,
+                                             std::string_view fallback) const {
   auto it = values_.find(key);
   return it == values_.end() ? std::string(fallback) : it->second.text;
 }
@@ -112,7 +113,7 @@ void File_Key_Value_Store::Delete_Key(std::string_view key) {
 }
 
 std::string Memory_Key_Value_Store::Get_String(std::string_view key,
-                                              std::string_view fallback) const {
+                                               std::string_view fallback) const {
   auto it = values_.find(key);
   return it == values_.end() ? std::string(fallback) : it->second;
 }

@@ -7,12 +7,12 @@
 
 struct Program_Options {
   bool headless = false;
-  std::optional<int> map;            // straight into an offline game on this map
+  std::optional<int> map;  // straight into an offline game on this map
   std::optional<unsigned long long> seed;
-  std::optional<long> steps;         // run this many fixed steps, then stop
+  std::optional<long> steps;  // run this many fixed steps, then stop
   std::string script;
   std::string dump;
-  int width = 1280, height = 720;    // window or headless frame size
+  int width = 1280, height = 720;  // window or headless frame size
   // Settings stored before the game starts: news_url, privacy_url,
   // ad_provider, volume, fullscreen.
   std::vector<std::pair<std::string, std::string>> settings;

@@ -20,7 +20,8 @@ namespace {
 
 // A finger or click on the screen: an on-screen button under it is pressed
 // first; everything else (the move stick, the windows) is the input layer's.
-void Touch_Screen(GAME& game, engine::Engine& eng, int finger, float x, float y, Touch_Phase phase) {
+void Touch_Screen(GAME& game, engine::Engine& eng, int finger, float x, float y,
+                  Touch_Phase phase) {
   if (phase == Touch_Phase::down) {
     engine::Engine_View& v = eng.Views();
     View hit = eng.Pick_Collider(x, y);
@@ -61,16 +62,27 @@ class Script_Runner {
   bool Run(const Script_Command& c) {
     using V = Script_Command::Verb;
     switch (c.verb) {
-      case V::key: game_.On_Key(c.name, c.down); break;
-      case V::pad: game_.On_Pad_Button(c.name, c.down); break;
-      case V::stick: game_.On_Stick(c.name == "left", c.x, c.y); break;
+      case V::key:
+        game_.On_Key(c.name, c.down);
+        break;
+      case V::pad:
+        game_.On_Pad_Button(c.name, c.down);
+        break;
+      case V::stick:
+        game_.On_Stick(c.name == "left", c.x, c.y);
+        break;
       case V::touch:
         Touch_Screen(game_, engine_, c.finger, c.x, c.y,
-                     c.phase == 0 ? Touch_Phase::down
-                                  : c.phase == 1 ? Touch_Phase::move : Touch_Phase::up);
+                     c.phase == 0   ? Touch_Phase::down
+                     : c.phase == 1 ? Touch_Phase::move
+                                    : Touch_Phase::up);
         break;
-      case V::button: game_.Menu_Button_Pressed(c.name, c.code); break;
-      case V::action: game_.Action_Button_Press(); break;
+      case V::button:
+        game_.Menu_Button_Pressed(c.name, c.code);
+        break;
+      case V::action:
+        game_.Action_Button_Press();
+        break;
       case V::dump:
         if (!Write_World_Dump(game_, c.name)) {
           std::fprintf(stderr, "brumvale: cannot write the dump %s\n", c.name.c_str());
@@ -211,7 +223,8 @@ int Run_Program(const Program_Options& o) {
                        (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT);
     for (const Input_Action_Event& a : input.Translate(e)) {
       // A new finger or click presses what it lands on.
-      bool touch_point = a.name.rfind("Touch_", 0) == 0 && a.name.find("_Contact") == std::string::npos;
+      bool touch_point =
+          a.name.rfind("Touch_", 0) == 0 && a.name.find("_Contact") == std::string::npos;
       if (touch_point && press)
         Touch_Screen(game, eng, a.finger, a.x, a.y, Touch_Phase::down);
       else

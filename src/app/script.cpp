@@ -45,8 +45,9 @@ std::string Parse_Line(const std::vector<std::string>& w, Script_Command& c) {
     if (!args(2)) return verb + " needs NAME down|up";
     c.name = w[2];
     bool known = verb == "key" ? Is_Keyboard_Binding(c.name) : Is_Gamepad_Binding(c.name);
-    if (!known) return "unknown " + std::string(verb == "key" ? "key" : "gamepad button") + " '" +
-                       c.name + "'";
+    if (!known)
+      return "unknown " + std::string(verb == "key" ? "key" : "gamepad button") + " '" + c.name +
+             "'";
     if (!Parse_Down_Up(w[3], c.down)) return "expected down or up, got '" + w[3] + "'";
   } else if (verb == "stick") {
     c.verb = V::stick;
@@ -59,13 +60,18 @@ std::string Parse_Line(const std::vector<std::string>& w, Script_Command& c) {
   } else if (verb == "touch") {
     c.verb = V::touch;
     if (!args(4)) return "touch needs FINGER X Y down|move|up";
-    if (!Parse_Int(w[2], c.finger) || c.finger < 0 || c.finger > 9) return "bad finger '" + w[2] + "'";
+    if (!Parse_Int(w[2], c.finger) || c.finger < 0 || c.finger > 9)
+      return "bad finger '" + w[2] + "'";
     if (!Parse_Float(w[3], c.x) || !Parse_Float(w[4], c.y)) return "bad touch point";
     const std::string& p = w[5];
-    if (p == "down") c.phase = 0;
-    else if (p == "move") c.phase = 1;
-    else if (p == "up") c.phase = 2;
-    else return "expected down, move or up, got '" + p + "'";
+    if (p == "down")
+      c.phase = 0;
+    else if (p == "move")
+      c.phase = 1;
+    else if (p == "up")
+      c.phase = 2;
+    else
+      return "expected down, move or up, got '" + p + "'";
   } else if (verb == "button") {
     c.verb = V::button;
     if (!args(2)) return "button needs NAME CODE";
@@ -108,8 +114,9 @@ Script_Parse_Result Parse_Script(const std::string& text, const std::string& fil
     }
     r.commands.push_back(std::move(c));
   }
-  std::stable_sort(r.commands.begin(), r.commands.end(),
-                   [](const Script_Command& a, const Script_Command& b) { return a.step < b.step; });
+  std::stable_sort(
+      r.commands.begin(), r.commands.end(),
+      [](const Script_Command& a, const Script_Command& b) { return a.step < b.step; });
   return r;
 }
 

@@ -105,9 +105,11 @@ constexpr Item_Row item_rows[] = {
     {body_armor_1 + 4, "body_armor_5", body_armor_BT, 26000, 0, 0, 0, 0, 8.5f, 6000, false, 252,
      3.07f},
     {legs_armor_1, "legs_armor_1", legs_armor_BT, 375, 0, 0, 0, 0, 0.75f, 75, false, 252, 6.7f},
-    {legs_armor_1 + 1, "legs_armor_2", legs_armor_BT, 750, 0, 0, 0, 0, 1.5f, 150, false, 252, 5.63f},
+    {legs_armor_1 + 1, "legs_armor_2", legs_armor_BT, 750, 0, 0, 0, 0, 1.5f, 150, false, 252,
+     5.63f},
     {legs_armor_1 + 2, "legs_armor_3", legs_armor_BT, 1500, 0, 0, 0, 0, 2.25f, 375, false, 252, 0},
-    {legs_armor_1 + 3, "legs_armor_4", legs_armor_BT, 3300, 0, 0, 0, 0, 3.25f, 750, false, 252, 3.54f},
+    {legs_armor_1 + 3, "legs_armor_4", legs_armor_BT, 3300, 0, 0, 0, 0, 3.25f, 750, false, 252,
+     3.54f},
     {legs_armor_1 + 4, "legs_armor_5", legs_armor_BT, 6500, 0, 0, 0, 0, 5.5f, 1500, false, 252,
      2.69f},
 };

@@ -39,8 +39,8 @@ inline constexpr int rate_of_Fire_Reward = 1, metal_Reward = 2, life_Reward = 3;
 inline constexpr int RUS = 1, ENG = 2;
 
 // Sound clips
-inline constexpr int pistol_shoot = 1, machine_gun_shoot = 2, simple_turret_shot = 3,
-                     slice_1 = 101, slice_2 = 102, slice_3 = 103, acid_explosion = 150;
+inline constexpr int pistol_shoot = 1, machine_gun_shoot = 2, simple_turret_shot = 3, slice_1 = 101,
+                     slice_2 = 102, slice_3 = 103, acid_explosion = 150;
 
 // Ghost types of the build-mode tools
 inline constexpr int build_repair = 9999995, recycle = 9999999;

@@ -55,7 +55,8 @@ void GAME::Create_Unit_View(Physics_Object* unit) {
   v->sprite_Control = v->view_Object;
 
   // The hole opens to the size of the mob that climbs out of it.
-  int cx = static_cast<int>(unit->x / map_cell_size), cy = static_cast<int>(unit->y / map_cell_size);
+  int cx = static_cast<int>(unit->x / map_cell_size),
+      cy = static_cast<int>(unit->y / map_cell_size);
   if (In_Map(cx, cy) && map(cx, cy).hole && map(cx, cy).hole->view_Object) {
     float r = v->hole_radius;
     vs->Set_Scale(map(cx, cy).hole->view_Object, r, r, r);

@@ -31,8 +31,8 @@ class Deposit_Draws {
 
 void GAME::Create_Map_Sources() {
   int64_t cells = static_cast<int64_t>(map_Width) * map_Height;
-  goal_amount = static_cast<int32_t>(metal_mine_map_fill_percentage *
-                                     static_cast<float>(cells / 100));
+  goal_amount =
+      static_cast<int32_t>(metal_mine_map_fill_percentage * static_cast<float>(cells / 100));
   int remaining = goal_amount;
   if (cells == 0) return;
 
@@ -66,7 +66,8 @@ Source* GAME::Create_Source(int cell_x, int cell_y, int, float capacity, uint32_
   // mine and its label behind on the same cell.
   if (!vs || source->view_Object) return source;
   // On the cell's lower-left corner, not its centre.
-  float x = map_cell_size * static_cast<float>(cell_x), y = map_cell_size * static_cast<float>(cell_y);
+  float x = map_cell_size * static_cast<float>(cell_x),
+        y = map_cell_size * static_cast<float>(cell_y);
   source->view_Object = vs->Create("Mine", 0, x, y, 0);
   source->status = vs->Create("Unit_Status", source->view_Object, x, y, 0);
   if (View nick = vs->Child(source->status, "nick_obj")) vs->Set_Parent(nick, world_Canvas_Static);
@@ -88,7 +89,6 @@ void GAME::Timer_10s() {
     mapX = draw.Below(map_Width);
     mapY = draw.Below(map_Height);
     if (!In_Map(mapX, mapY)) break;  // an empty grid has nowhere to put one
-    if (!map(mapX, mapY).source)
-      Create_Source(mapX, mapY, iron_R, iron_source_capacity_default, 0);
+    if (!map(mapX, mapY).source) Create_Source(mapX, mapY, iron_R, iron_source_capacity_default, 0);
   }
 }

@@ -64,7 +64,8 @@ void GAME::Items_Views_Flight(float dt) {
       // Spherical interpolation of the position vectors by dt x 7.
       float t = std::min(1.0f, dt * 7);
       float la = std::hypot(from.x, from.y, from.z), lb = std::hypot(to.x, to.y, to.z);
-      float dot = la > 0 && lb > 0 ? (from.x * to.x + from.y * to.y + from.z * to.z) / (la * lb) : 1;
+      float dot =
+          la > 0 && lb > 0 ? (from.x * to.x + from.y * to.y + from.z * to.z) / (la * lb) : 1;
       float omega = std::acos(std::clamp(dot, -1.0f, 1.0f));
       float nx, ny, nz;
       if (omega < 1e-4f) {
@@ -75,7 +76,8 @@ void GAME::Items_Views_Flight(float dt) {
         float s = std::sin(omega);
         float wa = std::sin((1 - t) * omega) / s, wb = std::sin(t * omega) / s;
         float len = la + (lb - la) * t;
-        float dx = (from.x / la) * wa + (to.x / lb) * wb, dy = (from.y / la) * wa + (to.y / lb) * wb,
+        float dx = (from.x / la) * wa + (to.x / lb) * wb,
+              dy = (from.y / la) * wa + (to.y / lb) * wb,
               dz = (from.z / la) * wa + (to.z / lb) * wb;
         nx = dx * len;
         ny = dy * len;

@@ -14,12 +14,9 @@ struct Map_Row {
 
 // Map codes 0 and 1 are the same open world.
 constexpr Map_Row map_rows[] = {
-    {0, "Maps/Map_Open_World", 142, 568, 0.5f},
-    {1, "Maps/Map_Open_World", 142, 568, 0.5f},
-    {2, "Maps/Map_Confrontation_1", 17, 70, 3},
-    {3, "Maps/Map_Confrontation_2", 25, 100, 1},
-    {4, "Maps/Map_Confrontation_3", 35, 141, 0.3f},
-    {5, "Maps/Map_Crimson_Land", 17, 70, 0},
+    {0, "Maps/Map_Open_World", 142, 568, 0.5f},     {1, "Maps/Map_Open_World", 142, 568, 0.5f},
+    {2, "Maps/Map_Confrontation_1", 17, 70, 3},     {3, "Maps/Map_Confrontation_2", 25, 100, 1},
+    {4, "Maps/Map_Confrontation_3", 35, 141, 0.3f}, {5, "Maps/Map_Crimson_Land", 17, 70, 0},
 };
 
 }  // namespace

@@ -16,8 +16,8 @@ void GAME::TIME() {
     days += 1;
     // In the player's language, as the label was first written.
     if (view() && day_GUI)
-      view()->Set_Text(day_GUI, (day_txt.empty() ? std::string("Day") : day_txt) + " " +
-                                    std::to_string(days));
+      view()->Set_Text(
+          day_GUI, (day_txt.empty() ? std::string("Day") : day_txt) + " " + std::to_string(days));
   }
   // A client learns of night attacks from what the server does.
   if (i_am_BRUMSERVER) night_Attack = hours == 23 || (hours >= 0 && hours <= 5);

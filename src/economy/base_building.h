@@ -26,10 +26,14 @@ void Remove(std::vector<T*>& list, const T* item) {
 
 // The view that carries a record's animators: its animation controller if it
 // has one, else the view itself.
-inline View Animator_of(const VARS* v) { return v->sprite_Control ? v->sprite_Control : v->view_Object; }
+inline View Animator_of(const VARS* v) {
+  return v->sprite_Control ? v->sprite_Control : v->view_Object;
+}
 
 // The cell of a world coordinate: divided by the cell size and truncated
 // toward zero.
-inline int Cell_of(float world, float cell_size) { return static_cast<int>(std::trunc(world / cell_size)); }
+inline int Cell_of(float world, float cell_size) {
+  return static_cast<int>(std::trunc(world / cell_size));
+}
 
 }  // namespace base_building

@@ -14,7 +14,9 @@ namespace {
 constexpr float rad_to_deg = 57.29578f;
 
 float Health_Ratio(const VARS* v) { return v->health_MAX > 0 ? v->health / v->health_MAX : 1; }
-float Progress_Ratio(const VARS* v) { return v->health_MAX > 0 ? v->build_Progress / v->health_MAX : 1; }
+float Progress_Ratio(const VARS* v) {
+  return v->health_MAX > 0 ? v->build_Progress / v->health_MAX : 1;
+}
 
 }  // namespace
 
@@ -41,7 +43,8 @@ void GAME::Build_Repair_Button_Press() {
   // With a building's ghost up the button confirms that building instead.
   if (build_Mode && build_Ghost && build_Ghost->vars->unit_Type != build_repair &&
       build_Ghost->vars->unit_Type != recycle) {
-    if (int selected = Build_Window_Selected_Building(); selected != 0) pre_Try_to_Place_Building(selected);
+    if (int selected = Build_Window_Selected_Building(); selected != 0)
+      pre_Try_to_Place_Building(selected);
     return;
   }
   if (!my_VARS) return;
@@ -83,7 +86,8 @@ void GAME::Start_Build_Repair(VARS* author, VARS* build_rep_target) {
   Add_Once(author->objects_in_Build_Repair_Range, build_rep_target);
   author->build_repair = true;
   Add_Once(build_repair_authors, author);
-  if (View_Service* v = view(); v && Animator_of(author)) v->Play_All(Animator_of(author), "Build_Repair");
+  if (View_Service* v = view(); v && Animator_of(author))
+    v->Play_All(Animator_of(author), "Build_Repair");
 }
 
 void GAME::Stop_Build_repair(VARS* unit) {
@@ -114,7 +118,8 @@ void GAME::BUILD_REPAIR() {
       continue;
     }
     if (author->dead) continue;
-    if (author->basic_Type != repairing_BT && !Contains(author->objects_in_Build_Repair_Range, target)) {
+    if (author->basic_Type != repairing_BT &&
+        !Contains(author->objects_in_Build_Repair_Range, target)) {
       Stop_Build_repair(author);
       continue;
     }
@@ -210,8 +215,9 @@ void GAME::Finish_Building(VARS* building) {
 
 void GAME::Call_Repair_Towers(VARS* building, int force_analyze) {
   if (!building || building->object_on_Map_X.empty()) return;
-  VARS_List around = Get_Objects_in_Fixed_Radius_3half(
-      building->object_on_Map_X[0], building->object_on_Map_Y[0], true, false, true, building->team);
+  VARS_List around =
+      Get_Objects_in_Fixed_Radius_3half(building->object_on_Map_X[0], building->object_on_Map_Y[0],
+                                        true, false, true, building->team);
   for (VARS* v : around)
     if (v->basic_Type == repairing_BT) Activate_Repair_Tower(v, force_analyze);
 }
@@ -226,7 +232,8 @@ void GAME::Activate_Repair_Tower(VARS* tower, int force_analyze) {
   if (!tower || !tower->finished || tower->dead) return;
   if (!Contains(repair_Towers_in_Process, tower)) {
     repair_Towers_in_Process.push_back(tower);
-    if (!tower->attack_items.empty()) tower->attack_items[0]->reload_Timer = rate_of_fire_default[repair_Tower];
+    if (!tower->attack_items.empty())
+      tower->attack_items[0]->reload_Timer = rate_of_fire_default[repair_Tower];
     Repair_Targets_Analyze(tower);
   } else if (force_analyze != 0) {
     Repair_Targets_Analyze(tower);
@@ -251,8 +258,8 @@ void GAME::REPAIR_TOWERS() {
 
 void GAME::Repair_Targets_Analyze(VARS* tower) {
   if (!tower || tower->object_on_Map_X.empty()) return;
-  VARS_List candidates = Get_Objects_in_Fixed_Radius_3half(tower->object_on_Map_X[0],
-                                                           tower->object_on_Map_Y[0], true, false, true, tower->team);
+  VARS_List candidates = Get_Objects_in_Fixed_Radius_3half(
+      tower->object_on_Map_X[0], tower->object_on_Map_Y[0], true, false, true, tower->team);
   if (candidates.empty()) return;
 
   VARS* current = tower->building_repairing_object;

@@ -14,12 +14,18 @@ namespace {
 // clothes[] position of an armour slot (3..7); boots and gloves cross over.
 int Clothes_Index(int slot) {
   switch (slot) {
-    case helmet_slot: return 0;
-    case body_Armor_slot: return 1;
-    case legs_Armor_slot: return 2;
-    case gloves_slot: return 3;
-    case boots_slot: return 4;
-    default: return -1;
+    case helmet_slot:
+      return 0;
+    case body_Armor_slot:
+      return 1;
+    case legs_Armor_slot:
+      return 2;
+    case gloves_slot:
+      return 3;
+    case boots_slot:
+      return 4;
+    default:
+      return -1;
   }
 }
 
@@ -277,8 +283,8 @@ void GAME::Put_Item_in_Slot(int target_slot, int chosen_slot, uint32_t item_id) 
   Put_Item_in_Slot(item, chosen_slot, my_VARS, target_slot, 0, 0, 1);
 }
 
-void GAME::Put_Item_in_Slot(Item* new_item, int chosen_slot, VARS* unit, int target_slot,
-                            int send, int ignore_dead, int client_execute) {
+void GAME::Put_Item_in_Slot(Item* new_item, int chosen_slot, VARS* unit, int target_slot, int send,
+                            int ignore_dead, int client_execute) {
   if (!unit || !new_item) return;
   if (unit->dead && ignore_dead == 0) return;
   if (client_execute == 0 && !i_am_BRUMSERVER) {
@@ -309,9 +315,8 @@ void GAME::Put_Item_in_Slot(Item* new_item, int chosen_slot, VARS* unit, int tar
         W->item = new_item;
         W->reload_Timer = new_item->rate_of_Fire;
         if (O && O->item) O->reload_Timer = O->item->rate_of_Fire;
-        if (unit->physics_Object &&
-            std::find(reloading_Units.begin(), reloading_Units.end(), unit->physics_Object) ==
-                reloading_Units.end())
+        if (unit->physics_Object && std::find(reloading_Units.begin(), reloading_Units.end(),
+                                              unit->physics_Object) == reloading_Units.end())
           reloading_Units.push_back(unit->physics_Object);
         leave_inventory(new_item);
       }
@@ -466,4 +471,3 @@ bool GAME::Items_Message(const Message& m) {
   }
   return false;
 }
-

@@ -160,13 +160,14 @@ void GAME::Repeat_Building_press() {
 
 // ----- placing -----
 
-void GAME::Send_Try_to_place_Building(const std::string& userid, float x, float y, int race, int type,
-                                      int team) {
+void GAME::Send_Try_to_place_Building(const std::string& userid, float x, float y, int race,
+                                      int type, int team) {
   Send_to_Server(Message("b", userid, x, y, static_cast<int32_t>(race), static_cast<int32_t>(type),
                          static_cast<int32_t>(team)));
 }
 
-void GAME::Try_to_place_Building(const std::string& userid, float x, float y, int unit_type, int team) {
+void GAME::Try_to_place_Building(const std::string& userid, float x, float y, int unit_type,
+                                 int team) {
   if (!In_Catalogue(unit_type)) return;
   int cx = Cell_of(x, map_cell_size), cy = Cell_of(y, map_cell_size);
   if (!In_Map(cx, cy)) return;
@@ -216,10 +217,12 @@ namespace {
 
 // What Spawn_Building and Spawn_Floor share once the record exists: owner,
 // team, position and limit use.
-void Set_Up_Spawned(GAME& g, VARS* b, float x, float y, int team, uint32_t owner_id, VARS* owner_vars) {
+void Set_Up_Spawned(GAME& g, VARS* b, float x, float y, int team, uint32_t owner_id,
+                    VARS* owner_vars) {
   if (owner_id != 0 && GAME::Find_Id(g.all_Units_id_DATA, owner_id) >= 0) {
     b->owner_id = owner_id;
-    VARS* owner = owner_vars ? owner_vars : GAME::Find_By_Id(g.players_DATA, g.players_id_DATA, owner_id);
+    VARS* owner =
+        owner_vars ? owner_vars : GAME::Find_By_Id(g.players_DATA, g.players_id_DATA, owner_id);
     if (owner) {
       b->owner = owner;
       Add_Once(owner->my_buildings, b);
@@ -306,7 +309,8 @@ float GAME::Calculate_Takes_Up_Building_Limit(VARS* unit) {
 void GAME::Update_Limit_Values_GUI() {
   View_Service* v = view();
   if (!v || !limit_GUI || !my_VARS) return;
-  v->Set_Text(limit_GUI, Two_Decimals(my_VARS->takes_up_Limit) + " / " + Shortest(my_VARS->building_Limit));
+  v->Set_Text(limit_GUI,
+              Two_Decimals(my_VARS->takes_up_Limit) + " / " + Shortest(my_VARS->building_Limit));
 }
 
 void GAME::Set_New_Limit_Values(float new_limit_taking_up_value, float new_limit_value) {

@@ -47,9 +47,10 @@ void GAME::Try_to_Recycle_Building(const std::string& userid, float x, float y) 
   } else if (Find_Id(players_id_DATA, target->owner_id) < 0) {
     // Left behind by a player who is gone: anybody may clear it, for little.
     // An empty frame (health 0) is worth nothing rather than a division by zero.
-    refund = target->health > 0 ? building_recycling_refundable_percentage *
-                                      (target->health_MAX * target->iron_Cost / target->health / 100)
-                                : 0;
+    refund = target->health > 0
+                 ? building_recycling_refundable_percentage *
+                       (target->health_MAX * target->iron_Cost / target->health / 100)
+                 : 0;
   } else {
     return;
   }

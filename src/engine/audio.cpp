@@ -100,7 +100,8 @@ std::vector<float> Slice(float seconds, float from_hz, float to_hz, uint32_t see
     float band = a.Run(w, centre * 1.5f) - b.Run(w, centre * 0.6f);
     float env = std::pow(std::sin(3.14159f * std::min(1.0f, u * 1.3f)), 2.0f);
     wet += two_pi * (180 + 120 * u) / sound_rate;
-    float squelch = u > 0.45f ? std::sin(wet) * 0.25f * std::exp(-(t - 0.45f * seconds) / 0.04f) : 0;
+    float squelch =
+        u > 0.45f ? std::sin(wet) * 0.25f * std::exp(-(t - 0.45f * seconds) / 0.04f) : 0;
     c.s[i] = band * 3.0f * env + squelch;
   }
   return c.s;
@@ -118,7 +119,8 @@ std::vector<float> Acid_Blast() {
   std::vector<Bubble> bubbles;
   Noise pick(77);
   for (int k = 0; k < 14; ++k)
-    bubbles.push_back({0.08f + 0.6f * (pick.Next() * 0.5f + 0.5f), 320 + 500 * (pick.Next() * 0.5f + 0.5f)});
+    bubbles.push_back(
+        {0.08f + 0.6f * (pick.Next() * 0.5f + 0.5f), 320 + 500 * (pick.Next() * 0.5f + 0.5f)});
   for (size_t i = 0; i < c.size(); ++i) {
     float t = Clip::T(i);
     float env = std::min(1.0f, t / 0.006f) * std::exp(-t / 0.26f);
@@ -144,7 +146,8 @@ void Finish(std::vector<float>& s) {
   if (peak > 0)
     for (float& v : s) v *= 0.85f / peak;
   // Short fades at both ends so that no clip starts or stops with a click.
-  size_t in = std::min<size_t>(s.size(), sound_rate / 1000), out = std::min<size_t>(s.size(), sound_rate / 100);
+  size_t in = std::min<size_t>(s.size(), sound_rate / 1000),
+         out = std::min<size_t>(s.size(), sound_rate / 100);
   for (size_t i = 0; i < in; ++i) s[i] *= float(i) / in;
   for (size_t i = 0; i < out; ++i) s[s.size() - 1 - i] *= float(i) / out;
 }
@@ -156,14 +159,29 @@ std::vector<int> Known_Clips() { return {1, 2, 3, 101, 102, 103, 150}; }
 std::vector<float> Synthesize_Clip(int id) {
   std::vector<float> s;
   switch (id) {
-    case 1: s = Shot(0.24f, 0.012f, 0.05f, 1600, 170, 60, 0.05f, 0, 101); break;         // pistol
-    case 2: s = Shot(0.13f, 0.007f, 0.028f, 2600, 210, 90, 0.025f, 2300, 202); break;  // machine gun
-    case 3: s = Zap(); break;                                                           // turret
-    case 101: s = Slice(0.22f, 900, 3000, 1011); break;
-    case 102: s = Slice(0.26f, 700, 2300, 1022); break;
-    case 103: s = Slice(0.19f, 1300, 3800, 1033); break;
-    case 150: s = Acid_Blast(); break;
-    default: return {};
+    case 1:
+      s = Shot(0.24f, 0.012f, 0.05f, 1600, 170, 60, 0.05f, 0, 101);
+      break;  // pistol
+    case 2:
+      s = Shot(0.13f, 0.007f, 0.028f, 2600, 210, 90, 0.025f, 2300, 202);
+      break;  // machine gun
+    case 3:
+      s = Zap();
+      break;  // turret
+    case 101:
+      s = Slice(0.22f, 900, 3000, 1011);
+      break;
+    case 102:
+      s = Slice(0.26f, 700, 2300, 1022);
+      break;
+    case 103:
+      s = Slice(0.19f, 1300, 3800, 1033);
+      break;
+    case 150:
+      s = Acid_Blast();
+      break;
+    default:
+      return {};
   }
   Finish(s);
   return s;
@@ -214,13 +232,15 @@ Mix_Chunk* Audio::Chunk(int clip) {
   }
   std::vector<int16_t> stereo(mono.size() * 2);
   for (size_t i = 0; i < mono.size(); ++i)
-    stereo[2 * i] = stereo[2 * i + 1] = static_cast<int16_t>(std::clamp(mono[i], -1.0f, 1.0f) * 32000);
+    stereo[2 * i] = stereo[2 * i + 1] =
+        static_cast<int16_t>(std::clamp(mono[i], -1.0f, 1.0f) * 32000);
   int freq = 0, channels = 0;
   Uint16 format = 0;
   Mix_QuerySpec(&freq, &format, &channels);
   SDL_AudioCVT cvt;
   int len = static_cast<int>(stereo.size() * sizeof(int16_t));
-  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 2, sound_rate, format, static_cast<Uint8>(channels), freq) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 2, sound_rate, format, static_cast<Uint8>(channels),
+                        freq) < 0) {
     missing_.insert(clip);
     return nullptr;
   }
@@ -229,7 +249,8 @@ Mix_Chunk* Audio::Chunk(int clip) {
   if (!cvt.buf) return nullptr;
   std::memcpy(cvt.buf, stereo.data(), len);
   if (cvt.needed) SDL_ConvertAudio(&cvt);
-  Mix_Chunk* chunk = Mix_QuickLoad_RAW(cvt.buf, static_cast<Uint32>(cvt.needed ? cvt.len_cvt : len));
+  Mix_Chunk* chunk =
+      Mix_QuickLoad_RAW(cvt.buf, static_cast<Uint32>(cvt.needed ? cvt.len_cvt : len));
   if (!chunk) {
     SDL_free(cvt.buf);
     missing_.insert(clip);
@@ -246,7 +267,8 @@ bool Audio::Play(int clip, Pan_Volume gain) {
   if (!chunk) return false;
   int channel = Mix_PlayChannel(-1, chunk, 0);
   if (channel < 0) return false;
-  Mix_SetPanning(channel, static_cast<Uint8>(gain.left * 255), static_cast<Uint8>(gain.right * 255));
+  Mix_SetPanning(channel, static_cast<Uint8>(gain.left * 255),
+                 static_cast<Uint8>(gain.right * 255));
   return true;
 }
 

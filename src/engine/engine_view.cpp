@@ -17,7 +17,11 @@ Affine Parent_Frame(const Scene& scene, const Node& n) {
   if (!p) return {};
   Affine m = scene.World_Matrix(n.parent);
   if (n.anchored && p->Is_Screen_Canvas())
-    m = m * Affine{1, 0, 0, 1, (n.anchor_x - 0.5f) * scene.Canvas_W(),
+    m = m * Affine{1,
+                   0,
+                   0,
+                   1,
+                   (n.anchor_x - 0.5f) * scene.Canvas_W(),
                    (n.anchor_y - 0.5f) * scene.Canvas_H()};
   return m;
 }
@@ -125,8 +129,10 @@ View_Position Engine_View::Scale(View v) {
 void Engine_View::Set_Color(View v, Color c) {
   Node* n = scene_.Get(v);
   if (!n) return;
-  if (n->sprite) n->sprite->color = To_Rgba(c);
-  else if (n->text) n->text->color = To_Rgba(c);
+  if (n->sprite)
+    n->sprite->color = To_Rgba(c);
+  else if (n->text)
+    n->text->color = To_Rgba(c);
 }
 
 Color Engine_View::Get_Color(View v) {
@@ -165,15 +171,19 @@ void Engine_View::Set_Size(View v, float w, float h) {
 void Engine_View::Set_Sorting_Order(View v, int order) {
   Node* n = scene_.Get(v);
   if (!n) return;
-  if (n->sprite) n->sprite->order = order;
-  else if (n->text) n->text->order = order;
+  if (n->sprite)
+    n->sprite->order = order;
+  else if (n->text)
+    n->text->order = order;
 }
 
 void Engine_View::Set_Sprite_Enabled(View v, bool enabled) {
   Node* n = scene_.Get(v);
   if (!n) return;
-  if (n->sprite) n->sprite->enabled = enabled;
-  else if (n->text) n->text->enabled = enabled;
+  if (n->sprite)
+    n->sprite->enabled = enabled;
+  else if (n->text)
+    n->text->enabled = enabled;
 }
 
 void Engine_View::Play(View v, std::string_view state, float normalized_time) {

@@ -6,10 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <pugixml.hpp>
 #include <set>
 #include <sstream>
-
-#include <pugixml.hpp>
 
 namespace engine {
 
@@ -117,8 +116,9 @@ struct Reader {
   }
 
   Shape Read_Shape(const pugi::xml_node& el, const Sprite& sp) {
-    Check_Attrs(el, {"type", "x", "y", "w", "h", "r", "corner", "thickness", "rot", "points", "fill",
-                     "fill2", "outline", "outline_width", "shadow", "soft", "alpha", "color"});
+    Check_Attrs(el,
+                {"type", "x", "y", "w", "h", "r", "corner", "thickness", "rot", "points", "fill",
+                 "fill2", "outline", "outline_width", "shadow", "soft", "alpha", "color"});
     Shape s;
     std::string type = el.attribute("type").as_string("rect");
     static const std::pair<const char*, Shape_Kind> kinds[] = {
@@ -190,13 +190,15 @@ struct Reader {
   }
 
   Sprite Read_Sprite(const pugi::xml_node& el) {
-    Check_Attrs(el, {"w", "h", "order", "layer", "color", "pivot", "texture", "enabled", "bake", "type",
-                     "x", "y", "r", "corner", "thickness", "rot", "points", "fill", "fill2",
-                     "outline", "outline_width", "shadow", "soft", "alpha"});
+    Check_Attrs(el, {"w",       "h",       "order",         "layer",  "color",  "pivot",
+                     "texture", "enabled", "bake",          "type",   "x",      "y",
+                     "r",       "corner",  "thickness",     "rot",    "points", "fill",
+                     "fill2",   "outline", "outline_width", "shadow", "soft",   "alpha"});
     Sprite sp;
     sp.base_w = sp.w = Num(el, "w", 1);
     sp.base_h = sp.h = Num(el, "h", 1);
-    if (el.attribute("r") && !el.attribute("w")) sp.base_w = sp.base_h = sp.w = sp.h = 2 * Num(el, "r", 0.5f);
+    if (el.attribute("r") && !el.attribute("w"))
+      sp.base_w = sp.base_h = sp.w = sp.h = 2 * Num(el, "r", 0.5f);
     sp.order = static_cast<int>(Num(el, "order", 0));
     sp.layer = static_cast<int>(Num(el, "layer", 0));
     sp.color = Col(el, "color", Rgba{});
@@ -205,8 +207,10 @@ struct Reader {
     sp.texture = el.attribute("texture").as_string();
     if (pugi::xml_attribute a = el.attribute("pivot")) {
       auto v = Numbers(a.value());
-      if (v.size() == 2) sp.pivot_x = v[0], sp.pivot_y = v[1];
-      else Error(el, "pivot takes two numbers");
+      if (v.size() == 2)
+        sp.pivot_x = v[0], sp.pivot_y = v[1];
+      else
+        Error(el, "pivot takes two numbers");
     }
     // Shorthand: the shape's attributes on the sprite itself.
     if (el.attribute("type")) {
@@ -223,28 +227,37 @@ struct Reader {
     }
     for (auto c : el.children()) {
       if (c.type() != pugi::node_element) continue;
-      if (std::string_view(c.name()) == "shape") sp.shapes.push_back(Read_Shape(c, sp));
-      else Error(c, "is not a part of a sprite");
+      if (std::string_view(c.name()) == "shape")
+        sp.shapes.push_back(Read_Shape(c, sp));
+      else
+        Error(c, "is not a part of a sprite");
     }
     sp.shape_key = Sprite::New_Shape_Key();
     return sp;
   }
 
   Text Read_Text(const pugi::xml_node& el) {
-    Check_Attrs(el, {"value", "size", "color", "align", "box", "bold", "order", "shadow", "enabled"});
+    Check_Attrs(el,
+                {"value", "size", "color", "align", "box", "bold", "order", "shadow", "enabled"});
     Text t;
     t.text = el.attribute("value") ? el.attribute("value").as_string() : el.text().as_string();
     t.font_size = Num(el, "size", 36);
     t.color = Col(el, "color", Rgba{});
     std::string align = el.attribute("align").as_string("center");
-    if (align == "left") t.align = Align::Left;
-    else if (align == "right") t.align = Align::Right;
-    else if (align == "center") t.align = Align::Center;
-    else Error(el, "align is left, center or right");
+    if (align == "left")
+      t.align = Align::Left;
+    else if (align == "right")
+      t.align = Align::Right;
+    else if (align == "center")
+      t.align = Align::Center;
+    else
+      Error(el, "align is left, center or right");
     if (pugi::xml_attribute a = el.attribute("box")) {
       auto v = Numbers(a.value());
-      if (v.size() == 2) t.box_w = v[0], t.box_h = v[1];
-      else Error(el, "box takes two numbers");
+      if (v.size() == 2)
+        t.box_w = v[0], t.box_h = v[1];
+      else
+        Error(el, "box takes two numbers");
     }
     t.bold = Flag(el, "bold", false);
     t.order = static_cast<int>(Num(el, "order", 0));
@@ -258,8 +271,10 @@ struct Reader {
     Collider c;
     c.enabled = Flag(el, "enabled", true);
     std::string type = el.attribute("type").as_string("box");
-    if (type == "circle") c.circle = true;
-    else if (type != "box") Error(el, "collider type is box or circle");
+    if (type == "circle")
+      c.circle = true;
+    else if (type != "box")
+      Error(el, "collider type is box or circle");
     float w = n.sprite ? n.sprite->base_w : 1, h = n.sprite ? n.sprite->base_h : 1;
     c.x = Num(el, "x", 0);
     c.y = Num(el, "y", 0);
@@ -275,7 +290,8 @@ struct Reader {
     table->default_state = el.attribute("default").as_string();
     auto target_index = [&](const std::string& path) {
       auto it = std::find(table->target_paths.begin(), table->target_paths.end(), path);
-      if (it != table->target_paths.end()) return static_cast<int>(it - table->target_paths.begin());
+      if (it != table->target_paths.end())
+        return static_cast<int>(it - table->target_paths.begin());
       table->target_paths.push_back(path);
       return static_cast<int>(table->target_paths.size() - 1);
     };
@@ -294,9 +310,12 @@ struct Reader {
       s.loop = Flag(st, "loop", false);
       s.next = st.attribute("next").as_string();
       std::string end = st.attribute("on_end").as_string("none");
-      if (end == "destroy") s.on_end = End_Action::Destroy;
-      else if (end == "destroy_parent") s.on_end = End_Action::Destroy_Parent;
-      else if (end != "none") Error(st, "on_end is none, destroy or destroy_parent");
+      if (end == "destroy")
+        s.on_end = End_Action::Destroy;
+      else if (end == "destroy_parent")
+        s.on_end = End_Action::Destroy_Parent;
+      else if (end != "none")
+        Error(st, "on_end is none, destroy or destroy_parent");
       float last_key = 0;
       for (auto tr : st.children()) {
         if (tr.type() != pugi::node_element) continue;
@@ -309,12 +328,18 @@ struct Reader {
         track.target = target_index(tr.attribute("target").as_string());
         std::string prop = tr.attribute("property").as_string();
         size_t want = 0;
-        if (prop == "offset") track.property = Anim_Property::Offset, want = 2;
-        else if (prop == "rotation") track.property = Anim_Property::Rotation, want = 1;
-        else if (prop == "scale") track.property = Anim_Property::Scale, want = 2;
-        else if (prop == "color") track.property = Anim_Property::Color, want = 4;
-        else if (prop == "alpha") track.property = Anim_Property::Alpha, want = 1;
-        else Error(tr, "unknown property " + prop);
+        if (prop == "offset")
+          track.property = Anim_Property::Offset, want = 2;
+        else if (prop == "rotation")
+          track.property = Anim_Property::Rotation, want = 1;
+        else if (prop == "scale")
+          track.property = Anim_Property::Scale, want = 2;
+        else if (prop == "color")
+          track.property = Anim_Property::Color, want = 4;
+        else if (prop == "alpha")
+          track.property = Anim_Property::Alpha, want = 1;
+        else
+          Error(tr, "unknown property " + prop);
         for (auto k : tr.children()) {
           if (k.type() != pugi::node_element) continue;
           Check_Attrs(k, {"t", "v"});
@@ -373,8 +398,10 @@ struct Reader {
         Check_Attrs(c, {"mode", "order"});
         Canvas cv;
         std::string mode = c.attribute("mode").as_string("screen");
-        if (mode == "world") cv.mode = Canvas_Mode::World;
-        else if (mode != "screen") Error(c, "canvas mode is screen or world");
+        if (mode == "world")
+          cv.mode = Canvas_Mode::World;
+        else if (mode != "screen")
+          Error(c, "canvas mode is screen or world");
         cv.order = static_cast<int>(Num(c, "order", 0));
         n.canvas = cv;
       } else if (tag == "camera") {
@@ -391,8 +418,8 @@ struct Reader {
         Prefab_Node child;
         bool inst = tag == "instance";
         if (inst) {
-          Check_Attrs(c, {"asset", "name", "x", "y", "z", "rot", "scale", "sx", "sy", "sz", "active",
-                          "anchor", "tint"});
+          Check_Attrs(c, {"asset", "name", "x", "y", "z", "rot", "scale", "sx", "sy", "sz",
+                          "active", "anchor", "tint"});
           child.instance_asset = c.attribute("asset").as_string();
           if (child.instance_asset.empty()) Error(c, "instance without asset");
           if (c.attribute("tint")) {
@@ -400,7 +427,8 @@ struct Reader {
             child.tint = Col(c, "tint", Rgba{});
           }
         } else {
-          Check_Attrs(c, {"name", "x", "y", "z", "rot", "scale", "sx", "sy", "sz", "active", "anchor"});
+          Check_Attrs(
+              c, {"name", "x", "y", "z", "rot", "scale", "sx", "sy", "sz", "active", "anchor"});
         }
         child.name = c.attribute("name").as_string();
         Transform(c, child);
@@ -434,7 +462,8 @@ bool Safe_Key(std::string_view key) {
   size_t start = 0;
   while (start <= key.size()) {
     size_t slash = key.find('/', start);
-    std::string_view part = key.substr(start, slash == std::string_view::npos ? key.npos : slash - start);
+    std::string_view part =
+        key.substr(start, slash == std::string_view::npos ? key.npos : slash - start);
     if (part.empty() || part == "." || part == "..") return false;
     if (slash == std::string_view::npos) break;
     start = slash + 1;
@@ -446,8 +475,8 @@ std::vector<std::string> List_Xml(const fs::path& dir) {
   std::vector<std::string> out;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return out;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(dir, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
     if (!it->is_regular_file() || it->path().extension() != ".xml") continue;
     fs::path rel = fs::relative(it->path(), dir, ec);
@@ -490,9 +519,9 @@ const Prefab* Prefab_Library::Load(std::string_view key, bool scene) {
   if (auto it = cache.find(key); it != cache.end()) return it->second.get();
   std::unique_ptr<Prefab> p;
   std::string text;
-  if (Safe_Key(key) &&
-      Read_File(fs::path(assets_dir_) / (scene ? "scenes" : "prefabs") / (std::string(key) + ".xml"),
-                text)) {
+  if (Safe_Key(key) && Read_File(fs::path(assets_dir_) / (scene ? "scenes" : "prefabs") /
+                                     (std::string(key) + ".xml"),
+                                 text)) {
     p = Parse_Prefab(text, std::string(key), scene);
   }
   // Misses are cached as well, so a missing path costs one look at the disk.
@@ -504,7 +533,8 @@ const Prefab* Prefab_Library::Load(std::string_view key, bool scene) {
 const Prefab* Prefab_Library::Prefab_At(std::string_view path) { return Load(path, false); }
 const Prefab* Prefab_Library::Scene_At(std::string_view name) { return Load(name, true); }
 
-View Prefab_Library::Build(Scene& scene, const Prefab_Node& pn, View parent, const std::string& where) {
+View Prefab_Library::Build(Scene& scene, const Prefab_Node& pn, View parent,
+                           const std::string& where) {
   View id = 0;
   if (!pn.instance_asset.empty()) {
     const Prefab* inner = Prefab_At(pn.instance_asset);
@@ -564,10 +594,9 @@ View Prefab_Library::Build(Scene& scene, const Prefab_Node& pn, View parent, con
       if (!t) instance_errors_.push_back(where + ": animator target " + path + " not found");
       self.animator->targets.push_back(t);
     }
-    const std::string& first =
-        pn.animator->default_state.empty() && !pn.animator->states.empty()
-            ? pn.animator->states.front().name
-            : pn.animator->default_state;
+    const std::string& first = pn.animator->default_state.empty() && !pn.animator->states.empty()
+                                   ? pn.animator->states.front().name
+                                   : pn.animator->default_state;
     Animator_Play(scene, self, first, 0);
   }
   return id;
@@ -630,8 +659,10 @@ std::vector<std::string> Validate_Prefab(Prefab_Library& library, std::string_vi
   size_t before = library.Instance_Errors().size();
   Scene scene;
   std::vector<View> roots;
-  if (p->scene) roots = library.Instantiate_Scene(scene, *p);
-  else roots.push_back(library.Instantiate(scene, *p, 0));
+  if (p->scene)
+    roots = library.Instantiate_Scene(scene, *p);
+  else
+    roots.push_back(library.Instantiate(scene, *p, 0));
   for (size_t i = before; i < library.Instance_Errors().size(); ++i)
     problems.push_back(library.Instance_Errors()[i]);
   // Errors of instanced prefabs count against this one too, once each.

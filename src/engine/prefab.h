@@ -46,8 +46,8 @@ struct Prefab_Node {
   std::optional<Canvas> canvas;
   std::optional<Camera> camera;
   float destroy_timer = -1;
-  std::string instance_asset;   // an <instance>: the prefab to place here
-  bool has_tint = false;        // <instance tint="...">: multiplies its sprites
+  std::string instance_asset;  // an <instance>: the prefab to place here
+  bool has_tint = false;       // <instance tint="...">: multiplies its sprites
   Rgba tint;
   std::vector<Prefab_Node> children;
 };
@@ -55,7 +55,7 @@ struct Prefab_Node {
 struct Prefab {
   std::string path;
   bool scene = false;
-  Prefab_Node root;               // for a scene: the unnamed holder of the roots
+  Prefab_Node root;                 // for a scene: the unnamed holder of the roots
   std::vector<std::string> errors;  // what the parser did not understand
 };
 

@@ -13,7 +13,8 @@ constexpr float pi = 3.14159265f;
 
 float Signed_Area(const std::vector<Vec2>& p) {
   float a = 0;
-  for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) a += p[j].x * p[i].y - p[i].x * p[j].y;
+  for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+    a += p[j].x * p[i].y - p[i].x * p[j].y;
   return a * 0.5f;
 }
 
@@ -48,7 +49,8 @@ std::vector<Vec2> Offset(const std::vector<Vec2>& p, float d) {
 // move inward before the contour turns inside out.
 float Inner_Reach(const std::vector<Vec2>& p) {
   float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
-  for (Vec2 q : p) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+  for (Vec2 q : p)
+    x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
   return std::max(0.0f, std::min(x1 - x0, y1 - y0) * 0.5f);
 }
 
@@ -64,7 +66,8 @@ std::vector<Vec2> Inset(const std::vector<Vec2>& p, float d, bool convex) {
   c.x /= p.size(), c.y /= p.size();
   float f = std::max(0.02f, 1 - std::min(d / std::max(reach, 1e-6f), 0.98f));
   std::vector<Vec2> out(p.size());
-  for (size_t i = 0; i < p.size(); ++i) out[i] = {c.x + (p[i].x - c.x) * f, c.y + (p[i].y - c.y) * f};
+  for (size_t i = 0; i < p.size(); ++i)
+    out[i] = {c.x + (p[i].x - c.x) * f, c.y + (p[i].y - c.y) * f};
   return out;
 }
 
@@ -162,7 +165,8 @@ void Shadow_Of(std::vector<Sprite_Vertex>& out, const std::vector<Vec2>& contour
   Rgba dark{0, 0, 0, s.shadow_alpha * s.fill.a};
   auto inner = Inset(moved, blur * 0.5f, convex), outer = Offset(moved, blur * 0.5f);
   Fill(out, inner, convex, [&](Vec2) { return dark; });
-  Band(out, inner, outer, [&](Vec2) { return dark; }, [&](Vec2) { return Clear(dark); });
+  Band(
+      out, inner, outer, [&](Vec2) { return dark; }, [&](Vec2) { return Clear(dark); });
 }
 
 void Draw_Shape(std::vector<Sprite_Vertex>& out, const Shape& s, float kx, float ky, float aa) {
@@ -201,8 +205,8 @@ void Draw_Shape(std::vector<Sprite_Vertex>& out, const Shape& s, float kx, float
     if (s.soft) {
       // Clear at the inner edge, full colour soft_width further out: a pool
       // of light in an overlay.
-      float g = std::clamp(1 - 2 * (s.thickness - s.soft_width) / std::max(std::min(s.w, s.h), 1e-6f),
-                           f, 1.0f);
+      float g = std::clamp(
+          1 - 2 * (s.thickness - s.soft_width) / std::max(std::min(s.w, s.h), 1e-6f), f, 1.0f);
       std::vector<Vec2> mid(contour.size());
       for (size_t i = 0; i < contour.size(); ++i)
         mid[i] = {c.x + (contour[i].x - c.x) * g, c.y + (contour[i].y - c.y) * g};
@@ -231,7 +235,8 @@ void Draw_Shape(std::vector<Sprite_Vertex>& out, const Shape& s, float kx, float
     auto line = [&](Vec2) { return s.outline; };
     Band(out, inner, contour, line, line);
     Band(out, contour, Offset(contour, aa), line, [&](Vec2) { return Clear(s.outline); });
-    if (!s.has_fill) Band(out, inner, Offset(inner, -aa), line, [&](Vec2) { return Clear(s.outline); });
+    if (!s.has_fill)
+      Band(out, inner, Offset(inner, -aa), line, [&](Vec2) { return Clear(s.outline); });
   } else if (s.has_fill) {
     Fill(out, contour, convex, color);
     Band(out, contour, Offset(contour, aa), color, clear);
@@ -249,8 +254,10 @@ std::vector<Vec2> Shape_Contour(const Shape& s, float kx, float ky, float units_
       break;
     case Shape_Kind::Round_Rect: {
       float r = std::clamp(s.corner, 0.0f, std::min(hw, hh));
-      const int seg = std::clamp(Segments_For(r / (units_per_pixel > 0 ? units_per_pixel : 0.01f)) / 4, 2, 10);
-      Vec2 centres[4] = {{hw - r, -hh + r}, {hw - r, hh - r}, {-hw + r, hh - r}, {-hw + r, -hh + r}};
+      const int seg =
+          std::clamp(Segments_For(r / (units_per_pixel > 0 ? units_per_pixel : 0.01f)) / 4, 2, 10);
+      Vec2 centres[4] = {
+          {hw - r, -hh + r}, {hw - r, hh - r}, {-hw + r, hh - r}, {-hw + r, -hh + r}};
       for (int c = 0; c < 4; ++c) {
         float start = -pi / 2 + c * pi / 2;
         for (int i = 0; i <= seg; ++i) {

@@ -79,7 +79,8 @@ Web_Result Curl_Web_Client::Download_Text(const std::string& url) {
   CURLcode code = curl_easy_perform(curl);
   curl_easy_cleanup(curl);
   if (code != CURLE_OK) {
-    out.error = t.too_big ? "the answer is too large" : (error[0] ? error : curl_easy_strerror(code));
+    out.error =
+        t.too_big ? "the answer is too large" : (error[0] ? error : curl_easy_strerror(code));
     return out;
   }
   out.ok = true;
@@ -100,14 +101,19 @@ std::string Clean_UTF8(const std::string& bytes) {
   if (n >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
   while (i < n) {
     auto c = static_cast<unsigned char>(bytes[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    size_t len = c < 0x80           ? 1
+                 : (c >> 5) == 0x6  ? 2
+                 : (c >> 4) == 0xE  ? 3
+                 : (c >> 3) == 0x1E ? 4
+                                    : 0;
     bool good = len > 0 && i + len <= n;
     for (size_t k = 1; good && k < len; ++k)
       good = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
     if (good && len > 1) {
       // Refuse overlong forms, surrogates and values past U+10FFFF.
       uint32_t cp = c & (0x7F >> len);
-      for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+      for (size_t k = 1; k < len; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
       static const uint32_t min_of_len[] = {0, 0, 0x80, 0x800, 0x10000};
       good = cp >= min_of_len[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
     }

@@ -62,7 +62,8 @@ void GAME::Defeat_Window_Create() {
       v->Set_Local_Position(restart_Button, -320, -165, 0);
       v->Set_Scale(restart_Button, 1, 1, 1);
       Screen_Button_Destination(*this, restart_Button, "try_again");
-      if (View label = v->Child(restart_Button, "Text")) v->Set_Text(label, Translate("restart_reset_progress"));
+      if (View label = v->Child(restart_Button, "Text"))
+        v->Set_Text(label, Translate("restart_reset_progress"));
     }
   }
 }

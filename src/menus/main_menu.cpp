@@ -27,8 +27,8 @@ void Show_Menu_Elements(GAME& game, bool on) {
 // --- news -------------------------------------------------------------
 
 struct News_File {
-  const char* stem;             // "News" gives "News_RUS.txt" / "News_ENG.txt"
-  View News_Window::*label;     // where its text goes
+  const char* stem;          // "News" gives "News_RUS.txt" / "News_ENG.txt"
+  View News_Window::*label;  // where its text goes
 };
 constexpr News_File news_files[] = {
     {"News", &News_Window::whats_New},
@@ -76,7 +76,8 @@ void Open_News_Window(GAME& game) {
   }
   Show_Menu_Elements(game, false);
   m.downloads->Request(News_URL(game, "News_Key.txt"), [&game](const Web_Result& r) {
-    if (r.ok && !r.text.empty() && game.services.prefs) game.services.prefs->Set_String("news", r.text);
+    if (r.ok && !r.text.empty() && game.services.prefs)
+      game.services.prefs->Set_String("news", r.text);
   });
 }
 
@@ -474,7 +475,8 @@ bool Parse_Button_Name(std::string_view name, std::string& destination, int& cod
     std::string_view tail = rest.substr(cut + 1);
     size_t digits = tail[0] == '-' || tail[0] == '+' ? 1 : 0;
     bool number = tail.size() > digits && tail.size() - digits <= 9;
-    for (size_t i = digits; number && i < tail.size(); ++i) number = tail[i] >= '0' && tail[i] <= '9';
+    for (size_t i = digits; number && i < tail.size(); ++i)
+      number = tail[i] >= '0' && tail[i] <= '9';
     if (number) {
       code = std::stoi(std::string(tail));
       rest = rest.substr(0, cut);

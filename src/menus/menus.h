@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <string_view>
-#include <utility>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/game.h"
@@ -32,14 +32,14 @@ inline constexpr const char* button = "GUI/Button";
 // The main menu's scene objects that hide while a window is open and scale
 // with the screen.
 inline constexpr std::array<const char*, 7> main_menu_element_names = {
-    "Title", "Lobby", "News_Button", "Missions_Button", "Language_Buttons", "Settings_Button",
-    "Versions"};
+    "Title",           "Lobby",   "News_Button", "Missions_Button", "Language_Buttons",
+    "Settings_Button", "Versions"};
 
 // The HUD blocks the victory screen hides.
 inline constexpr std::array<const char*, 9> victory_hidden_hud = {
-    "Top_Left_Block_GUI",  "Top_Right_Block_GUI", "Left_Bottom_Block_GUI",
-    "Right_Bottom_Block_GUI", "Left_Block_GUI",   "Right_Block_GUI",
-    "World_Canvas_Static", "World_Canvas_Dynamic", "Darkness"};
+    "Top_Left_Block_GUI",     "Top_Right_Block_GUI",  "Left_Bottom_Block_GUI",
+    "Right_Bottom_Block_GUI", "Left_Block_GUI",       "Right_Block_GUI",
+    "World_Canvas_Static",    "World_Canvas_Dynamic", "Darkness"};
 
 // The longest nickname the lobby accepts, in characters (not bytes).
 inline constexpr size_t nickname_max_chars = 16;

@@ -11,7 +11,8 @@ void Text_Downloads::Request(const std::string& url, Done done) {
   waiting_[id] = std::move(done);
   if (!client_ || workers_.size() >= max_in_flight) {
     std::lock_guard lock(mutex_);
-    finished_.push_back({id, Web_Result{false, "", client_ ? "too many downloads" : "no web client"}});
+    finished_.push_back(
+        {id, Web_Result{false, "", client_ ? "too many downloads" : "no web client"}});
     return;
   }
   workers_[id] = std::thread([this, id, url] {

@@ -8,21 +8,51 @@
 
 namespace {
 
-constexpr std::array<int, 38> named_types = {
-    wall_1,      wall_2,       wall_3,       turret_1,     turret_2,     turret_3,
-    shaft,       floor_1,      repair_Tower, food_Synthesizer, constructor_1,
-    meat_R,      iron_R,
-    pistol_I,    automatic_pistol_I, short_shotgun_I, shotgun_I, submachine_gun_I,
-    automatic_shotgun_I, assault_rifle_I, grenade_launcher_I, flamethrower_I, rocket_launcher_I,
-    helmet_1,    helmet_1 + 1, helmet_1 + 2, helmet_1 + 3, helmet_1 + 4,
-    body_armor_1, body_armor_1 + 1, body_armor_1 + 2, body_armor_1 + 3, body_armor_1 + 4,
-    legs_armor_1, legs_armor_1 + 1, legs_armor_1 + 2, legs_armor_1 + 3, legs_armor_1 + 4};
+constexpr std::array<int, 38> named_types = {wall_1,
+                                             wall_2,
+                                             wall_3,
+                                             turret_1,
+                                             turret_2,
+                                             turret_3,
+                                             shaft,
+                                             floor_1,
+                                             repair_Tower,
+                                             food_Synthesizer,
+                                             constructor_1,
+                                             meat_R,
+                                             iron_R,
+                                             pistol_I,
+                                             automatic_pistol_I,
+                                             short_shotgun_I,
+                                             shotgun_I,
+                                             submachine_gun_I,
+                                             automatic_shotgun_I,
+                                             assault_rifle_I,
+                                             grenade_launcher_I,
+                                             flamethrower_I,
+                                             rocket_launcher_I,
+                                             helmet_1,
+                                             helmet_1 + 1,
+                                             helmet_1 + 2,
+                                             helmet_1 + 3,
+                                             helmet_1 + 4,
+                                             body_armor_1,
+                                             body_armor_1 + 1,
+                                             body_armor_1 + 2,
+                                             body_armor_1 + 3,
+                                             body_armor_1 + 4,
+                                             legs_armor_1,
+                                             legs_armor_1 + 1,
+                                             legs_armor_1 + 2,
+                                             legs_armor_1 + 3,
+                                             legs_armor_1 + 4};
 
 }  // namespace
 
 const std::vector<Translation_Key_Group>& Translation_Key_Groups() {
   static const std::vector<Translation_Key_Group> groups = {
-      {"lobby", {"subtitle", "hi_survivors", "nick", "play_online", "play_offline", "privacy_policy"}},
+      {"lobby",
+       {"subtitle", "hi_survivors", "nick", "play_online", "play_offline", "privacy_policy"}},
       {"news window", {"news_window_title", "whats_new", "in_the_next_upd", "now_in_process"}},
       {"missions window",
        {"select_a_mission", "mission_1_Title", "mission_2_Title", "mission_3_Title",

@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr const char* not_available = "\nСервер BRUMVALE не доступен\nServer BRUMVALE is not available";
+constexpr const char* not_available =
+    "\nСервер BRUMVALE не доступен\nServer BRUMVALE is not available";
 
 void Append_Info(GAME& g, const std::string& text) {
   View_Service* v = g.view();
@@ -26,7 +27,8 @@ void GAME::Connect_To_Server() {
   }
   bool link_down = !room_connection || !room_connection->Connected();
   if (link_down && !connecting && !my_userid.empty() && services.multiplayer) {
-    if (!reconnect_mode && input && services.prefs) services.prefs->Set_String("nick", v->Text(input));
+    if (!reconnect_mode && input && services.prefs)
+      services.prefs->Set_String("nick", v->Text(input));
     connecting = true;
     service_Game_ID = release_Mode_GLOBAL ? service_Game_ID_RELEASE : service_Game_ID_TEST;
     services.multiplayer->Authenticate_And_Join(
@@ -61,7 +63,8 @@ void GAME::handlemessage(const Message& m) { msgList.push_back(m); }
 void GAME::Nickname_is_busy() {
   View_Service* v = view();
   if (!v) return;
-  if (View info = v->Find("Info_from_Server")) v->Set_Text(info, "Этот ник занят\nThis nickname is taken");
+  if (View info = v->Find("Info_from_Server"))
+    v->Set_Text(info, "Этот ник занят\nThis nickname is taken");
 }
 
 bool GAME::Send_to_Server(const Message& m, bool resets_idle) {
@@ -74,7 +77,6 @@ bool GAME::Send_to_Server(const Message& m, bool resets_idle) {
 void GAME::Send_Signal() { Send_to_Server(Message(""), false); }
 
 void GAME::Send_I_am_Loaded() { Send_to_Server(Message("L")); }
-
 
 void GAME::Dispatch(const Message& m) {
   if (m.type == "c") {

@@ -125,7 +125,8 @@ void GAME::Frame_Update(float frame_dt) {
       v->Set_Rotation(u->view_Object, Lerp_Rotation_Z(turn, u->rotating_Angle, t));
     if (u->status) {
       v->Set_Position(u->status, x, y, 0);
-      if (u->status_nick_obj) v->Set_Position(u->status_nick_obj, x, y + u->visual_radius * 1.5f, 0);
+      if (u->status_nick_obj)
+        v->Set_Position(u->status_nick_obj, x, y + u->visual_radius * 1.5f, 0);
     }
   }
 
@@ -158,7 +159,8 @@ void GAME::Frame_Update(float frame_dt) {
                     Lerp_Rotation_Z(v->Rotation(r->repair_hand), r->hand_angle, frame_dt * 5));
     float mx = hand.x - r->hand_temp_pos.x, my = hand.y - r->hand_temp_pos.y,
           mz = hand.z - r->hand_temp_pos.z;
-    if (mx * mx + my * my + mz * mz >= 1e-10f) Redraw_Cord(v, r->repair_cord, hand, r->physics_Object);
+    if (mx * mx + my * my + mz * mz >= 1e-10f)
+      Redraw_Cord(v, r->repair_cord, hand, r->physics_Object);
     r->hand_temp_pos = {hand.x, hand.y, hand.z};
   }
   if (missing_tower) std::erase(repair_Towers_in_Process, nullptr);

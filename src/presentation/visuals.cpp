@@ -28,10 +28,8 @@ bool Ends_With(std::string_view s, std::string_view tail) {
 std::string GAME::Corpse_Next(std::string_view asset) {
   if (Ends_With(asset, "_Dead"))
     return std::string(asset.substr(0, asset.size() - 5)) + "_Corpse_1";
-  if (Ends_With(asset, "_Corpse_1"))
-    return std::string(asset.substr(0, asset.size() - 1)) + "2";
-  if (Ends_With(asset, "_Corpse_2"))
-    return std::string(asset.substr(0, asset.size() - 1)) + "3";
+  if (Ends_With(asset, "_Corpse_1")) return std::string(asset.substr(0, asset.size() - 1)) + "2";
+  if (Ends_With(asset, "_Corpse_2")) return std::string(asset.substr(0, asset.size() - 1)) + "3";
   return "";
 }
 

@@ -1,10 +1,11 @@
 // Boosters, the advert button's states, the provider's entry points and the
 // offline rewards.
+#include "ads/boosters.h"
+
 #include <gtest/gtest.h>
 
-#include "ads/boosters.h"
-#include "ads/local_advert_provider.h"
 #include "../menus/menu_world.h"
+#include "ads/local_advert_provider.h"
 
 namespace {
 
@@ -146,9 +147,9 @@ TEST_F(Boosters, OnlineEveryChoiceAndProviderCallIsReported) {
   game->Send_I_Finished_Watching_the_Ad();
   game->Send_I_got_a_Reward_from_the_Service(metal_Reward);
   game->Got_Reward_Offline();  // never called online by a provider; shown here for contrast
-  EXPECT_EQ(Sent(), (std::vector<Message>{Message("ad", int32_t{2}), Message("a"),
-                                          Message("a", token, int32_t{2}), Message("A", token, int32_t{2}),
-                                          Message("w", token, int32_t{2})}));
+  EXPECT_EQ(Sent(), (std::vector<Message>{
+                        Message("ad", int32_t{2}), Message("a"), Message("a", token, int32_t{2}),
+                        Message("A", token, int32_t{2}), Message("w", token, int32_t{2})}));
   prefs.Set_String("ad_token", "-77");
   Sent().clear();
   game->Send_I_Started_Watching_the_Ad();
@@ -182,10 +183,10 @@ TEST_F(Boosters, AStoredAdvertIsReportedOnceTheHeroIsThere) {
 TEST_F(Boosters, TheProviderReachesEveryEntryPointByName) {
   Enter_Game();
   Go_Online();
-  for (const char* name : {"Ads_Initialized", "Ads_Loading", "Ads_Loaded", "Ads_NOT_Avaliable",
-                           "Send_Ad_Show_Start", "Send_I_Started_Watching_the_Ad",
-                           "Send_I_Finished_Watching_the_Ad", "Send_I_got_a_Reward_from_the_Service",
-                           "Got_Reward_Offline"})
+  for (const char* name :
+       {"Ads_Initialized", "Ads_Loading", "Ads_Loaded", "Ads_NOT_Avaliable", "Send_Ad_Show_Start",
+        "Send_I_Started_Watching_the_Ad", "Send_I_Finished_Watching_the_Ad",
+        "Send_I_got_a_Reward_from_the_Service", "Got_Reward_Offline"})
     EXPECT_TRUE(game->Advert_Entry_Point(name, 1)) << name;
   EXPECT_FALSE(game->Advert_Entry_Point("Ads_Crash"));
   EXPECT_EQ(multiplayer.connection.Count("w"), 1u);
@@ -196,7 +197,9 @@ class Local_Provider : public Boosters {
  protected:
   Local_Advert_Provider local{true, {0.5f, 2, 1}};
   double now = 100;  // the providers' clock, in seconds
-  Local_Provider() { local.clock = [this] { return now; }; }
+  Local_Provider() {
+    local.clock = [this] { return now; };
+  }
   // Frames of 0.1 s each; the frame time the game passes is 0 while an
   // advert pauses the game, which the provider does not rely on.
   void Frames(int n) {

@@ -67,9 +67,9 @@ size_t Count_In_List(const std::string& json, const std::string& list, const std
 
 class Headless : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() /
-                 ("brumvale-headless-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() / ("brumvale-headless-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
   fs::path Write_Script(const std::string& text) {
@@ -91,7 +91,7 @@ TEST_F(Headless, EachMapStartsWithTheHeroAtItsCentreAndItsDeposits) {
   for (const Case& c : cases) {
     fs::path dump = dir / ("map" + std::to_string(c.map) + ".json");
     Run_Result r = Run_Headless("--map " + std::to_string(c.map) + " --seed 7 --steps 1 --dump " +
-                       dump.string());
+                                dump.string());
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::string json = Read(dump);
     EXPECT_DOUBLE_EQ(First_Number(json, "players", "x"), c.centre) << c.map;
@@ -109,23 +109,26 @@ TEST_F(Headless, TheSameSeedGivesTheSameWorld) {
 
 TEST_F(Headless, ScriptedKeysWalkTheHeroAndDumpMidRun) {
   fs::path mid = dir / "mid.json", end = dir / "end.json";
-  fs::path script = Write_Script("# walk right for two seconds\n"
-                                 "0 key D down\n"
-                                 "100 key D up\n"
-                                 "150 dump " + mid.string() + "\n");
-  Run_Result r = Run_Headless("--map 2 --seed 1 --steps 200 --script " + script.string() + " --dump " +
-                     end.string());
+  fs::path script = Write_Script(
+      "# walk right for two seconds\n"
+      "0 key D down\n"
+      "100 key D up\n"
+      "150 dump " +
+      mid.string() + "\n");
+  Run_Result r = Run_Headless("--map 2 --seed 1 --steps 200 --script " + script.string() +
+                              " --dump " + end.string());
   ASSERT_EQ(r.exit_code, 0) << r.output;
   double x_mid = First_Number(Read(mid), "players", "x");
   double x_end = First_Number(Read(end), "players", "x");
-  EXPECT_GT(x_mid, 17.5 + 1.0);  // 20 ticks of 0.1 units
+  EXPECT_GT(x_mid, 17.5 + 1.0);    // 20 ticks of 0.1 units
   EXPECT_DOUBLE_EQ(x_mid, x_end);  // stopped when D came up
 }
 
 TEST_F(Headless, BadScriptsAndOptionsStopBeforeTheRun) {
   fs::path script = Write_Script("0 key W down\n12 key NOPE down\n");
   fs::path dump = dir / "never.json";
-  Run_Result r = Run_Headless("--map 2 --steps 10 --script " + script.string() + " --dump " + dump.string());
+  Run_Result r =
+      Run_Headless("--map 2 --steps 10 --script " + script.string() + " --dump " + dump.string());
   EXPECT_NE(r.exit_code, 0);
   EXPECT_NE(r.output.find(script.string() + ":2: unknown key 'NOPE'"), std::string::npos)
       << r.output;

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 TEST(Options, ParsesEveryOption) {
-  Options_Result r = Parse_Options({"--headless", "--map", "3", "--seed", "42", "--steps", "900",
-                                    "--script", "s.txt", "--dump", "d.json", "--size", "2340x1080",
-                                    "--setting", "news_url=http://127.0.0.1:1/x=y", "--setting",
-                                    "volume=30"});
+  Options_Result r =
+      Parse_Options({"--headless", "--map", "3", "--seed", "42", "--steps", "900", "--script",
+                     "s.txt", "--dump", "d.json", "--size", "2340x1080", "--setting",
+                     "news_url=http://127.0.0.1:1/x=y", "--setting", "volume=30"});
   ASSERT_EQ(r.error, "");
   const Program_Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -19,16 +19,24 @@ TEST(Options, ParsesEveryOption) {
   EXPECT_EQ(o.width, 2340);
   EXPECT_EQ(o.height, 1080);
   ASSERT_EQ(o.settings.size(), 2u);
-  EXPECT_EQ(o.settings[0], (std::pair<std::string, std::string>{"news_url", "http://127.0.0.1:1/x=y"}));
+  EXPECT_EQ(o.settings[0],
+            (std::pair<std::string, std::string>{"news_url", "http://127.0.0.1:1/x=y"}));
   EXPECT_EQ(o.settings[1].second, "30");
 }
 
 TEST(Options, MistakesAreReported) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--map"},           {"--map", "x"},          {"--seed", "-1"},
-      {"--steps", "-5"},   {"--size", "10x10"},     {"--size", "wide"},
-      {"--setting", "x"},  {"--setting", "lang=ENG"}, {"--setting", "volume=loud"},
-      {"--setting", "fullscreen=99999999999"},      {"--nonsense"},
+      {"--map"},
+      {"--map", "x"},
+      {"--seed", "-1"},
+      {"--steps", "-5"},
+      {"--size", "10x10"},
+      {"--size", "wide"},
+      {"--setting", "x"},
+      {"--setting", "lang=ENG"},
+      {"--setting", "volume=loud"},
+      {"--setting", "fullscreen=99999999999"},
+      {"--nonsense"},
   };
   for (const auto& args : bad) EXPECT_NE(Parse_Options(args).error, "") << args[0];
 }

@@ -12,9 +12,9 @@ namespace fs = std::filesystem;
 
 class Preferences_Test : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() /
-                 ("brumvale-prefs-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() / ("brumvale-prefs-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::path file = dir / "preferences.txt";
   Capture_Console console;
   void SetUp() override { fs::create_directories(dir); }

@@ -86,7 +86,7 @@ TEST_F(Deposits, ADepositTakesTheDefaultCapacityAndDrawsAnIdOnlyWhenNoneIsGiven)
     uint32_t want_id;
   };
   const Case cases[] = {
-      {1, 2, 0, 0, 2000, 7},       {3, 4, -5, 0, 2000, 8}, {5, 6, 120, 0, 120, 9},
+      {1, 2, 0, 0, 2000, 7},        {3, 4, -5, 0, 2000, 8},    {5, 6, 120, 0, 120, 9},
       {7, 8, 2000, 500, 2000, 500}, {9, 9, 0.5f, 0, 0.5f, 10},
   };
   for (const Case& c : cases) {

@@ -42,12 +42,29 @@ TEST_F(Game_Fixture, TimersStandStillBeforeTheGameStarts) {
 }
 
 TEST_F(Game_Fixture, PipelineRunsItsStepsInOrderAndSkipsAuthoritativeStepsOnAClient) {
-  const std::vector<std::string> authoritative = {
-      "Temps", "PHYSICS", "TIME", "Clear_Units_in_Map_cells", "WRITE_UNIT_POS_to_MAP_CELLS",
-      "VISION", "ANIMATORS_CONTROL", "DayLight", "BUILD_REPAIR", "Melee_AI_Chasing_Target",
-      "SEARCH_Attack_Target", "ATTACK", "BURN", "DEATH", "Clear_Combat_Lists", "REPAIR_TOWERS",
-      "RELOAD", "VISUAL_TEMPS", "Dead_Units_Visual", "Corpses_Visual", "UPDATE_BUILDBARS_GUI",
-      "UPDATE_HEALTHBARS_GUI", "UPDATE_CAPACITYBARS_GUI"};
+  const std::vector<std::string> authoritative = {"Temps",
+                                                  "PHYSICS",
+                                                  "TIME",
+                                                  "Clear_Units_in_Map_cells",
+                                                  "WRITE_UNIT_POS_to_MAP_CELLS",
+                                                  "VISION",
+                                                  "ANIMATORS_CONTROL",
+                                                  "DayLight",
+                                                  "BUILD_REPAIR",
+                                                  "Melee_AI_Chasing_Target",
+                                                  "SEARCH_Attack_Target",
+                                                  "ATTACK",
+                                                  "BURN",
+                                                  "DEATH",
+                                                  "Clear_Combat_Lists",
+                                                  "REPAIR_TOWERS",
+                                                  "RELOAD",
+                                                  "VISUAL_TEMPS",
+                                                  "Dead_Units_Visual",
+                                                  "Corpses_Visual",
+                                                  "UPDATE_BUILDBARS_GUI",
+                                                  "UPDATE_HEALTHBARS_GUI",
+                                                  "UPDATE_CAPACITYBARS_GUI"};
   EXPECT_EQ(Trace_One_Tick(*game), authoritative);
 
   game->i_am_BRUMSERVER = false;
@@ -114,8 +131,8 @@ TEST_F(Game_Fixture, VictoryByDaysPerMapCode) {
     bool victory;
   };
   const Case cases[] = {
-      {2, 5, true, false},  {2, 5, false, true},   {2, 6, true, true},   {3, 10, true, false},
-      {3, 10, false, true}, {3, 11, true, true},   {4, 15, true, false}, {4, 15, false, true},
+      {2, 5, true, false},  {2, 5, false, true},    {2, 6, true, true},     {3, 10, true, false},
+      {3, 10, false, true}, {3, 11, true, true},    {4, 15, true, false},   {4, 15, false, true},
       {4, 16, true, true},  {0, 100, false, false}, {1, 100, false, false}, {5, 100, false, false},
   };
   for (const Case& c : cases) {

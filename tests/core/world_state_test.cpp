@@ -105,7 +105,7 @@ TEST(Map_Grid, EveryMapCodeGivesItsGeometry) {
     int code, cells;
     float centre, world;
   };
-  const Case cases[] = {{0, 568, 142, 284}, {1, 568, 142, 284}, {2, 70, 17.5f, 35},
+  const Case cases[] = {{0, 568, 142, 284}, {1, 568, 142, 284},  {2, 70, 17.5f, 35},
                         {3, 100, 25, 50},   {4, 141, 35, 70.5f}, {5, 70, 17.5f, 35},
                         {9, 0, 0, 0},       {-1, 0, 0, 0}};
   for (const Case& c : cases) {

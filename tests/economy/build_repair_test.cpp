@@ -47,7 +47,8 @@ class Build_Repair : public Base_Fixture {
   }
 };
 
-TEST_F(Build_Repair, AWallFrameRisesOnePointTwoFiveATickAndPaysFifteenHundredthsUntilTheQuarterPricedLastTick) {
+TEST_F(Build_Repair,
+       AWallFrameRisesOnePointTwoFiveATickAndPaysFifteenHundredthsUntilTheQuarterPricedLastTick) {
   VARS* wall = Frame(wall_1, cx, cy);
   game->Start_Build_Repair(hero, wall);
   Set_Metal(20);  // small enough for the price to show exactly
@@ -79,7 +80,8 @@ TEST_F(Build_Repair, TheOwnersMetalMustBeAboveThePricePerTick) {
     GAME& g = *w.game;
     VARS* h = g.my_VARS;
     ::Set_Metal(g, h, c.metal);
-    VARS* wall = g.Spawn_Building(0, h->physics_Object->x, h->physics_Object->y, wall_1, 1, 0, h->index, h, 0, 0);
+    VARS* wall = g.Spawn_Building(0, h->physics_Object->x, h->physics_Object->y, wall_1, 1, 0,
+                                  h->index, h, 0, 0);
     wall->health = 0;
     g.Start_Build_Repair(h, wall);
     for (int t = 0; t < 4; ++t) g.BUILD_REPAIR();
@@ -155,7 +157,8 @@ TEST_F(Build_Repair, OnACellADamagedBuildingComesBeforeTheFloorUnderIt) {
   EXPECT_EQ(hero->building_repairing_object, full_floor);
 }
 
-TEST_F(Build_Repair, WorkEndsWhenThePlayerIsOutOfReachOrTheTargetIsGoneAndWaitsWhileTheAuthorIsDead) {
+TEST_F(Build_Repair,
+       WorkEndsWhenThePlayerIsOutOfReachOrTheTargetIsGoneAndWaitsWhileTheAuthorIsDead) {
   VARS* wall = Frame(wall_1, cx, cy);
   game->Start_Build_Repair(hero, wall);
   hero->dead = true;
@@ -183,7 +186,8 @@ TEST_F(Build_Repair, ATowerTakesTheLaterOfTwoEqualFramesThatAreBothUnderWay) {
   game->Repair_Targets_Analyze(tower);
   EXPECT_EQ(tower->building_repairing_object, second);
   EXPECT_TRUE(tower->build_repair);
-  EXPECT_EQ(std::count(game->build_repair_authors.begin(), game->build_repair_authors.end(), tower), 1);
+  EXPECT_EQ(std::count(game->build_repair_authors.begin(), game->build_repair_authors.end(), tower),
+            1);
 }
 
 TEST_F(Build_Repair, ATowerMendsABadlyDamagedBuildingBeforeAnyFrameAndFramesBeforeLightDamage) {
@@ -197,8 +201,8 @@ TEST_F(Build_Repair, ATowerMendsABadlyDamagedBuildingBeforeAnyFrameAndFramesBefo
     GAME& g = *w.game;
     VARS* h = g.my_VARS;
     auto place = [&](int type, int dx, float progress, float health) {
-      VARS* v = g.Spawn_Building(0, h->physics_Object->x + dx * 0.5f, h->physics_Object->y + 1, type, 1, 0,
-                                 h->index, h, 0, 0);
+      VARS* v = g.Spawn_Building(0, h->physics_Object->x + dx * 0.5f, h->physics_Object->y + 1,
+                                 type, 1, 0, h->index, h, 0, 0);
       v->build_Progress = progress * v->health_MAX;
       v->health = health * v->health_MAX;
       if (progress >= 1) g.Finish_Building(v);
@@ -220,10 +224,11 @@ TEST_F(Build_Repair, ATowerWithNothingToDoTurnsOffAndPullsItsCordBack) {
   game->Repair_Targets_Analyze(tower);
   EXPECT_FALSE(tower->build_repair);
   EXPECT_EQ(tower->building_repairing_object, nullptr);
-  EXPECT_TRUE(std::find(game->repair_Towers_in_Process.begin(), game->repair_Towers_in_Process.end(), tower) ==
-              game->repair_Towers_in_Process.end());
-  EXPECT_EQ(std::count(game->repair_towers_retracting_cords.begin(), game->repair_towers_retracting_cords.end(),
-                       tower),
+  EXPECT_TRUE(std::find(game->repair_Towers_in_Process.begin(),
+                        game->repair_Towers_in_Process.end(),
+                        tower) == game->repair_Towers_in_Process.end());
+  EXPECT_EQ(std::count(game->repair_towers_retracting_cords.begin(),
+                       game->repair_towers_retracting_cords.end(), tower),
             1);
 }
 
@@ -241,8 +246,8 @@ TEST_F(Build_Repair, ATowerBuildsAtHalfSpeedWithoutReachAndItsOwnerPays) {
   EXPECT_FLOAT_EQ(tower->hand_pos.x, wall->physics_Object->x - 0.25f);
   EXPECT_FLOAT_EQ(tower->hand_pos.y, wall->physics_Object->y);
   EXPECT_FLOAT_EQ(tower->hand_angle, 0);
-  EXPECT_EQ(std::count(game->repair_towers_visual_activity.begin(), game->repair_towers_visual_activity.end(),
-                       tower),
+  EXPECT_EQ(std::count(game->repair_towers_visual_activity.begin(),
+                       game->repair_towers_visual_activity.end(), tower),
             1);
 }
 
@@ -250,7 +255,8 @@ TEST_F(Build_Repair, TowersAreWokenByTheirTeamsBuildingsOrByAnyDeathNearby) {
   VARS* tower = Finished(repair_Tower, cx, cy);
   VARS* work = Frame(wall_1, cx - 1, cy);  // something for it to do once awake
   auto active = [&] {
-    return std::count(game->repair_Towers_in_Process.begin(), game->repair_Towers_in_Process.end(), tower);
+    return std::count(game->repair_Towers_in_Process.begin(), game->repair_Towers_in_Process.end(),
+                      tower);
   };
   ASSERT_EQ(active(), 0);
   VARS* alien_frame = Frame(wall_1, cx + 1, cy, aliens_Team);
@@ -319,7 +325,8 @@ TEST_F(Build_Repair, OnlineTheToolSendsTheRequestAndTheHeroOnlyShowsTheWorkWhile
   EXPECT_FLOAT_EQ(wall->health, 40) << "health comes only from the server";
   EXPECT_FLOAT_EQ(Metal(), 5);
   EXPECT_TRUE(hero->build_repair);
-  EXPECT_NEAR(hero->rotating_Angle, std::atan2(wall->physics_Object->y - y, wall->physics_Object->x - x) * 57.29578f,
+  EXPECT_NEAR(hero->rotating_Angle,
+              std::atan2(wall->physics_Object->y - y, wall->physics_Object->x - x) * 57.29578f,
               1e-3);
   EXPECT_EQ(view.Current_State(base_building::Animator_of(hero)), "Build_Repair");
   Set_Metal(0);
@@ -335,7 +342,8 @@ TEST_F(Build_Repair, BarRedrawsAreQueuedOncePerRecord) {
   game->Write_HP_Changed_Object(wall);
   game->Write_Build_Progress_Changed_Unit(wall);
   EXPECT_EQ(std::count(game->hp_changed_objects.begin(), game->hp_changed_objects.end(), wall), 1);
-  EXPECT_EQ(std::count(game->build_Progress_Changed_Units.begin(), game->build_Progress_Changed_Units.end(), wall),
+  EXPECT_EQ(std::count(game->build_Progress_Changed_Units.begin(),
+                       game->build_Progress_Changed_Units.end(), wall),
             1);
 }
 

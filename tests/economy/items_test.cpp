@@ -52,9 +52,9 @@ TEST(Counter_Text, RoundsToOneDecimalTiesToEvenInShortestForm) {
   struct Case {
     float amount;
     const char* text;
-  } cases[] = {{600, "600"},   {12.5f, "12.5"},   {0.2f, "0.2"},         {12.25f, "12.2"},
-               {12.75f, "12.8"}, {0, "0"},        {-0.01f, "0"},         {-3, "-3"},
-               {2.96f, "3"},    {1234567, "1234567"}};
+  } cases[] = {
+      {600, "600"}, {12.5f, "12.5"}, {0.2f, "0.2"}, {12.25f, "12.2"}, {12.75f, "12.8"},
+      {0, "0"},     {-0.01f, "0"},   {-3, "-3"},    {2.96f, "3"},     {1234567, "1234567"}};
   for (const Case& c : cases) EXPECT_EQ(Counter_Text(c.amount), c.text) << c.amount;
 }
 
@@ -166,7 +166,7 @@ TEST_F(Items_Test, AmountsChangeWithoutAFloorAndMissingCellsAreAppended) {
 
 TEST_F(Items_Test, GroundItemsArePickedUpWithinTwiceTheRadiusSquared) {
   hero->physics_Object->radius = 0.15f;
-  g.Spawn_Item(meat_R, X() + 0.5f, Y() + 0.2f, 4, 0, 0, 0, 0, 0, 0);    // 0.29: taken
+  g.Spawn_Item(meat_R, X() + 0.5f, Y() + 0.2f, 4, 0, 0, 0, 0, 0, 0);     // 0.29: taken
   g.Spawn_Item(pistol_I, X() + 0.5f, Y() + 0.25f, 0, 0, 0, 0, 0, 0, 0);  // 0.3125: left
   ASSERT_EQ(g.items_DATA.size(), 2u);
   Item* far_pistol = g.items_DATA[1];
@@ -216,8 +216,11 @@ TEST_F(Items_Test, GroundItemsOffTheGridOrWithUnknownIdsChangeNothing) {
 TEST_F(Items_Test, ArmourGoesToItsClothesEntryAndComesBackOnTakeOff) {
   struct Case {
     int slot, clothes_index;
-  } cases[] = {{helmet_slot, 0}, {body_Armor_slot, 1}, {legs_Armor_slot, 2},
-               {gloves_slot, 3}, {boots_slot, 4}};
+  } cases[] = {{helmet_slot, 0},
+               {body_Armor_slot, 1},
+               {legs_Armor_slot, 2},
+               {gloves_slot, 3},
+               {boots_slot, 4}};
   for (const Case& c : cases) {
     Item* piece = Give(helmet_1);
     g.Put_Item_in_Slot(piece, 0, hero, c.slot, 1, 0, 0);
@@ -366,7 +369,7 @@ TEST_F(Items_Test, ServerItemMessagesFillTheInventory) {
   EXPECT_FLOAT_EQ(g.Get_Inventory_Value(hero, meat_R), 12.25f);
   EXPECT_EQ(view.Text(meat_label), "12.2");
 
-  EXPECT_FALSE(g.Items_Message(Message("p", int32_t(5))) ) << "the ping form is not ours";
+  EXPECT_FALSE(g.Items_Message(Message("p", int32_t(5)))) << "the ping form is not ours";
   EXPECT_FALSE(g.Items_Message(Message("zz")));
 }
 

@@ -29,16 +29,16 @@ class Placement : public Base_Fixture {
   }
 
   VARS* Finished_Floor_Here() {
-    VARS* f = game->Spawn_Floor(0, cx * game->map_cell_size, cy * game->map_cell_size, floor_1, 1, 35,
-                                hero->index, hero, 0, 0);
+    VARS* f = game->Spawn_Floor(0, cx * game->map_cell_size, cy * game->map_cell_size, floor_1, 1,
+                                35, hero->index, hero, 0, 0);
     f->build_Progress = f->health_MAX;
     game->Finish_Building(f);
     return f;
   }
 
   void Place_Here(int type) {
-    game->Try_to_place_Building(game->my_userid, hero->physics_Object->x, hero->physics_Object->y, type,
-                                hero->team);
+    game->Try_to_place_Building(game->my_userid, hero->physics_Object->x, hero->physics_Object->y,
+                                type, hero->team);
   }
 
   Source* Deposit_Here() {
@@ -141,7 +141,14 @@ TEST_F(Placement, TheLimitCountsWhatThePlayerAlreadyOwns) {
 }
 
 TEST_F(Placement, CellRulesDecideWhatMayStandWhere) {
-  enum Ground { bare, unfinished_floor, finished_floor, bare_deposit, deposit_with_floor, building };
+  enum Ground {
+    bare,
+    unfinished_floor,
+    finished_floor,
+    bare_deposit,
+    deposit_with_floor,
+    building
+  };
   struct Case {
     const char* name;
     Ground ground;
@@ -258,13 +265,16 @@ TEST_F(Placement, APlacedBuildingIsAnEmptyFrameThatItsPlacerStartsBuilding) {
   EXPECT_EQ(wall->object_on_Map_Y[0], cy);
   EXPECT_EQ(hero->building_repairing_object, wall);
   EXPECT_TRUE(hero->build_repair);
-  EXPECT_EQ(std::count(game->build_repair_authors.begin(), game->build_repair_authors.end(), hero), 1);
+  EXPECT_EQ(std::count(game->build_repair_authors.begin(), game->build_repair_authors.end(), hero),
+            1);
   EXPECT_FLOAT_EQ(hero->takes_up_Limit, 0.05f + 0.2f);
-  EXPECT_FLOAT_EQ(game->Get_Inventory_Value(hero, iron_R), 600) << "the price is paid while it rises";
+  EXPECT_FLOAT_EQ(game->Get_Inventory_Value(hero, iron_R), 600)
+      << "the price is paid while it rises";
 }
 
 TEST_F(Placement, ThePlacementActsForThePlayerItIsGiven) {
-  game->Spawn_Player("Other", human_hero, 0, hero->physics_Object->x + 3, hero->physics_Object->y, false);
+  game->Spawn_Player("Other", human_hero, 0, hero->physics_Object->x + 3, hero->physics_Object->y,
+                     false);
   VARS* other = game->Find_Player_by_Userid("Other");
   ASSERT_NE(other, nullptr);
   float ox = other->physics_Object->x, oy = other->physics_Object->y;
@@ -347,13 +357,15 @@ TEST_F(Placement, TheBuildRepairButtonConfirmsTheSelectedBuildingWhileItsGhostIs
   EXPECT_NE(Cell().floor, nullptr);
   EXPECT_FALSE(game->build_Mode);
   game->Build_Repair_Button_Press();
-  EXPECT_EQ(game->build_Ghost->vars->unit_Type, build_repair) << "without a building ghost it is the tool";
+  EXPECT_EQ(game->build_Ghost->vars->unit_Type, build_repair)
+      << "without a building ghost it is the tool";
 }
 
 TEST_F(Placement, ServerSpawnsKeepTheirIdsLinkTheOwnersTheyKnowAndTintTheHerosOwn) {
   game->play_offline = false;
   game->i_am_BRUMSERVER = false;
-  VARS* own = game->Spawn_Building(77, cx * 0.5f, cy * 0.5f, wall_1, 1, 40, hero->index, nullptr, 0, 1);
+  VARS* own =
+      game->Spawn_Building(77, cx * 0.5f, cy * 0.5f, wall_1, 1, 40, hero->index, nullptr, 0, 1);
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(own->index, 77u);
   EXPECT_EQ(game->created_object, own->physics_Object);
@@ -362,14 +374,16 @@ TEST_F(Placement, ServerSpawnsKeepTheirIdsLinkTheOwnersTheyKnowAndTintTheHerosOw
   EXPECT_EQ(std::count(hero->my_buildings.begin(), hero->my_buildings.end(), own), 1);
   EXPECT_EQ(view.Get_Color(own->sprite_Control), (Color{0.8f, 1, 0.6f, 1}));
 
-  VARS* strangers = game->Spawn_Floor(78, (cx + 1) * 0.5f, cy * 0.5f, floor_1, 1, 35, 555, nullptr, 0, 1);
+  VARS* strangers =
+      game->Spawn_Floor(78, (cx + 1) * 0.5f, cy * 0.5f, floor_1, 1, 35, 555, nullptr, 0, 1);
   ASSERT_NE(strangers, nullptr);
   EXPECT_EQ(strangers->owner, nullptr);
   EXPECT_EQ(strangers->owner_id, 555u) << "the id is kept for the owner who may come";
   EXPECT_NE(view.Get_Color(strangers->sprite_Control), (Color{0.8f, 1, 0.6f, 1}));
   EXPECT_EQ(game->map(cx + 1, cy).floor, strangers);
 
-  EXPECT_EQ(game->Spawn_Building(79, -3, 2, wall_1, 1, 40, 0, nullptr, 0, 1), nullptr) << "outside the map";
+  EXPECT_EQ(game->Spawn_Building(79, -3, 2, wall_1, 1, 40, 0, nullptr, 0, 1), nullptr)
+      << "outside the map";
 }
 
 TEST_F(Placement, TheLimitTextShowsTwoDecimalsRoundedToEvenAndTheAllowance) {
@@ -380,7 +394,8 @@ TEST_F(Placement, TheLimitTextShowsTwoDecimalsRoundedToEvenAndTheAllowance) {
     const char* shown;
   };
   for (Case c : {Case{0, 28, "0 / 28"}, Case{0.25f, 28, "0.25 / 28"}, Case{1.5f, 43, "1.5 / 43"},
-                 Case{0.125f, 28, "0.12 / 28"}, Case{0.375f, 28, "0.38 / 28"}, Case{7.3f, 28.5f, "7.3 / 28.5"}}) {
+                 Case{0.125f, 28, "0.12 / 28"}, Case{0.375f, 28, "0.38 / 28"},
+                 Case{7.3f, 28.5f, "7.3 / 28.5"}}) {
     hero->takes_up_Limit = c.taken;
     hero->building_Limit = c.limit;
     game->Update_Limit_Values_GUI();

@@ -28,7 +28,8 @@ class Recycling : public Base_Fixture {
   VARS* Own(int type, float health) { return Finished(type, health, hero->index, hero); }
 
   void Recycle_Here() {
-    game->Try_to_Recycle_Building(game->my_userid, hero->physics_Object->x, hero->physics_Object->y);
+    game->Try_to_Recycle_Building(game->my_userid, hero->physics_Object->x,
+                                  hero->physics_Object->y);
   }
 };
 

@@ -1,8 +1,7 @@
 // Animators over time, point queries against colliders, and what a
 // headless screenshot shows.
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -130,7 +129,9 @@ TEST(Animator_Table, Malformed_States_Are_Reported) {
 TEST(Pick_Collider, Takes_The_Top_Most_And_Screen_Canvases_First) {
   Temp_Assets assets;
   assets.Prefab("Low", R"(<prefab><sprite w="2" h="2" order="1"/><collider/></prefab>)");
-  assets.Prefab("High", R"(<prefab><sprite w="1" h="1" order="5"/><collider type="circle" r="0.5"/></prefab>)");
+  assets.Prefab(
+      "High",
+      R"(<prefab><sprite w="1" h="1" order="5"/><collider type="circle" r="0.5"/></prefab>)");
   assets.Prefab("Button", R"(<prefab><node name="Canvas"><canvas/>
       <node name="Hit" anchor="0 1" x="50" y="-50"><collider w="100" h="100"/></node>
     </node></prefab>)");
@@ -178,14 +179,18 @@ Pixel Read_Pixel(const std::string& png, int x, int y) {
 
 TEST(Screenshot, Shows_A_Sprite_In_Its_Colour_Where_The_Camera_Puts_It) {
   Temp_Assets assets;
-  assets.Prefab("Red", R"(<prefab><sprite type="rect" w="1" h="1" fill="#ff0000" order="1"/></prefab>)");
-  assets.Prefab("Blue", R"(<prefab><sprite type="circle" r="0.5" fill="#0000ff" order="2"/></prefab>)");
-  assets.Scene("S", R"(<scene><node name="Main Camera" x="1" y="1"><camera size="5" background="#000000"/></node></scene>)");
+  assets.Prefab("Red",
+                R"(<prefab><sprite type="rect" w="1" h="1" fill="#ff0000" order="1"/></prefab>)");
+  assets.Prefab("Blue",
+                R"(<prefab><sprite type="circle" r="0.5" fill="#0000ff" order="2"/></prefab>)");
+  assets.Scene(
+      "S",
+      R"(<scene><node name="Main Camera" x="1" y="1"><camera size="5" background="#000000"/></node></scene>)");
   engine::Engine eng(Headless(assets.Dir(), 320, 180));
   eng.Control().Load_Scene("S");
   eng.Step_Headless();
   auto& v = eng.Views();
-  v.Create("Red", 0, 1, 1);     // the camera's centre
+  v.Create("Red", 0, 1, 1);  // the camera's centre
   View blue = v.Create("Blue", 0, 4, -1);
   std::string png = assets.Dir() + "/shot.png";
   ASSERT_TRUE(eng.Screenshot(png));
@@ -210,7 +215,9 @@ TEST(Screenshot, A_Baked_Sprite_Looks_As_Drawn_And_Follows_Its_Size) {
   assets.Prefab("Ground", R"(<prefab><sprite w="4" h="4" bake="true">
       <shape type="rect" fill="#00ff00"/><shape type="rect" x="1" w="2" h="4" fill="#0000ff"/>
     </sprite></prefab>)");
-  assets.Scene("S", R"(<scene><node name="Main Camera"><camera size="5" background="#000000"/></node></scene>)");
+  assets.Scene(
+      "S",
+      R"(<scene><node name="Main Camera"><camera size="5" background="#000000"/></node></scene>)");
   engine::Engine eng(Headless(assets.Dir(), 320, 180));
   eng.Control().Load_Scene("S");
   eng.Step_Headless();
@@ -220,7 +227,8 @@ TEST(Screenshot, A_Baked_Sprite_Looks_As_Drawn_And_Follows_Its_Size) {
   Pixel left = Read_Pixel(png, 160 - 18, 90), right = Read_Pixel(png, 160 + 18, 90);
   EXPECT_EQ(left.g, 255);
   EXPECT_EQ(right.b, 255);
-  EXPECT_EQ(Read_Pixel(png, 160 - 45, 90).r + Read_Pixel(png, 160 - 45, 90).g, 0) << "2.5 units left: outside";
+  EXPECT_EQ(Read_Pixel(png, 160 - 45, 90).r + Read_Pixel(png, 160 - 45, 90).g, 0)
+      << "2.5 units left: outside";
   eng.Views().Set_Size(g, 6, 4);
   ASSERT_TRUE(eng.Screenshot(png));
   EXPECT_EQ(Read_Pixel(png, 160 - 45, 90).g, 255) << "wider now, re-baked";
@@ -229,9 +237,15 @@ TEST(Screenshot, A_Baked_Sprite_Looks_As_Drawn_And_Follows_Its_Size) {
 TEST(Screenshot, A_Baked_See_Through_Sprite_Keeps_Its_Colour) {
   Temp_Assets assets;
   // Half-transparent white over black must read mid grey, baked or not.
-  assets.Prefab("Glass", R"(<prefab><sprite w="2" h="2" bake="true"><shape type="rect" fill="#ffffff80"/></sprite></prefab>)");
-  assets.Prefab("Plain", R"(<prefab><sprite w="2" h="2"><shape type="rect" fill="#ffffff80"/></sprite></prefab>)");
-  assets.Scene("S", R"(<scene><node name="Main Camera"><camera size="5" background="#000000"/></node></scene>)");
+  assets.Prefab(
+      "Glass",
+      R"(<prefab><sprite w="2" h="2" bake="true"><shape type="rect" fill="#ffffff80"/></sprite></prefab>)");
+  assets.Prefab(
+      "Plain",
+      R"(<prefab><sprite w="2" h="2"><shape type="rect" fill="#ffffff80"/></sprite></prefab>)");
+  assets.Scene(
+      "S",
+      R"(<scene><node name="Main Camera"><camera size="5" background="#000000"/></node></scene>)");
   engine::Engine eng(Headless(assets.Dir(), 320, 180));
   eng.Control().Load_Scene("S");
   eng.Step_Headless();
@@ -249,7 +263,9 @@ TEST(Screenshot, Draws_By_Order_Then_Height_And_Canvases_On_Top) {
   assets.Prefab("Sq", R"(<prefab><sprite type="rect" w="2" h="2" fill="#ffffff"/></prefab>)");
   assets.Prefab("Overlay", R"(<prefab><node name="Canvas"><canvas/>
       <node name="Fill"><sprite type="rect" w="100" h="100" fill="#00ff00"/></node></node></prefab>)");
-  assets.Scene("S", R"(<scene><node name="Main Camera"><camera size="5" background="#000000"/></node></scene>)");
+  assets.Scene(
+      "S",
+      R"(<scene><node name="Main Camera"><camera size="5" background="#000000"/></node></scene>)");
   engine::Engine eng(Headless(assets.Dir(), 320, 180));
   eng.Control().Load_Scene("S");
   eng.Step_Headless();

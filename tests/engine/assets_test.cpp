@@ -1,8 +1,7 @@
 // Every shipped prefab and scene, the prefab format's checks, shapes, rich
 // text and sound.
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +39,8 @@ TEST(Shipped_Assets, Every_Prefab_And_Scene_Parses_And_Is_Well_Formed) {
 
 TEST(Shipped_Assets, The_Game_Finds_What_It_Asks_For) {
   engine::Prefab_Library lib(Assets());
-  std::vector<std::string> hero_states{"Idle", "Run", "Attack", "Gather", "Build_Repair", "Die", "Respawn"};
+  std::vector<std::string> hero_states{"Idle",         "Run", "Attack", "Gather",
+                                       "Build_Repair", "Die", "Respawn"};
   auto hero = engine::Prefab_Animator_States(lib, "Hero");
   EXPECT_EQ(hero[""], hero_states);
   for (int i = 1; i <= 5; ++i) {
@@ -51,17 +51,20 @@ TEST(Shipped_Assets, The_Game_Finds_What_It_Asks_For) {
       states.insert(names.begin(), names.end());
     EXPECT_EQ(states, (std::set<std::string>{"Idle", "Run", "Attack", "Die", "Respawn"}));
   }
-  for (const char* path : {"Maps/Map_Open_World", "Maps/Map_Confrontation_1", "Maps/Map_Confrontation_2",
-                           "Maps/Map_Confrontation_3", "Maps/Map_Crimson_Land", "Effects/Darkness",
-                           "GUI/Loading_Sign", "GUI/Connection_Lost", "Mine", "Unit_Status"})
+  for (const char* path :
+       {"Maps/Map_Open_World", "Maps/Map_Confrontation_1", "Maps/Map_Confrontation_2",
+        "Maps/Map_Confrontation_3", "Maps/Map_Crimson_Land", "Effects/Darkness", "GUI/Loading_Sign",
+        "GUI/Connection_Lost", "Mine", "Unit_Status"})
     EXPECT_NE(lib.Prefab_At(path), nullptr) << path;
 
   engine::Scene scene;
   View h = lib.Instantiate(scene, *lib.Prefab_At("Hero"), 0);
-  for (const char* part : {"Cam_Target", "Hand_L", "Hand_R"}) EXPECT_NE(scene.Child(h, part), 0u) << part;
+  for (const char* part : {"Cam_Target", "Hand_L", "Hand_R"})
+    EXPECT_NE(scene.Child(h, part), 0u) << part;
   View st = lib.Instantiate(scene, *lib.Prefab_At("Unit_Status"), 0);
-  for (const char* part : {"rectTransform", "nick_obj", "nick", "health_obj", "healthbar_go", "healthbar_bg",
-                           "healthbar_fill", "buildbar_go", "buildbar_bg", "buildbar_fill", "health"})
+  for (const char* part :
+       {"rectTransform", "nick_obj", "nick", "health_obj", "healthbar_go", "healthbar_bg",
+        "healthbar_fill", "buildbar_go", "buildbar_bg", "buildbar_fill", "health"})
     EXPECT_NE(scene.Child(st, part), 0u) << part;
   View sign = lib.Instantiate(scene, *lib.Prefab_At("GUI/Loading_Sign"), 0);
   ASSERT_NE(scene.Child(sign, "Canvas"), 0u);
@@ -73,20 +76,47 @@ TEST(Shipped_Assets, The_Game_Finds_What_It_Asks_For) {
     for (const auto& n : names) EXPECT_NE(s.Find(n), 0u) << scene_name << ": " << n;
     return s.Main_Camera() != 0;
   };
-  EXPECT_TRUE(names_in("Game", {"GAME", "Main Camera", "Canvas", "InputField", "client_version",
-                                "build_version", "Info_from_Server", "Title", "Lobby", "News_Star"}));
-  EXPECT_TRUE(names_in("Game1", {"Main Camera", "Canvas", "Top_Right_Block_GUI", "Time", "Day",
-                                 "metal_amount", "meat_amount", "Level", "Exp_amount", "Limit_amount",
-                                 "Exp_txt", "health_amount", "food_amount", "Healthbar", "Food_bar",
-                                 "Exp_bar", "Cook_button", "Craft_button", "build_Repair_Button",
-                                 "gather_Button", "World_Canvas_Static", "World_Canvas_Dynamic",
-                                 "EventSystem", "BUILDINGS", "UNITS", "ITEMS", "CORPSES", "SOURCES",
-                                 "Mobile_Controller_Handle_Move", "Move_Stick", "Move_Stick_Base"}));
+  EXPECT_TRUE(
+      names_in("Game", {"GAME", "Main Camera", "Canvas", "InputField", "client_version",
+                        "build_version", "Info_from_Server", "Title", "Lobby", "News_Star"}));
+  EXPECT_TRUE(names_in("Game1", {"Main Camera",
+                                 "Canvas",
+                                 "Top_Right_Block_GUI",
+                                 "Time",
+                                 "Day",
+                                 "metal_amount",
+                                 "meat_amount",
+                                 "Level",
+                                 "Exp_amount",
+                                 "Limit_amount",
+                                 "Exp_txt",
+                                 "health_amount",
+                                 "food_amount",
+                                 "Healthbar",
+                                 "Food_bar",
+                                 "Exp_bar",
+                                 "Cook_button",
+                                 "Craft_button",
+                                 "build_Repair_Button",
+                                 "gather_Button",
+                                 "World_Canvas_Static",
+                                 "World_Canvas_Dynamic",
+                                 "EventSystem",
+                                 "BUILDINGS",
+                                 "UNITS",
+                                 "ITEMS",
+                                 "CORPSES",
+                                 "SOURCES",
+                                 "Mobile_Controller_Handle_Move",
+                                 "Move_Stick",
+                                 "Move_Stick_Base"}));
 }
 
 TEST(Prefab_Format, Typos_Cycles_And_Missing_Instances_Are_Reported) {
   Temp_Assets assets;
-  assets.Prefab("Typo", R"(<prefab><sprite w="1" hieght="2"><shape type="hexagon" fill="#12"/></sprite><nod/></prefab>)");
+  assets.Prefab(
+      "Typo",
+      R"(<prefab><sprite w="1" hieght="2"><shape type="hexagon" fill="#12"/></sprite><nod/></prefab>)");
   assets.Prefab("Loop_A", R"(<prefab><instance asset="Loop_B"/></prefab>)");
   assets.Prefab("Loop_B", R"(<prefab><instance asset="Loop_A"/></prefab>)");
   assets.Prefab("Hollow", R"(<prefab><instance asset="Not_There"/>
@@ -113,8 +143,10 @@ TEST(Prefab_Format, Typos_Cycles_And_Missing_Instances_Are_Reported) {
 
 TEST(Prefab_Format, Instances_Take_Their_Place_Name_And_Tint) {
   Temp_Assets assets;
-  assets.Prefab("Part", R"(<prefab x="1"><sprite w="1" h="1" color="1 1 1 1"/><node name="Sub"/></prefab>)");
-  assets.Prefab("Whole", R"(<prefab><instance asset="Part" name="Left" x="2" scale="2" tint="0.5 1 1 1"/>
+  assets.Prefab(
+      "Part", R"(<prefab x="1"><sprite w="1" h="1" color="1 1 1 1"/><node name="Sub"/></prefab>)");
+  assets.Prefab("Whole",
+                R"(<prefab><instance asset="Part" name="Left" x="2" scale="2" tint="0.5 1 1 1"/>
       <instance asset="Part" name="Right" active="false"/></prefab>)");
   engine::Prefab_Library lib(assets.Dir());
   engine::Scene scene;
@@ -134,8 +166,11 @@ TEST(Prefab_Format, Instances_Take_Their_Place_Name_And_Tint) {
 float Area(const std::vector<engine::Sprite_Vertex>& v, float min_alpha) {
   float a = 0;
   for (size_t i = 0; i + 2 < v.size(); i += 3) {
-    if (v[i].color.a < min_alpha || v[i + 1].color.a < min_alpha || v[i + 2].color.a < min_alpha) continue;
-    a += std::fabs((v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) - (v[i + 2].x - v[i].x) * (v[i + 1].y - v[i].y)) / 2;
+    if (v[i].color.a < min_alpha || v[i + 1].color.a < min_alpha || v[i + 2].color.a < min_alpha)
+      continue;
+    a += std::fabs((v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) -
+                   (v[i + 2].x - v[i].x) * (v[i + 1].y - v[i].y)) /
+         2;
   }
   return a;
 }
@@ -151,8 +186,14 @@ TEST(Shapes, Solid_Fills_Cover_Their_Area_At_Any_Size) {
       {"rect", engine::Shape_Kind::Rect, {}, 1},
       {"circle", engine::Shape_Kind::Circle, {}, 3.14159f * 0.25f},
       {"ring", engine::Shape_Kind::Ring, {}, 3.14159f * (0.25f - 0.16f)},
-      {"concave L", engine::Shape_Kind::Polygon, {{0, 0}, {1, 0}, {1, 0.4f}, {0.4f, 0.4f}, {0.4f, 1}, {0, 1}}, 0.64f},
-      {"clockwise L", engine::Shape_Kind::Polygon, {{0, 1}, {0.4f, 1}, {0.4f, 0.4f}, {1, 0.4f}, {1, 0}, {0, 0}}, 0.64f},
+      {"concave L",
+       engine::Shape_Kind::Polygon,
+       {{0, 0}, {1, 0}, {1, 0.4f}, {0.4f, 0.4f}, {0.4f, 1}, {0, 1}},
+       0.64f},
+      {"clockwise L",
+       engine::Shape_Kind::Polygon,
+       {{0, 1}, {0.4f, 1}, {0.4f, 0.4f}, {1, 0.4f}, {1, 0}, {0, 0}},
+       0.64f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,7 +226,8 @@ TEST(Shapes, Gradient_Outline_And_Shadow) {
   std::vector<engine::Sprite_Vertex> tris;
   engine::Tessellate(sp, 0.01f, tris);
   ASSERT_FALSE(tris.empty());
-  EXPECT_EQ(tris.front().color.r + tris.front().color.g + tris.front().color.b, 0) << "shadow first, black";
+  EXPECT_EQ(tris.front().color.r + tris.front().color.g + tris.front().color.b, 0)
+      << "shadow first, black";
   bool top_red = false, bottom_blue = false, green = false;
   for (const auto& v : tris) {
     if (v.color.a < 1) continue;
@@ -235,7 +277,8 @@ TEST(Rich_Text, Renders_Latin_And_Cyrillic_Through_The_Cache) {
   Temp_Assets assets;
   assets.Prefab("Label", R"(<prefab><node name="Canvas"><canvas/>
       <node name="T"><text value="Level <b>5</b> День" size="60"/></node></node></prefab>)");
-  assets.Scene("S", R"(<scene><node name="Main Camera"><camera background="#000000"/></node></scene>)");
+  assets.Scene("S",
+               R"(<scene><node name="Main Camera"><camera background="#000000"/></node></scene>)");
   engine::Engine eng(Headless(assets.Dir(), 640, 360));
   eng.Control().Load_Scene("S");
   eng.Step_Headless();
@@ -247,7 +290,8 @@ TEST(Rich_Text, Renders_Latin_And_Cyrillic_Through_The_Cache) {
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
   int lit = 0;
   for (int y = 0; y < rgba->h; ++y)
-    for (int x = 0; x < rgba->w; ++x) lit += static_cast<const Uint8*>(rgba->pixels)[y * rgba->pitch + x * 4] > 128;
+    for (int x = 0; x < rgba->w; ++x)
+      lit += static_cast<const Uint8*>(rgba->pixels)[y * rgba->pitch + x * 4] > 128;
   SDL_FreeSurface(rgba);
   SDL_FreeSurface(s);
   EXPECT_GT(lit, 200) << "the glyphs were drawn";

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "engine/engine.h"
 
@@ -28,8 +28,12 @@ class Temp_Assets {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
-  void Prefab(const std::string& path, const std::string& xml) { Write("prefabs/" + path + ".xml", xml); }
-  void Scene(const std::string& name, const std::string& xml) { Write("scenes/" + name + ".xml", xml); }
+  void Prefab(const std::string& path, const std::string& xml) {
+    Write("prefabs/" + path + ".xml", xml);
+  }
+  void Scene(const std::string& name, const std::string& xml) {
+    Write("scenes/" + name + ".xml", xml);
+  }
   std::string Dir() const { return dir_.string(); }
 
  private:

@@ -227,7 +227,8 @@ TEST(Engine_Control, Time_Scale_Zero_Stops_Fixed_Steps_Not_Frames) {
 
 TEST(Engine_Control, Screen_Canvas_And_Camera) {
   Temp_Assets assets;
-  assets.Scene("S", R"(<scene><node name="Main Camera" x="10" y="-4"><camera size="5"/></node></scene>)");
+  assets.Scene(
+      "S", R"(<scene><node name="Main Camera" x="10" y="-4"><camera size="5"/></node></scene>)");
   engine::Engine eng(Headless(assets.Dir(), 1920, 1080));
   eng.Control().Load_Scene("S");
   eng.Step_Headless();

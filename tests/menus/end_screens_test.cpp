@@ -54,7 +54,8 @@ TEST_F(End_Screens, DefeatObjectsAreMadeOnceAndAgainAfterClosing) {
   Enter_Game(2);
   game->Defeat_Window_Create();
   game->Defeat_Window_Create();  // a defeat while the window still shows
-  for (const char* asset : {"GUI/Defeat_Window/Defeat_Window", "GUI/Booster/Get_Life_Booster", "GUI/Button"})
+  for (const char* asset :
+       {"GUI/Defeat_Window/Defeat_Window", "GUI/Booster/Get_Life_Booster", "GUI/Button"})
     EXPECT_EQ(Count(asset), 1u) << asset;
   EXPECT_EQ(view.Text(view.Child(game->defeat_Window, "defeat")), "Вы погибли");
   View_Position life = view.Local_Position(game->life_Booster_Button);
@@ -74,10 +75,12 @@ TEST_F(End_Screens, DefeatObjectsAreMadeOnceAndAgainAfterClosing) {
   EXPECT_EQ(game->defeat_Window, 0u);
   EXPECT_EQ(game->life_Booster_Button, 0u);
   EXPECT_EQ(game->restart_Button, 0u);
-  for (const char* asset : {"GUI/Defeat_Window/Defeat_Window", "GUI/Booster/Get_Life_Booster", "GUI/Button"})
+  for (const char* asset :
+       {"GUI/Defeat_Window/Defeat_Window", "GUI/Booster/Get_Life_Booster", "GUI/Button"})
     EXPECT_EQ(Count(asset), 0u) << asset;
   game->Defeat_Window_Create();
-  for (const char* asset : {"GUI/Defeat_Window/Defeat_Window", "GUI/Booster/Get_Life_Booster", "GUI/Button"})
+  for (const char* asset :
+       {"GUI/Defeat_Window/Defeat_Window", "GUI/Booster/Get_Life_Booster", "GUI/Button"})
     EXPECT_EQ(Count(asset), 1u) << asset;
 }
 

@@ -116,7 +116,8 @@ TEST_F(Main_Menu, ChoosingAMissionHighlightsOnlyIt) {
   game->Menu_Button_Pressed("Mission", 3);
   game->Menu_Button_Pressed("Mission", 2);
   const Color dim{0, 0, 0, 0.5f}, chosen{0, 1, 0.1014817f, 0.5f};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(view.Get_Color(w.mission_bg[i]), i == 1 ? chosen : dim) << i;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(view.Get_Color(w.mission_bg[i]), i == 1 ? chosen : dim) << i;
   EXPECT_EQ(game->map_Code, 2);
   EXPECT_EQ(w.mission_code, 2);
   EXPECT_EQ(Text_Of(w.description), game->dictionary.at("mission_2_Description"));
@@ -160,9 +161,12 @@ TEST_F(Main_Menu, ClosingTheMissionsHidesTheStartButton) {
 }
 
 TEST_F(Main_Menu, TheMenuScalesWithTheScreenHeightButKeepsItsWidth) {
-  for (auto [w, h, scale] : {std::tuple{1920, 1080, 1.0f}, {2560, 1440, 1440 / 1080.0f},
-                             {1280, 720, 720 / 1080.0f}, {1440, 1080, 0.75f},
-                             {2400, 1080, 1.0f}, {1080, 1920, 1080 / 1920.0f}}) {
+  for (auto [w, h, scale] : {std::tuple{1920, 1080, 1.0f},
+                             {2560, 1440, 1440 / 1080.0f},
+                             {1280, 720, 720 / 1080.0f},
+                             {1440, 1080, 0.75f},
+                             {2400, 1080, 1.0f},
+                             {1080, 1920, 1080 / 1920.0f}}) {
     Menu_World world;
     world.engine.width = w;
     world.engine.height = h;
@@ -223,7 +227,8 @@ TEST_F(Main_Menu, PrivacyPolicyOpensTheConfiguredLink) {
   game->Menu_Button_Pressed("Privacy_Policy", 0);
   prefs.Set_String("privacy_url", "https://example.org/p.html");
   game->Menu_Button_Pressed("Privacy_Policy", 0);
-  EXPECT_EQ(web.Opened(), (std::vector<std::string>{default_privacy_url, "https://example.org/p.html"}));
+  EXPECT_EQ(web.Opened(),
+            (std::vector<std::string>{default_privacy_url, "https://example.org/p.html"}));
 }
 
 TEST_F(Main_Menu, SettingsAreStoredClampedAndApplied) {

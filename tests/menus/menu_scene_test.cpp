@@ -13,11 +13,18 @@
 
 namespace {
 
-const char* const our_prefabs[] = {
-    "GUI/News_Window", "GUI/Missions_Window/Missions_Window", "GUI/Settings_Window",
-    "GUI/Victory_Screen", "GUI/Defeat_Window/Defeat_Window", "GUI/Booster/Get_Life_Booster",
-    "GUI/Button", "GUI/Booster/Booster_Window", "GUI/Booster/Get_Booster_Button",
-    "GUI/Loading_anim", "GUI/Close_X", Local_Advert_Provider::advert_asset};
+const char* const our_prefabs[] = {"GUI/News_Window",
+                                   "GUI/Missions_Window/Missions_Window",
+                                   "GUI/Settings_Window",
+                                   "GUI/Victory_Screen",
+                                   "GUI/Defeat_Window/Defeat_Window",
+                                   "GUI/Booster/Get_Life_Booster",
+                                   "GUI/Button",
+                                   "GUI/Booster/Booster_Window",
+                                   "GUI/Booster/Get_Booster_Button",
+                                   "GUI/Loading_anim",
+                                   "GUI/Close_X",
+                                   Local_Advert_Provider::advert_asset};
 
 struct Engine_Menu {
   engine::Engine eng;
@@ -76,7 +83,9 @@ struct Engine_Menu {
     for (int i = 0; i < 6; ++i) eng.Step_Headless();  // let animations and downloads land
     EXPECT_TRUE(eng.Screenshot(std::string(dir) + "/" + name + ".png"));
   }
-  bool Showing(View v) { return v && eng.Views().Exists(v) && eng.Scene_Graph().Active_In_Hierarchy(v); }
+  bool Showing(View v) {
+    return v && eng.Views().Exists(v) && eng.Scene_Graph().Active_In_Hierarchy(v);
+  }
 };
 
 TEST(Menu_Prefabs, ParseAndInstantiateWithoutErrors) {

@@ -115,7 +115,8 @@ class Local_HTTP_Server {
       status = "404 Not Found";
       body = "not here";
     }
-    Send_All(c, "HTTP/1.0 " + status + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+    Send_All(c, "HTTP/1.0 " + status +
+                    "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
                     std::to_string(body.size()) + "\r\n\r\n" + body);
   }
 };
@@ -249,11 +250,14 @@ TEST(Curl_Web_Client_Test, CancellingEndsADownloadThatHangs) {
 
 TEST(Clean_UTF8_Test, KeepsGoodTextAndReplacesBadBytes) {
   EXPECT_EQ(Clean_UTF8("Привет, world"), "Привет, world");
-  EXPECT_EQ(Clean_UTF8("a\xff" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(Clean_UTF8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");      // overlong '/'
+  EXPECT_EQ(Clean_UTF8("a\xff"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(Clean_UTF8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");                  // overlong '/'
   EXPECT_EQ(Clean_UTF8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
-  EXPECT_EQ(Clean_UTF8("\xE2\x82"), "\xEF\xBF\xBD\xEF\xBF\xBD");      // cut short
-  EXPECT_EQ(Clean_UTF8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");      // outside the BMP
+  EXPECT_EQ(Clean_UTF8("\xE2\x82"), "\xEF\xBF\xBD\xEF\xBF\xBD");                  // cut short
+  EXPECT_EQ(Clean_UTF8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");                  // outside the BMP
 }
 
 }  // namespace

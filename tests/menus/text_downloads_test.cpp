@@ -1,12 +1,12 @@
 // Background downloads: results reach the main thread only through
 // Deliver, and a pile of requests against a hanging server stays bounded.
+#include "menus/text_downloads.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-
-#include "menus/text_downloads.h"
 
 namespace {
 
@@ -47,8 +47,10 @@ TEST(Text_Downloads_Test, ResultsArriveOnlyThroughDeliverAndTheQueueIsBounded) {
     const int asked = static_cast<int>(Text_Downloads::max_in_flight) + 4;
     for (int i = 0; i < asked; ++i)
       downloads.Request("u" + std::to_string(i), [&](const Web_Result& r) {
-        if (r.ok) texts.push_back(r.text);
-        else ++failures;
+        if (r.ok)
+          texts.push_back(r.text);
+        else
+          ++failures;
       });
     client.Wait_For(static_cast<int>(Text_Downloads::max_in_flight));
     EXPECT_EQ(downloads.Deliver(), 4);  // the refused ones fail at once

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <pugixml.hpp>
 #include <regex>
+#include <set>
 
 #include "menu_world.h"
 #include "menus/translation_keys.h"
@@ -114,8 +114,8 @@ class Broken_Translations : public Translations {
   std::filesystem::path dir;
   void SetUp() override {
     dir = std::filesystem::temp_directory_path() /
-          ("brumvale_tr_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          ("brumvale_tr_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     game->translations_dir = dir.string();
   }

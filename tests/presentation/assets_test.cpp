@@ -86,7 +86,8 @@ std::set<std::string> Literal_Requests() {
   const std::regex folder_path(
       "\"((?:Effects|GUI|Items|Building|Alien|Human|Maps)/[A-Za-z0-9_/]*[A-Za-z0-9_])\"");
   const std::regex bare_create("Create\\(\"([A-Za-z0-9_]+)\"");
-  for (const auto& entry : fs::recursive_directory_iterator(fs::path(BRUMVALE_SOURCE_DIR) / "src")) {
+  for (const auto& entry :
+       fs::recursive_directory_iterator(fs::path(BRUMVALE_SOURCE_DIR) / "src")) {
     if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h") continue;
     if (entry.path().string().find("/engine/") != std::string::npos) continue;
     std::ifstream in(entry.path());
@@ -130,8 +131,10 @@ class Assets_Test : public ::testing::Test {
     if (!lib.Prefab_At(r.path)) return {r.path + ": missing"};
     for (const std::string& p : engine::Validate_Prefab(lib, r.path)) problems.push_back(p);
     View v = engine_->Views().Create(r.path, 0, 0, 0);
-    if (!v) problems.push_back(r.path + ": does not instantiate");
-    else engine_->Views().Destroy(v);
+    if (!v)
+      problems.push_back(r.path + ": does not instantiate");
+    else
+      engine_->Views().Destroy(v);
     auto by_object = engine::Prefab_Animator_States(lib, r.path);
     for (const std::string& s : r.states) {
       bool found = false;
@@ -173,11 +176,12 @@ TEST(Sound_Clips, EveryClipTheGameCanPlayIsSynthesised) {
   g.Fill_Catalogue();
   // The attack and hit sounds of every unit and building, the claw slices
   // the queue picks among, and the named clips.
-  std::set<int> wanted = {pistol_shoot, machine_gun_shoot, simple_turret_shot, slice_1, slice_2,
-                          slice_3, acid_explosion};
+  std::set<int> wanted = {pistol_shoot, machine_gun_shoot, simple_turret_shot, slice_1,
+                          slice_2,      slice_3,           acid_explosion};
   for (int t = 1; t < catalogue_Size; ++t) {
     Physics_Object* b = nullptr;
-    if (g.object_type[t] == unit_OT) b = g.Load_Unit_Template(t);
+    if (g.object_type[t] == unit_OT)
+      b = g.Load_Unit_Template(t);
     else if (g.object_type[t] == building_OT || g.object_type[t] == surface_OT)
       b = g.Load_Building_Template(t);
     if (!b || !b->vars) continue;

@@ -71,11 +71,11 @@ TEST_F(Bars_Test, BuildBarFollowsProgressAndHidesWhenFinished) {
 TEST_F(Bars_Test, HeroHealthRoundsTiesToEven) {
   struct Case {
     float health;
-    const char* hud, *head;
+    const char *hud, *head;
   };
-  for (Case c : {Case{57.25f, "57.2/100", "57"}, Case{56.5f, "56.5/100", "56"},
-                 Case{57.5f, "57.5/100", "58"}, Case{100, "100/100", "100"},
-                 Case{0, "0/100", "0"}}) {
+  for (Case c :
+       {Case{57.25f, "57.2/100", "57"}, Case{56.5f, "56.5/100", "56"},
+        Case{57.5f, "57.5/100", "58"}, Case{100, "100/100", "100"}, Case{0, "0/100", "0"}}) {
     VARS* h = Hero(c.health);
     g.Healthbar_Update(h);
     EXPECT_EQ(view.Text(g.health_amount_GUI), c.hud) << c.health;

@@ -103,8 +103,10 @@ TEST(View_Math, RotationLerpTakesTheShorterWayAndClamps) {
   // Normalised lerp is not linear in angle: a quarter of the way to 90 falls
   // a little short of 22.5 degrees.
   float quarter = GAME::Lerp_Rotation_Z(0, 90, 0.25f);
-  EXPECT_NEAR(quarter, 2 * std::atan2(0.25f * std::sin(0.785398f),
-                                      0.75f + 0.25f * std::cos(0.785398f)) * 57.29578f, 1e-3);
+  EXPECT_NEAR(
+      quarter,
+      2 * std::atan2(0.25f * std::sin(0.785398f), 0.75f + 0.25f * std::cos(0.785398f)) * 57.29578f,
+      1e-3);
   EXPECT_LT(quarter, 22.5f);
 }
 

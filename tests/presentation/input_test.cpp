@@ -31,9 +31,8 @@ TEST_F(Input_Test, KeyboardTableSteersTheEightDirections) {
     std::initializer_list<const char*> keys;
     float angle;
   };
-  const Case cases[] = {{{"D"}, 0},        {{"W", "D"}, 45},  {{"W"}, 90},
-                        {{"W", "A"}, 135}, {{"A"}, 180},      {{"A", "S"}, 225},
-                        {{"S"}, -90},      {{"S", "D"}, 315}};
+  const Case cases[] = {{{"D"}, 0},   {{"W", "D"}, 45},  {{"W"}, 90},  {{"W", "A"}, 135},
+                        {{"A"}, 180}, {{"A", "S"}, 225}, {{"S"}, -90}, {{"S", "D"}, 315}};
   for (const Case& c : cases) {
     hero->moving_Angle = 1234;
     Keys(c.keys);

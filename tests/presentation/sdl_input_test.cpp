@@ -1,10 +1,11 @@
 // The input layer through real SDL events: keys pushed onto SDL's queue, a
 // virtual game controller attached with SDL_JoystickAttachVirtual, touches
 // with finger ids and mouse clicks read as touches.
+#include "presentation/input/sdl_input.h"
+
 #include <SDL.h>
 
 #include "fixture.h"
-#include "presentation/input/sdl_input.h"
 
 namespace {
 

@@ -92,7 +92,6 @@ class First_Base : public Game_Fixture {
     return placed->finished ? placed : nullptr;
   }
 
-
   // The nearest deposit at least `min_cells` away from the base's middle.
   Source* Nearest_Deposit(int min_cells) {
     Source* best = nullptr;
@@ -101,7 +100,8 @@ class First_Base : public Game_Fixture {
       int dx = s->mapX - base_x, dy = s->mapY - base_y;
       if (std::max(std::abs(dx), std::abs(dy)) < min_cells) continue;
       int d = dx * dx + dy * dy;
-      if (d < best_d && !game->map(s->mapX, s->mapY).building && !game->map(s->mapX, s->mapY).floor) {
+      if (d < best_d && !game->map(s->mapX, s->mapY).building &&
+          !game->map(s->mapX, s->mapY).floor) {
         best_d = d;
         best = s;
       }
@@ -124,7 +124,8 @@ TEST_F(First_Base, AFirstBaseSurvivesTheFirstNightAndThenCraftsAndCooks) {
   // A shaft on that deposit, so that it pays for the rest of the day.
   VARS* shaft_1 = Build_Here(shaft, 400);
   ASSERT_NE(shaft_1, nullptr);
-  EXPECT_NE(std::find(game->shafts_DATA.begin(), game->shafts_DATA.end(), shaft_1), game->shafts_DATA.end());
+  EXPECT_NE(std::find(game->shafts_DATA.begin(), game->shafts_DATA.end(), shaft_1),
+            game->shafts_DATA.end());
 
   // Floors on the 3 x 3 block around the start, then walls and two turrets
   // on the ring and a repair tower in the middle, where the hero stays.
@@ -145,14 +146,16 @@ TEST_F(First_Base, AFirstBaseSurvivesTheFirstNightAndThenCraftsAndCooks) {
     }
   ASSERT_EQ(turrets.size(), 2u);
   for (VARS* t : turrets)
-    EXPECT_NE(std::find(game->attack_able_objects.begin(), game->attack_able_objects.end(), t->physics_Object),
+    EXPECT_NE(std::find(game->attack_able_objects.begin(), game->attack_able_objects.end(),
+                        t->physics_Object),
               game->attack_able_objects.end());
   ASSERT_TRUE(Walk_To_Cell(base_x, base_y));
   while (Metal() < 160) Ticks(10);  // the shaft pays the tower
   VARS* tower = Build_Here(repair_Tower, 300);
   ASSERT_NE(tower, nullptr);
-  EXPECT_NE(std::find(game->repair_towers.begin(), game->repair_towers.end(), tower->physics_Object),
-            game->repair_towers.end());
+  EXPECT_NE(
+      std::find(game->repair_towers.begin(), game->repair_towers.end(), tower->physics_Object),
+      game->repair_towers.end());
   EXPECT_FLOAT_EQ(hero->takes_up_Limit, 9 * 0.05f + 6 * 0.2f + 2 * 1.5f + 5 + 1);
 
   // The night, from the hero's place in the middle of the walls.
@@ -163,7 +166,8 @@ TEST_F(First_Base, AFirstBaseSurvivesTheFirstNightAndThenCraftsAndCooks) {
   for (int t = 0; t < 40000 && !(game->days == 1 && game->hours >= 6); ++t) {
     Ticks(1);
     for (VARS* turret : turrets)
-      turret_aimed = turret_aimed || (turret->attack_target && turret->attack_target->team == aliens_Team);
+      turret_aimed =
+          turret_aimed || (turret->attack_target && turret->attack_target->team == aliens_Team);
     tower_worked = tower_worked || (tower->build_repair && tower->building_repairing_object);
     if (hero->dead) break;
   }
@@ -197,7 +201,8 @@ TEST_F(First_Base, AFirstBaseSurvivesTheFirstNightAndThenCraftsAndCooks) {
   ASSERT_NE(Build_Here(food_Synthesizer, 300), nullptr);
   // Pick up the meat the aliens dropped.
   for (Item* it : std::vector<Item*>(game->items_DATA))
-    if (it->type == meat_R && game->Get_Inventory_Value(hero, meat_R) < 10) Walk_To_Cell(it->map_X, it->map_Y);
+    if (it->type == meat_R && game->Get_Inventory_Value(hero, meat_R) < 10)
+      Walk_To_Cell(it->map_X, it->map_Y);
   ASSERT_TRUE(Walk_To_Cell(base_x + 1, work_y));
   Ticks(2);
   EXPECT_TRUE(hero->near_food_synthesizer);
@@ -214,7 +219,8 @@ TEST_F(First_Base, AFirstBaseSurvivesTheFirstNightAndThenCraftsAndCooks) {
     f << "# A first base on mission 2, seed 12345: mine by hand, a shaft, floors,\n"
          "# walls, two turrets and a repair tower, the first night, then a\n"
          "# constructor (a pistol crafted) and a food synthesizer (meat cooked).\n"
-         "# brumvale --headless --map 2 --seed 12345 --script examples/first_base.script --dump out.json\n";
+         "# brumvale --headless --map 2 --seed 12345 --script examples/first_base.script --dump "
+         "out.json\n";
     for (const std::string& line : script) f << line << "\n";
   }
 }
@@ -223,8 +229,9 @@ TEST_F(First_Base, AFirstBaseSurvivesTheFirstNightAndThenCraftsAndCooks) {
 // mode, which must end with the same base standing.
 TEST(First_Base_Script, TheExampleScriptBuildsTheSameBaseInTheHeadlessProgram) {
   std::string dump = ::testing::TempDir() + "first_base_dump.json";
-  std::string command = std::string(BRUMVALE_BINARY) + " --headless --map 2 --seed 12345 --script " +
-                        BRUMVALE_SOURCE_DIR + "/examples/first_base.script --dump " + dump + " > /dev/null 2>&1";
+  std::string command = std::string(BRUMVALE_BINARY) +
+                        " --headless --map 2 --seed 12345 --script " + BRUMVALE_SOURCE_DIR +
+                        "/examples/first_base.script --dump " + dump + " > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(dump);
   std::stringstream text;
@@ -236,7 +243,8 @@ TEST(First_Base_Script, TheExampleScriptBuildsTheSameBaseInTheHeadlessProgram) {
   std::regex building(R"re(\{"index":\d+,"unit_Type":(\d+),[^}]*"finished":true)re");
   std::string buildings = json.substr(json.find("\"buildings\":["));
   buildings = buildings.substr(0, buildings.find("]"));
-  for (auto it = std::sregex_iterator(buildings.begin(), buildings.end(), building); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(buildings.begin(), buildings.end(), building);
+       it != std::sregex_iterator(); ++it)
     ++finished[std::stoi((*it)[1])];
   EXPECT_EQ(finished[floor_1], 11);
   EXPECT_EQ(finished[wall_1], 6);

@@ -65,8 +65,8 @@ TEST(First_Night, TheHeroWithHisPistolLivesThroughTheFirstNightOrFallsFightingIt
   EXPECT_GT(most_holes, 0u);
   EXPECT_LT(farthest_hole, 3.0f);  // near him: within the rings around his cell
   EXPECT_GT(aliens_spawned, 0u);
-  EXPECT_GT(hero->experience, 0);                     // he killed some
-  EXPECT_GT(meat_dropped, 0);                          // and they left meat
+  EXPECT_GT(hero->experience, 0);  // he killed some
+  EXPECT_GT(meat_dropped, 0);      // and they left meat
   EXPECT_LT(g.mobs_DATA.size(), aliens_spawned);
   if (hero->dead) {
     EXPECT_NE(g.defeat_Window, 0u);

@@ -94,10 +94,10 @@ TEST(Window_Prefabs, ParseAndInstantiateWithoutErrors) {
   for (const std::string& e : g.eng.Prefabs().Instance_Errors()) ADD_FAILURE() << e;
   // Every part the code looks up is in the prefabs.
   engine::Engine_View& v = g.eng.Views();
-  for (const char* part : {"Place_Building_Button", "Building_Name", "Building_Description",
-                           "Building_Properties", "Selection_Frame", "Corner_Top_Left",
-                           "Corner_Top_Right", "Corner_Bottom_Right", "Wall_Class_Tab",
-                           "Craft_Class_Panel", "Picture_252"})
+  for (const char* part :
+       {"Place_Building_Button", "Building_Name", "Building_Description", "Building_Properties",
+        "Selection_Frame", "Corner_Top_Left", "Corner_Top_Right", "Corner_Bottom_Right",
+        "Wall_Class_Tab", "Craft_Class_Panel", "Picture_252"})
     EXPECT_NE(v.Child(g.game->build_Window, part), 0u) << part;
   for (const char* part : {"Craft_Item_Button", "Item_Name", "Item_Properties", "Weapon_Class_Tab",
                            "Legs_Armor_Class_Panel", "Picture_545"})
@@ -130,9 +130,9 @@ TEST_P(Window_Screens, EveryWindowStaysInsideTheScreen) {
     Physics_Object* hero = game.my_VARS->physics_Object;
     int cx = static_cast<int>(hero->x / game.map_cell_size) + 1;
     int cy = static_cast<int>(hero->y / game.map_cell_size);
-    VARS* constructor = game.Spawn_Building(0, cx * game.map_cell_size, cy * game.map_cell_size,
-                                            constructor_1, humans_Team, 100, game.my_VARS->index,
-                                            game.my_VARS, 0, 0);
+    VARS* constructor =
+        game.Spawn_Building(0, cx * game.map_cell_size, cy * game.map_cell_size, constructor_1,
+                            humans_Team, 100, game.my_VARS->index, game.my_VARS, 0, 0);
     ASSERT_NE(constructor, nullptr);
     constructor->finished = true;
     g.Steps(10);

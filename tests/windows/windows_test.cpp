@@ -1,9 +1,10 @@
 // The build, craft and inventory windows on the recording view: first
 // openings, class and cell selection, moving the selection, the texts, the
 // inventory's indicators and buttons, and taps on window parts.
+#include "economy/windows/windows.h"
+
 #include <gtest/gtest.h>
 
-#include "economy/windows/windows.h"
 #include "fixture.h"
 
 namespace {
@@ -21,15 +22,28 @@ class Windows : public Game_Fixture {
     ASSERT_NE(g.my_VARS, nullptr);
     ASSERT_NE(g.game_windows, nullptr);
     // The labels as the Russian file has them, so the texts can be read.
-    g.dictionary = {{"health", "Здоровье"}, {"durability", "Прочность"}, {"damage", "Урон"},
-                    {"build_time", "Время постройки"}, {"rate_of_fire", "Скорострельность"},
-                    {"attack_radius", "Радиус атаки"}, {"mining", "Добыча"},
-                    {"every_1_sec", "каждую секунду"}, {"of_metal", "металла"}, {"seconds_short", "сек."},
-                    {"limit_taking_up", "Лимит"}, {"cost", "Цена"},
-                    {"per_second", "в секунду"}, {"total_damage", "Общий урон"},
-                    {"firing_range", "Дальность"}, {"protection", "Защита"},
-                    {"use", "Взять"}, {"wear", "Надеть"}, {"_201", "Стена"},
-                    {"_201_d", "Простая стена."}, {"_230", "Шахта"}, {"_230_d", "Добывает."},
+    g.dictionary = {{"health", "Здоровье"},
+                    {"durability", "Прочность"},
+                    {"damage", "Урон"},
+                    {"build_time", "Время постройки"},
+                    {"rate_of_fire", "Скорострельность"},
+                    {"attack_radius", "Радиус атаки"},
+                    {"mining", "Добыча"},
+                    {"every_1_sec", "каждую секунду"},
+                    {"of_metal", "металла"},
+                    {"seconds_short", "сек."},
+                    {"limit_taking_up", "Лимит"},
+                    {"cost", "Цена"},
+                    {"per_second", "в секунду"},
+                    {"total_damage", "Общий урон"},
+                    {"firing_range", "Дальность"},
+                    {"protection", "Защита"},
+                    {"use", "Взять"},
+                    {"wear", "Надеть"},
+                    {"_201", "Стена"},
+                    {"_201_d", "Простая стена."},
+                    {"_230", "Шахта"},
+                    {"_230_d", "Добывает."},
                     {"_230_a", "Только на залежи."}};
   }
   Build_Window& build() { return g.game_windows->build; }
@@ -279,8 +293,9 @@ TEST_F(Windows, ArmourShowsItsProtection) {
   g.Craft_Window_Open();
   craft().Choose_Class("Body_Armor_Class");
   EXPECT_EQ(craft().selected_Item, body_armor_1);
-  EXPECT_EQ(Text(craft().building_Properties),
-            "\n<color=#ACADFF>Защита: <b>1.25</b></color>\n<color=#70FFE5>Цена: <b>1500</b></color>");
+  EXPECT_EQ(
+      Text(craft().building_Properties),
+      "\n<color=#ACADFF>Защита: <b>1.25</b></color>\n<color=#70FFE5>Цена: <b>1500</b></color>");
   g.Craft_Window_Move_Selection(0, -1);
   EXPECT_EQ(craft().selected_class, "Helmet_Class");
   for (int i = 0; i < 6; ++i) g.Craft_Window_Move_Selection(1, 0);
@@ -532,7 +547,7 @@ TEST_F(Windows, NumbersAreWrittenInTheShortestForm) {
     double value;
     const char* text;
   };
-  const Case numbers[] = {{100, "100"}, {1.5, "1.5"}, {0.1f, "0.1"}, {0, "0"},
+  const Case numbers[] = {{100, "100"},     {1.5, "1.5"},   {0.1f, "0.1"},         {0, "0"},
                           {26000, "26000"}, {-2.5, "-2.5"}, {12345678, "12345678"}};
   for (const Case& c : numbers) EXPECT_EQ(Window_Number(c.value), c.text) << c.value;
   struct Rate {

@@ -36,8 +36,7 @@ Craft_Class_GUI* Craft_Window::Class_Grid(const std::string& c) {
 }
 
 void Craft_Window::Set_Up() {
-  classes_Selection_List = {"Weapon_Class", "Helmet_Class", "Body_Armor_Class",
-                            "Legs_Armor_Class"};
+  classes_Selection_List = {"Weapon_Class", "Helmet_Class", "Body_Armor_Class", "Legs_Armor_Class"};
   auto item = [&](int type) { return game->Load_Item_Template(type); };
   weapon_Class_GUI = {};
   const int weapons[] = {pistol_I, automatic_pistol_I, shotgun_I, assault_rifle_I};
@@ -153,9 +152,9 @@ void Craft_Window::Choose_Item(int x, int y) {
         Window_Number(item->attack_Range) + "</b></color>\n<color=#70FFE5>" +
         game->Translate("cost") + ": <b>" + Window_Number(cost) + "</b></color>";
   } else if (Is_Armour(basic)) {
-    p = "\n<color=#ACADFF>" + game->Translate("protection") + ": <b>" +
-        Window_Number(item->armor) + "</b></color>\n<color=#70FFE5>" + game->Translate("cost") +
-        ": <b>" + Window_Number(cost) + "</b></color>";
+    p = "\n<color=#ACADFF>" + game->Translate("protection") + ": <b>" + Window_Number(item->armor) +
+        "</b></color>\n<color=#70FFE5>" + game->Translate("cost") + ": <b>" + Window_Number(cost) +
+        "</b></color>";
   }
 
   if (v) {

@@ -2,11 +2,10 @@
 // carries, the seven slots of what he wields and wears, the chosen item's
 // description, the "use" and "wear" indicators that equip it, and the
 // take-off and recycle buttons.
-#include "economy/windows/windows.h"
-
 #include <algorithm>
 
 #include "economy/item_text.h"
+#include "economy/windows/windows.h"
 
 namespace {
 
@@ -24,14 +23,22 @@ bool Is_Armour(int basic_type) { return basic_type >= helmet_BT && basic_type <=
 
 Inventory_Cell* Inventory_Window::Slot_Cell(int slot) {
   switch (slot) {
-    case weapon_slot_Left: return &weapon_Slot_Left_cell;
-    case weapon_slot_Right: return &weapon_Slot_Right_cell;
-    case helmet_slot: return &helmet_Slot_cell;
-    case body_Armor_slot: return &body_Armor_Slot_cell;
-    case legs_Armor_slot: return &legs_Armor_Slot_cell;
-    case gloves_slot: return &gloves_Slot_cell;
-    case boots_slot: return &boots_Slot_cell;
-    default: return nullptr;
+    case weapon_slot_Left:
+      return &weapon_Slot_Left_cell;
+    case weapon_slot_Right:
+      return &weapon_Slot_Right_cell;
+    case helmet_slot:
+      return &helmet_Slot_cell;
+    case body_Armor_slot:
+      return &body_Armor_Slot_cell;
+    case legs_Armor_slot:
+      return &legs_Armor_Slot_cell;
+    case gloves_slot:
+      return &gloves_Slot_cell;
+    case boots_slot:
+      return &boots_Slot_cell;
+    default:
+      return nullptr;
   }
 }
 
@@ -131,7 +138,8 @@ void Inventory_Window::Set_Up_Items() {
     items_grid[view->x][view->y] = view;
     // The canvas scales the whole window with the screen, so the icon needs
     // no screen factor of its own.
-    if (v && view->view) v->Set_Scale(view->view, grid_item_scale, grid_item_scale, grid_item_scale);
+    if (v && view->view)
+      v->Set_Scale(view->view, grid_item_scale, grid_item_scale, grid_item_scale);
   }
 
   struct Worn {
@@ -178,8 +186,8 @@ void Inventory_Window::Put_Selection_Frame(View on) {
 void Inventory_Window::Show_Description(bool show) {
   View_Service* v = game->view();
   if (!v) return;
-  for (View part : {item_Description_Window, item_Name_txt, item_Description_txt,
-                    item_Properties_txt})
+  for (View part :
+       {item_Description_Window, item_Name_txt, item_Description_txt, item_Properties_txt})
     if (part) v->Set_Active(part, show);
 }
 
@@ -195,21 +203,31 @@ void Inventory_Window::Choose_Item(int x, int y) {
 
   Remove_All_Use_Indicators();
   const bool rus = game->option_Language == RUS;
-  const int basic = view->item && In_Catalogue(view->item->type)
-                        ? game->basic_type_default[view->item->type]
-                        : 0;
+  const int basic =
+      view->item && In_Catalogue(view->item->type) ? game->basic_type_default[view->item->type] : 0;
   const float wear_scale = rus ? 0.01f : 0.011f;
   switch (basic) {
     case weapon_BT:
       Add_Use_Indicator(&weapon_Slot_Left_cell, "use", rus ? 0.008f : 0.011f, 1);
       Add_Use_Indicator(&weapon_Slot_Right_cell, "use", rus ? 0.008f : 0.011f, 1);
       break;
-    case helmet_BT: Add_Use_Indicator(&helmet_Slot_cell, "wear", rus ? 0.008f : 0.01f, 0.5f); break;
-    case body_armor_BT: Add_Use_Indicator(&body_Armor_Slot_cell, "wear", wear_scale, 1); break;
-    case legs_armor_BT: Add_Use_Indicator(&legs_Armor_Slot_cell, "wear", wear_scale, 1); break;
-    case gloves_BT: Add_Use_Indicator(&gloves_Slot_cell, "wear", wear_scale, 1); break;
-    case boots_BT: Add_Use_Indicator(&boots_Slot_cell, "wear", wear_scale, 1); break;
-    default: break;
+    case helmet_BT:
+      Add_Use_Indicator(&helmet_Slot_cell, "wear", rus ? 0.008f : 0.01f, 0.5f);
+      break;
+    case body_armor_BT:
+      Add_Use_Indicator(&body_Armor_Slot_cell, "wear", wear_scale, 1);
+      break;
+    case legs_armor_BT:
+      Add_Use_Indicator(&legs_Armor_Slot_cell, "wear", wear_scale, 1);
+      break;
+    case gloves_BT:
+      Add_Use_Indicator(&gloves_Slot_cell, "wear", wear_scale, 1);
+      break;
+    case boots_BT:
+      Add_Use_Indicator(&boots_Slot_cell, "wear", wear_scale, 1);
+      break;
+    default:
+      break;
   }
   chosen_item = view;
   Update_Recycle_Button();

@@ -48,8 +48,9 @@ bool Window_Has_Text(const GAME& game, const std::string& key) {
 }
 
 std::vector<std::string> Window_Asset_Paths(const GAME& game) {
-  std::vector<std::string> out = {build_window_asset, craft_window_asset, inventory_window_asset,
-                                  "GUI/Inventory_Cell", "GUI/Inventory_item", "GUI/Use_Indicator"};
+  std::vector<std::string> out = {build_window_asset,     craft_window_asset,
+                                  inventory_window_asset, "GUI/Inventory_Cell",
+                                  "GUI/Inventory_item",   "GUI/Use_Indicator"};
   for (int type = 300; type < catalogue_Size; ++type)
     if (game.object_type[type] == 0 && !game.res_name[type].empty())
       out.push_back("GUI/Items/" + game.res_name[type]);
@@ -143,7 +144,8 @@ void Bind_Craft_Window(GAME& g, Craft_Window& w, std::map<int, Window_Touch_Targ
       for (int y = 0; y < window_Rows; ++y)
         if (Item* item = grid->cell[x][y]) {
           if (class_panel) {
-            View cell = v->Child(class_panel, "Cell_" + std::to_string(x) + "_" + std::to_string(y));
+            View cell =
+                v->Child(class_panel, "Cell_" + std::to_string(x) + "_" + std::to_string(y));
             Add_Target(g, targets, cell, Kind::craft_cell, c, x, y);
           }
           if (View picture = v->Child(p, "Picture_" + std::to_string(item->type))) {
@@ -375,9 +377,8 @@ bool GAME::Window_Button_Pressed(const std::string& d, int code) {
     Inventory_Window_press();
     return true;
   }
-  static const std::array<const char*, 5> build_classes = {"Wall_Class", "Turret_Class",
-                                                           "Gather_Class", "Repair_Class",
-                                                           "Craft_Class"};
+  static const std::array<const char*, 5> build_classes = {
+      "Wall_Class", "Turret_Class", "Gather_Class", "Repair_Class", "Craft_Class"};
   static const std::array<const char*, 4> craft_classes = {"Weapon_Class", "Helmet_Class",
                                                            "Body_Armor_Class", "Legs_Armor_Class"};
   bool build_command = d == "Choose_Building";

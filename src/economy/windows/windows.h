@@ -64,9 +64,20 @@ void Choose_Grid_Cell_Where(const Grid* grid, Matches matches, Choose choose) {
 
 // Where a tap on a window lands.
 struct Window_Touch_Target {
-  enum class Kind { panel, build_tab, build_cell, place_button, craft_tab, craft_cell, craft_button,
-                    inventory_item, inventory_cell, use_indicator, take_off_button,
-                    recycle_button };
+  enum class Kind {
+    panel,
+    build_tab,
+    build_cell,
+    place_button,
+    craft_tab,
+    craft_cell,
+    craft_button,
+    inventory_item,
+    inventory_cell,
+    use_indicator,
+    take_off_button,
+    recycle_button
+  };
   Kind kind = Kind::panel;
   std::string name;  // tabs: the class
   int x = 0, y = 0;  // cells: the grid position; indicators: their index
@@ -86,7 +97,8 @@ struct Build_Window {
   int place_Building_Button_code = 0;  // the "Build" command's code
   View building_Name = 0, building_Description = 0, building_Properties = 0;
   std::string health_txt, durability_txt, damage_txt, rate_of_fire_txt, attack_radius_txt,
-      every_1_sec, of_metal_txt, cost_txt, build_time_txt, seconds_txt, mining_txt, limit_taking_up_txt;
+      every_1_sec, of_metal_txt, cost_txt, build_time_txt, seconds_txt, mining_txt,
+      limit_taking_up_txt;
   std::vector<View> images;
   std::vector<int> images_Names;
   View selection_frame_transf = 0, corner_Top_Left = 0, corner_Top_Right = 0,

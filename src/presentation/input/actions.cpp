@@ -15,10 +15,14 @@ constexpr float window_navigation_repeat = 0.15f;
 
 void GAME::On_Key(std::string_view key, bool down) {
   // The movement keys are held actions: set while down, cleared on release.
-  if (key == "W") keyboard_Move_W_activated = down;
-  else if (key == "A") keyboard_Move_A_activated = down;
-  else if (key == "S") keyboard_Move_S_activated = down;
-  else if (key == "D") keyboard_Move_D_activated = down;
+  if (key == "W")
+    keyboard_Move_W_activated = down;
+  else if (key == "A")
+    keyboard_Move_A_activated = down;
+  else if (key == "S")
+    keyboard_Move_S_activated = down;
+  else if (key == "D")
+    keyboard_Move_D_activated = down;
   if (!down) return;
   // While a window is open the arrow keys move its selection, as the right
   // stick does; otherwise they are developer keys.
@@ -85,13 +89,20 @@ void GAME::On_Key(std::string_view key, bool down) {
 void GAME::On_Pad_Button(std::string_view button, bool down) {
   // Every gamepad button acts when its press starts.
   if (!down) return;
-  if (button == "3A") Action_Button_Press();
-  else if (button == "2B") Recycle_Building_Button_Press();
-  else if (button == "4X") Build_Repair_Button_Press();
-  else if (button == "1Y") Repeat_Building_press();
-  else if (button == "RS_R1") Build_Window_press();
-  else if (button == "LS_L1") Inventory_Window_press();
-  else if (button == "RT_R2") Craft_Window_press();
+  if (button == "3A")
+    Action_Button_Press();
+  else if (button == "2B")
+    Recycle_Building_Button_Press();
+  else if (button == "4X")
+    Build_Repair_Button_Press();
+  else if (button == "1Y")
+    Repeat_Building_press();
+  else if (button == "RS_R1")
+    Build_Window_press();
+  else if (button == "LS_L1")
+    Inventory_Window_press();
+  else if (button == "RT_R2")
+    Craft_Window_press();
 }
 
 void GAME::On_Stick(bool left_stick, float x, float y) {
@@ -148,22 +159,35 @@ void GAME::On_Touch(int finger, float screen_x, float screen_y, Touch_Phase phas
 
 void GAME::BUTTON_PRESSED(const std::string& destination, int code) {
   const std::string& d = destination;
-  if (d == "Build") pre_Try_to_Place_Building(code);
-  else if (d == "Repeat") Repeat_Building_press();
-  else if (d == "Build_Repair") Build_Repair_Button_Press();
-  else if (d == "Recycle") Recycle_Button_Press();
-  else if (d == "Recycle_Item") Recycle_Item_Button_Press();
-  else if (d == "Take_off_Item") Take_off_Item_Button_Press();
-  else if (d == "Cook") Cook_Button_Press();
-  else if (d == "Action") Action_Button_Press();
+  if (d == "Build")
+    pre_Try_to_Place_Building(code);
+  else if (d == "Repeat")
+    Repeat_Building_press();
+  else if (d == "Build_Repair")
+    Build_Repair_Button_Press();
+  else if (d == "Recycle")
+    Recycle_Button_Press();
+  else if (d == "Recycle_Item")
+    Recycle_Item_Button_Press();
+  else if (d == "Take_off_Item")
+    Take_off_Item_Button_Press();
+  else if (d == "Cook")
+    Cook_Button_Press();
+  else if (d == "Action")
+    Action_Button_Press();
   else if (d == "Craft") {
-    if (play_offline) Craft_Item(code, my_VARS);
-    else Send_to_Server(Message("f", code));
+    if (play_offline)
+      Craft_Item(code, my_VARS);
+    else
+      Send_to_Server(Message("f", code));
   } else if (Window_Button_Pressed(d, code)) {
     // the windows' own commands: opening, tabs, choosing a building or item
-  } else if (d == "Get_Booster") Booster_Window_Button_Press();
-  else if (d == "Ad") Get_Booster_for_Watching_Ad_Button_Press(code);
-  else if (d == "Language") Set_Language(code);
+  } else if (d == "Get_Booster")
+    Booster_Window_Button_Press();
+  else if (d == "Ad")
+    Get_Booster_for_Watching_Ad_Button_Press(code);
+  else if (d == "Language")
+    Set_Language(code);
 }
 
 // A touch outside a window closes it; one outside every window closes all.
@@ -200,7 +224,8 @@ void GAME::Action_Button_Press() {
     return;
   }
   // The craft window is open.
-  if (play_offline) Craft_Item(Craft_Window_Selected_Item(), my_VARS);
+  if (play_offline)
+    Craft_Item(Craft_Window_Selected_Item(), my_VARS);
   else if (room_connection && room_connection->Connected())
     Send_to_Server(Message("f", Craft_Window_Selected_Item()));
 }
@@ -230,8 +255,10 @@ void GAME::Tap_Pos_in_World_Define(float screen_x, float screen_y) {
   if (View_Service* v = view()) {
     // Each marker is made once, then moved to the new point and replayed.
     auto mark = [&](View& marker, const char* asset, const char* state) {
-      if (!marker || !v->Exists(marker)) marker = v->Create(asset, 0, x, y, 0);
-      else v->Set_Position(marker, x, y, 0);
+      if (!marker || !v->Exists(marker))
+        marker = v->Create(asset, 0, x, y, 0);
+      else
+        v->Set_Position(marker, x, y, 0);
       if (marker) v->Play(marker, state);
     };
     mark(tap_move_circle, "GUI/Tap_Move_Circle/Tap_Move_Circle", "Tap_Circle_Start");

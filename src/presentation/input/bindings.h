@@ -8,14 +8,15 @@
 #include <string_view>
 
 inline constexpr std::array<std::string_view, 38> keyboard_Binding_Names = {
-    "W", "A", "S", "D", "Q", "B", "C", "P", "T", "E", "R", "Z", "X",
-    "V", "F", "G", "M", "Escape", "Space", "UpArrow", "DownArrow", "LeftArrow", "RightArrow",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
-    "Return", "Tab", "Backspace"};
+    "W",   "A",      "S",     "D",       "Q",         "B",         "C",          "P",
+    "T",   "E",      "R",     "Z",       "X",         "V",         "F",          "G",
+    "M",   "Escape", "Space", "UpArrow", "DownArrow", "LeftArrow", "RightArrow", "F1",
+    "F2",  "F3",     "F4",    "F5",      "F6",        "F7",        "F8",         "F9",
+    "F10", "F11",    "F12",   "Return",  "Tab",       "Backspace"};
 
 inline constexpr std::array<std::string_view, 14> gamepad_Binding_Names = {
-    "3A", "2B", "4X", "1Y", "RS_R1", "LS_L1", "RT_R2", "LT_L2",
-    "Gamepad_Up", "Gamepad_Left", "Gamepad_Down", "Gamepad_Right", "Start", "Select"};
+    "3A",    "2B",         "4X",           "1Y",           "RS_R1",         "LS_L1", "RT_R2",
+    "LT_L2", "Gamepad_Up", "Gamepad_Left", "Gamepad_Down", "Gamepad_Right", "Start", "Select"};
 
 inline bool Is_Keyboard_Binding(std::string_view name) {
   return std::find(keyboard_Binding_Names.begin(), keyboard_Binding_Names.end(), name) !=

@@ -28,63 +28,115 @@ void Sdl_Input::Open_Attached_Controllers() {
 
 const char* Sdl_Input::Key_Binding(SDL_Scancode code) {
   switch (code) {
-    case SDL_SCANCODE_W: return "W";
-    case SDL_SCANCODE_A: return "A";
-    case SDL_SCANCODE_S: return "S";
-    case SDL_SCANCODE_D: return "D";
-    case SDL_SCANCODE_Q: return "Q";
-    case SDL_SCANCODE_B: return "B";
-    case SDL_SCANCODE_C: return "C";
-    case SDL_SCANCODE_P: return "P";
-    case SDL_SCANCODE_T: return "T";
-    case SDL_SCANCODE_E: return "E";
-    case SDL_SCANCODE_R: return "R";
-    case SDL_SCANCODE_Z: return "Z";
-    case SDL_SCANCODE_X: return "X";
-    case SDL_SCANCODE_V: return "V";
-    case SDL_SCANCODE_F: return "F";
-    case SDL_SCANCODE_G: return "G";
-    case SDL_SCANCODE_M: return "M";
-    case SDL_SCANCODE_ESCAPE: return "Escape";
-    case SDL_SCANCODE_SPACE: return "Space";
-    case SDL_SCANCODE_UP: return "UpArrow";
-    case SDL_SCANCODE_DOWN: return "DownArrow";
-    case SDL_SCANCODE_LEFT: return "LeftArrow";
-    case SDL_SCANCODE_RIGHT: return "RightArrow";
-    case SDL_SCANCODE_F1: return "F1";
-    case SDL_SCANCODE_F2: return "F2";
-    case SDL_SCANCODE_F3: return "F3";
-    case SDL_SCANCODE_F4: return "F4";
-    case SDL_SCANCODE_F5: return "F5";
-    case SDL_SCANCODE_F6: return "F6";
-    case SDL_SCANCODE_F7: return "F7";
-    case SDL_SCANCODE_F8: return "F8";
-    case SDL_SCANCODE_F9: return "F9";
-    case SDL_SCANCODE_F10: return "F10";
-    case SDL_SCANCODE_F11: return "F11";
-    case SDL_SCANCODE_F12: return "F12";
-    case SDL_SCANCODE_RETURN: return "Return";
-    case SDL_SCANCODE_TAB: return "Tab";
-    case SDL_SCANCODE_BACKSPACE: return "Backspace";
-    default: return nullptr;
+    case SDL_SCANCODE_W:
+      return "W";
+    case SDL_SCANCODE_A:
+      return "A";
+    case SDL_SCANCODE_S:
+      return "S";
+    case SDL_SCANCODE_D:
+      return "D";
+    case SDL_SCANCODE_Q:
+      return "Q";
+    case SDL_SCANCODE_B:
+      return "B";
+    case SDL_SCANCODE_C:
+      return "C";
+    case SDL_SCANCODE_P:
+      return "P";
+    case SDL_SCANCODE_T:
+      return "T";
+    case SDL_SCANCODE_E:
+      return "E";
+    case SDL_SCANCODE_R:
+      return "R";
+    case SDL_SCANCODE_Z:
+      return "Z";
+    case SDL_SCANCODE_X:
+      return "X";
+    case SDL_SCANCODE_V:
+      return "V";
+    case SDL_SCANCODE_F:
+      return "F";
+    case SDL_SCANCODE_G:
+      return "G";
+    case SDL_SCANCODE_M:
+      return "M";
+    case SDL_SCANCODE_ESCAPE:
+      return "Escape";
+    case SDL_SCANCODE_SPACE:
+      return "Space";
+    case SDL_SCANCODE_UP:
+      return "UpArrow";
+    case SDL_SCANCODE_DOWN:
+      return "DownArrow";
+    case SDL_SCANCODE_LEFT:
+      return "LeftArrow";
+    case SDL_SCANCODE_RIGHT:
+      return "RightArrow";
+    case SDL_SCANCODE_F1:
+      return "F1";
+    case SDL_SCANCODE_F2:
+      return "F2";
+    case SDL_SCANCODE_F3:
+      return "F3";
+    case SDL_SCANCODE_F4:
+      return "F4";
+    case SDL_SCANCODE_F5:
+      return "F5";
+    case SDL_SCANCODE_F6:
+      return "F6";
+    case SDL_SCANCODE_F7:
+      return "F7";
+    case SDL_SCANCODE_F8:
+      return "F8";
+    case SDL_SCANCODE_F9:
+      return "F9";
+    case SDL_SCANCODE_F10:
+      return "F10";
+    case SDL_SCANCODE_F11:
+      return "F11";
+    case SDL_SCANCODE_F12:
+      return "F12";
+    case SDL_SCANCODE_RETURN:
+      return "Return";
+    case SDL_SCANCODE_TAB:
+      return "Tab";
+    case SDL_SCANCODE_BACKSPACE:
+      return "Backspace";
+    default:
+      return nullptr;
   }
 }
 
 const char* Sdl_Input::Pad_Binding(SDL_GameControllerButton button) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: return "3A";
-    case SDL_CONTROLLER_BUTTON_B: return "2B";
-    case SDL_CONTROLLER_BUTTON_X: return "4X";
-    case SDL_CONTROLLER_BUTTON_Y: return "1Y";
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "RS_R1";
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "LS_L1";
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return "Gamepad_Up";
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "Gamepad_Left";
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "Gamepad_Down";
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "Gamepad_Right";
-    case SDL_CONTROLLER_BUTTON_START: return "Start";
-    case SDL_CONTROLLER_BUTTON_BACK: return "Select";
-    default: return nullptr;
+    case SDL_CONTROLLER_BUTTON_A:
+      return "3A";
+    case SDL_CONTROLLER_BUTTON_B:
+      return "2B";
+    case SDL_CONTROLLER_BUTTON_X:
+      return "4X";
+    case SDL_CONTROLLER_BUTTON_Y:
+      return "1Y";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return "RS_R1";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return "LS_L1";
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return "Gamepad_Up";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return "Gamepad_Left";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return "Gamepad_Down";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return "Gamepad_Right";
+    case SDL_CONTROLLER_BUTTON_START:
+      return "Start";
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return "Select";
+    default:
+      return nullptr;
   }
 }
 
@@ -144,10 +196,20 @@ std::vector<Input_Action_Event> Sdl_Input::Translate(const SDL_Event& e) {
       float raw = std::max(-1.0f, e.caxis.value / 32767.0f);
       int axis = -1;
       switch (e.caxis.axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX: axis = 0; break;
-        case SDL_CONTROLLER_AXIS_LEFTY: axis = 1; raw = -raw; break;  // SDL's y points down
-        case SDL_CONTROLLER_AXIS_RIGHTX: axis = 2; break;
-        case SDL_CONTROLLER_AXIS_RIGHTY: axis = 3; raw = -raw; break;
+        case SDL_CONTROLLER_AXIS_LEFTX:
+          axis = 0;
+          break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+          axis = 1;
+          raw = -raw;
+          break;  // SDL's y points down
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+          axis = 2;
+          break;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+          axis = 3;
+          raw = -raw;
+          break;
         case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
         case SDL_CONTROLLER_AXIS_TRIGGERLEFT: {
           bool right = e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
@@ -155,20 +217,22 @@ std::vector<Input_Action_Event> Sdl_Input::Translate(const SDL_Event& e) {
           bool now = raw >= trigger_threshold;
           if (now != held) {
             held = now;
-            out.push_back({right ? "RT_R2" : "LT_L2",
-                           now ? Input_Phase::started : Input_Phase::canceled});
+            out.push_back(
+                {right ? "RT_R2" : "LT_L2", now ? Input_Phase::started : Input_Phase::canceled});
           }
           break;
         }
-        default: break;
+        default:
+          break;
       }
       if (axis < 0) break;
       float value = std::fabs(raw) < dead_zone ? 0 : raw;
       if (value == axes_[axis]) break;
       bool was_at_rest = axes_[axis] == 0;
       axes_[axis] = value;
-      Input_Phase phase = value == 0 ? Input_Phase::canceled
-                                     : (was_at_rest ? Input_Phase::started : Input_Phase::performed);
+      Input_Phase phase = value == 0
+                              ? Input_Phase::canceled
+                              : (was_at_rest ? Input_Phase::started : Input_Phase::performed);
       out.push_back({stick_axis_names[axis], phase, value});
       break;
     }
@@ -208,7 +272,8 @@ std::vector<Input_Action_Event> Sdl_Input::Translate(const SDL_Event& e) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return out;
 }

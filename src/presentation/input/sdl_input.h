@@ -20,9 +20,9 @@ class GAME;
 struct Input_Action_Event {
   std::string name;  // "W", "3A", "Left_Stick_X", "Touch_0", "Touch_0_Contact", ...
   Input_Phase phase = Input_Phase::performed;
-  float value = 0;   // stick axes: -1..1 (up and right positive)
+  float value = 0;     // stick axes: -1..1 (up and right positive)
   float x = 0, y = 0;  // touches: screen pixels, origin top-left
-  int finger = 0;    // touches: 0 or 1
+  int finger = 0;      // touches: 0 or 1
 };
 
 class Sdl_Input {
