@@ -30,7 +30,8 @@ std::unique_ptr<engine::Engine> Crowd(int units) {
   View group = v.Find("UNITS");
   for (int i = 0; i < units; ++i) {
     float x = near(rng), y = near(rng);
-    View u = v.Create(i % 4 ? "Alien/Alien_01_" + std::to_string(1 + i % 5) : std::string("Hero"), group, x, y);
+    View u = v.Create(i % 4 ? "Alien/Alien_01_" + std::to_string(1 + i % 5) : std::string("Hero"),
+                      group, x, y);
     v.Play_All(u, i % 2 ? "Run" : "Idle");
     v.Set_Rotation(u, static_cast<float>(i * 37 % 360));
     View s = v.Create("Unit_Status", 0, x, y);

@@ -42,8 +42,9 @@ struct Busy_Base {
     g.game_is_Started = true;
 
     // 200 buildings on a 20 x 10 block of cells around the origin.
-    const int building_types[] = {wall_1, wall_2, wall_3, turret_1, turret_2, turret_3,
-                                  floor_1, shaft, repair_Tower, food_Synthesizer, constructor_1};
+    const int building_types[] = {wall_1,       wall_2,           wall_3,       turret_1,
+                                  turret_2,     turret_3,         floor_1,      shaft,
+                                  repair_Tower, food_Synthesizer, constructor_1};
     for (int i = 0; i < 200; ++i) {
       int type = building_types[i % 11];
       Physics_Object* b = g.New_Physics_Object();
@@ -62,8 +63,8 @@ struct Busy_Base {
       g.buildings_DATA.push_back(u);
     }
     // 300 aliens of every family walking across the screen.
-    const int alien_types[] = {slug_1, slug_3, slug_5, raptor_1, raptor_2, raptor_3, raptor_4,
-                               corrosid_1, arachnid_1, arachnid_2, nychterid_1};
+    const int alien_types[] = {slug_1,   slug_3,     slug_5,     raptor_1,   raptor_2,   raptor_3,
+                               raptor_4, corrosid_1, arachnid_1, arachnid_2, nychterid_1};
     for (int i = 0; i < 300; ++i) {
       int type = alien_types[i % 11];
       Physics_Object* b = g.New_Physics_Object();
@@ -141,9 +142,11 @@ void BM_Frame_After_Ten_Seconds(benchmark::State& state) {
   for (auto _ : state) base.Frame();
   // Cache misses per frame and what the pictures hold, to see churn.
   state.counters["renders_per_frame"] =
-      static_cast<double>(base.renderer->Sprite_Renders() - renders) / std::max<int64_t>(1, state.iterations());
+      static_cast<double>(base.renderer->Sprite_Renders() - renders) /
+      std::max<int64_t>(1, state.iterations());
   state.counters["pictures"] = static_cast<double>(base.renderer->Cached_Sprites());
-  state.counters["picture_MB"] = static_cast<double>(base.renderer->Sprite_Texture_Bytes()) / (1 << 20);
+  state.counters["picture_MB"] =
+      static_cast<double>(base.renderer->Sprite_Texture_Bytes()) / (1 << 20);
 }
 BENCHMARK(BM_Frame_After_Ten_Seconds)->Unit(benchmark::kMillisecond);
 

@@ -72,9 +72,7 @@ void Add_Turret(GAME& g, int cx, int cy) {
   g.turret_Towers_DATA.push_back(t->vars);
 }
 
-void Tick_Chase(GAME& g) {
-  g.Melee_AI_Chasing_Target();
-}
+void Tick_Chase(GAME& g) { g.Melee_AI_Chasing_Target(); }
 
 World Spread() {
   World w;
@@ -94,7 +92,8 @@ World Spread() {
   }
   w.hero = Add_Hero(g, g.map_center_X, g.map_center_Y);
   for (int i = 0; i < 5000; ++i) Add_Alien(g, rng, uni(1, 283), uni(1, 283));
-  for (int i = static_cast<int>(g.melee_AI.size()) - 1; i >= 0; --i) g.Melee_AI_Search_Chasing_Target(g.melee_AI[i]);
+  for (int i = static_cast<int>(g.melee_AI.size()) - 1; i >= 0; --i)
+    g.Melee_AI_Search_Chasing_Target(g.melee_AI[i]);
   return w;
 }
 
@@ -108,7 +107,8 @@ World Siege() {
   const int c = 284, k = 12;
   for (int dx = -k; dx <= k; ++dx)
     for (int dy = -k; dy <= k; ++dy)
-      if (std::max(std::abs(dx), std::abs(dy)) == k) Building(g, c + dx, c + dy, 0.25f, humans_Team);
+      if (std::max(std::abs(dx), std::abs(dy)) == k)
+        Building(g, c + dx, c + dy, 0.25f, humans_Team);
   Add_Turret(g, c - 4, c - 4);
   Add_Turret(g, c + 4, c - 4);
   Add_Turret(g, c - 4, c + 4);
@@ -118,7 +118,8 @@ World Siege() {
     float a = uni(0, 6.2831853f), d = uni(8, 25);
     Add_Alien(g, rng, g.map_center_X + d * std::cos(a), g.map_center_Y + d * std::sin(a));
   }
-  for (int i = static_cast<int>(g.melee_AI.size()) - 1; i >= 0; --i) g.Melee_AI_Search_Chasing_Target(g.melee_AI[i]);
+  for (int i = static_cast<int>(g.melee_AI.size()) - 1; i >= 0; --i)
+    g.Melee_AI_Search_Chasing_Target(g.melee_AI[i]);
   // Let the horde reach the walls and pile up before measuring.
   for (int t = 0; t < 120; ++t) {
     Tick_Chase(g);
@@ -147,7 +148,8 @@ void BM_Physics(benchmark::State& state) {
   }
   // How often a tick had to gather its candidate pairs again (1 = once).
   state.counters["pair_builds_per_tick"] =
-      static_cast<double>(w.game->phys_pairs.builds - builds_before) / static_cast<double>(state.iterations());
+      static_cast<double>(w.game->phys_pairs.builds - builds_before) /
+      static_cast<double>(state.iterations());
 }
 
 void BM_Physics_Plain_Loops(benchmark::State& state) {
@@ -200,7 +202,8 @@ void BM_Tick_All_Steps(benchmark::State& state) {
     Rebuild(g);
     g.VISION();
     if (++tick % 10 == 0)
-      for (int i = static_cast<int>(g.melee_AI.size()) - 1; i >= 0; --i) g.Melee_AI_Search_Chasing_Target(g.melee_AI[i]);
+      for (int i = static_cast<int>(g.melee_AI.size()) - 1; i >= 0; --i)
+        g.Melee_AI_Search_Chasing_Target(g.melee_AI[i]);
     g.Melee_AI_Chasing_Target();
     g.SEARCH_Attack_Target();
     g.attacking_Units.clear();

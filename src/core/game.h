@@ -175,7 +175,9 @@ class GAME {
 
   bool In_Map(int x, int y) const { return x >= 0 && y >= 0 && x < map_Width && y < map_Height; }
   MapCell& map(int x, int y) { return map_cells[static_cast<size_t>(x) * map_Height + y]; }
-  const MapCell& map(int x, int y) const { return map_cells[static_cast<size_t>(x) * map_Height + y]; }
+  const MapCell& map(int x, int y) const {
+    return map_cells[static_cast<size_t>(x) * map_Height + y];
+  }
   // Builds the empty grid of the current map_Code with its geometry.
   void Build_Map_Grid();
   // Squared distance of a unit's body from the map centre.
@@ -189,8 +191,8 @@ class GAME {
   bool night_Attack = false;
 
   // ===== timers and the fixed step (core/main_loop.cpp) =====
-  float timer_100ms = 0, timer_200ms = 0, timer_500ms = 0, timer_1s = 0, timer_2s = 0,
-        timer_3s = 0, timer_5s = 0, timer_10s = 0, timer_1m = 0;
+  float timer_100ms = 0, timer_200ms = 0, timer_500ms = 0, timer_1s = 0, timer_2s = 0, timer_3s = 0,
+        timer_5s = 0, timer_10s = 0, timer_1m = 0;
   float build_ghost_timer = 0;
   int32_t build_ghost_timer_default = 20;
 
@@ -238,10 +240,9 @@ class GAME {
   View darkness_transf = 0;
   View cam = 0;
   View mainCanvas = 0;
-  View units_group = 0, buildings_group = 0, items_group = 0, corpses_group = 0,
-       sources_group = 0;
-  View time_GUI = 0, day_GUI = 0, metal_amount_GUI = 0, meat_amount_GUI = 0,
-       level_amount_GUI = 0, next_level_exp_GUI = 0, limit_GUI = 0, exp_txt_GUI = 0;
+  View units_group = 0, buildings_group = 0, items_group = 0, corpses_group = 0, sources_group = 0;
+  View time_GUI = 0, day_GUI = 0, metal_amount_GUI = 0, meat_amount_GUI = 0, level_amount_GUI = 0,
+       next_level_exp_GUI = 0, limit_GUI = 0, exp_txt_GUI = 0;
   View healthbar_GUI = 0, health_amount_GUI = 0, food_bar_GUI = 0, food_amount_GUI = 0,
        exp_bar_GUI = 0;
   View cook_button = 0, craft_button = 0, build_Repair_Button = 0;
@@ -328,8 +329,8 @@ class GAME {
   void Write_Units_pos_to_Map_cells(Physics_Object* unit);
   // Bodies whose shape the circle reaches, in sweep order (columns left to
   // right, cells bottom to top; a cell's units from its last to its first).
-  std::vector<Physics_Object*> Get_Objects_in_Radius(float x, float y, float radius,
-                                                     bool buildings, bool units);
+  std::vector<Physics_Object*> Get_Objects_in_Radius(float x, float y, float radius, bool buildings,
+                                                     bool units);
   bool Radius_Reach_Object(float x, float y, float radius, Physics_Object* object);
   // Buildings and floors around a cell; `units` is accepted and ignored.
   VARS_List Get_Objects_in_Fixed_Radius_3half(int x, int y, bool buildings, bool units,

@@ -52,10 +52,11 @@ Engine::Engine(Config config)
       width_(std::max(1, config_.width)),
       height_(std::max(1, config_.height)) {
   if (config_.fixed_dt <= 0) config_.fixed_dt = 0.02f;  // a zero step would never advance
-  view_ = std::make_unique<Engine_View>(scene_, library_,
-                                        [this](int clip, float x, float y) { Play_Sound(clip, x, y); });
+  view_ = std::make_unique<Engine_View>(
+      scene_, library_, [this](int clip, float x, float y) { Play_Sound(clip, x, y); });
   control_ = std::make_unique<Control_Impl>(*this);
-  if (ttf_users++ == 0 && TTF_Init() != 0) std::cerr << "engine: TTF_Init: " << TTF_GetError() << '\n';
+  if (ttf_users++ == 0 && TTF_Init() != 0)
+    std::cerr << "engine: TTF_Init: " << TTF_GetError() << '\n';
 
   if (config_.headless) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
@@ -68,8 +69,8 @@ Engine::Engine(Config config)
       return;
     }
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width_, height_, SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, width_, height_, SDL_WINDOW_RESIZABLE);
     if (!window_) {
       std::cerr << "engine: no window: " << SDL_GetError() << '\n';
       ok_ = false;
@@ -97,7 +98,8 @@ Engine::~Engine() {
   if (surface_) SDL_FreeSurface(surface_);
   audio_.reset();
   if (window_) SDL_DestroyWindow(window_);
-  if (!config_.headless) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+  if (!config_.headless)
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
   if (--ttf_users == 0) TTF_Quit();
 }
 
@@ -224,9 +226,11 @@ void Engine::Step_Headless() {
 bool Engine::Screenshot(const std::string& png_path) {
   if (!renderer_) return false;
   Render();
-  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* shot =
+      SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
   if (!shot) return false;
-  bool ok = SDL_RenderReadPixels(sdl_renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0 &&
+  bool ok = SDL_RenderReadPixels(sdl_renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels,
+                                 shot->pitch) == 0 &&
             IMG_SavePNG(shot, png_path.c_str()) == 0;
   SDL_FreeSurface(shot);
   return ok;

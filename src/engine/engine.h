@@ -128,7 +128,7 @@ class Engine {
   std::vector<View> doomed_;
 
   void Play_Sound(int clip, float x, float y);
-  void Advance(float dt);          // animators
+  void Advance(float dt);  // animators
   void Tick_Destroy_Timers(float dt);
   void Destroy_Doomed();
   void Render();

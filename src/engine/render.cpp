@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <cstring>
+#include <iostream>
 #include <optional>
 
 #include "engine/shapes.h"
@@ -58,7 +58,11 @@ namespace {
 // shadows and soft edges reach past its box).
 bool Off_Screen(const Draw_Item& d, const Screen_Frame& frame) {
   float ppu = frame.Pixels_Per_Unit();
-  Affine world_to_screen{ppu, 0, 0, -ppu, frame.width * 0.5f - frame.cam_x * ppu,
+  Affine world_to_screen{ppu,
+                         0,
+                         0,
+                         -ppu,
+                         frame.width * 0.5f - frame.cam_x * ppu,
                          frame.height * 0.5f + frame.cam_y * ppu};
   Affine total = world_to_screen * d.matrix;
   float pixel_scale = std::sqrt(std::fabs(total.a * total.d - total.b * total.c));
@@ -140,8 +144,8 @@ void Build_Draw_List(Scene& scene, bool colliders, const Screen_Frame* cull, Dra
       buf.culled.push_back(cull && !on_canvas && Off_Screen(d, *cull));
     }
     for (auto c = n->children.rbegin(); c != n->children.rend(); ++c)
-      stack.push_back({*c, m, on_canvas, canvas_order, canvas_seq, is_canvas, on_canvas ? -1 : group,
-                       tint});
+      stack.push_back(
+          {*c, m, on_canvas, canvas_order, canvas_seq, is_canvas, on_canvas ? -1 : group, tint});
   }
   // What sorts an item in the world: its group's key, or its own.
   struct Key {
@@ -179,7 +183,8 @@ void Build_Draw_List(Scene& scene, bool colliders, const Screen_Frame* cull, Dra
     return a.seq < b.seq;
   };
   // Most frames change little: skip the sort when the walk came out in order.
-  if (!std::is_sorted(idx.begin(), idx.end(), before)) std::stable_sort(idx.begin(), idx.end(), before);
+  if (!std::is_sorted(idx.begin(), idx.end(), before))
+    std::stable_sort(idx.begin(), idx.end(), before);
   out.reserve(idx.size());
   for (size_t i : idx) out.push_back(items[i]);
 }
@@ -205,8 +210,9 @@ std::vector<View> Colliders_At(Scene& scene, const Screen_Frame& frame, float sx
 namespace {
 std::optional<Rgba> Tag_Color(std::string_view v) {
   static const std::pair<const char*, Rgba> names[] = {
-      {"white", {1, 1, 1, 1}}, {"black", {0, 0, 0, 1}},      {"red", {1, 0, 0, 1}},
-      {"green", {0, 1, 0, 1}}, {"blue", {0, 0, 1, 1}},       {"yellow", {1, 0.92f, 0.016f, 1}},
+      {"white", {1, 1, 1, 1}},         {"black", {0, 0, 0, 1}},
+      {"red", {1, 0, 0, 1}},           {"green", {0, 1, 0, 1}},
+      {"blue", {0, 0, 1, 1}},          {"yellow", {1, 0.92f, 0.016f, 1}},
       {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"orange", {1, 0.65f, 0, 1}}};
   for (auto& [n, c] : names)
     if (v == n) return c;
@@ -216,7 +222,7 @@ std::optional<Rgba> Tag_Color(std::string_view v) {
     int value = 0;
     for (size_t j = i; j < i + 2; ++j) {
       char ch = v[j];
-      int d = ch >= '0' && ch <= '9' ? ch - '0'
+      int d = ch >= '0' && ch <= '9'   ? ch - '0'
               : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
               : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
                                        : -1;
@@ -259,7 +265,8 @@ std::vector<std::vector<Rich_Run>> Parse_Rich_Text(std::string_view text, Rgba b
           if (bold_depth > 0) --bold_depth;
         } else if (tag.substr(0, 6) == "color=") {
           std::string_view v = tag.substr(6);
-          if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'')) v = v.substr(1, v.size() - 2);
+          if (v.size() >= 2 && (v.front() == '"' || v.front() == '\''))
+            v = v.substr(1, v.size() - 2);
           if (auto c = Tag_Color(v)) {
             flush();
             colors.push_back(Rgba{c->r, c->g, c->b, c->a * base.a});
@@ -306,7 +313,8 @@ TTF_Font* Renderer::Font(int px, bool bold) {
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
   std::string file = fonts_dir_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
   TTF_Font* f = TTF_OpenFont(file.c_str(), px);
-  if (!f && fonts_.empty()) std::cerr << "engine: cannot open font " << file << ": " << TTF_GetError() << '\n';
+  if (!f && fonts_.empty())
+    std::cerr << "engine: cannot open font " << file << ": " << TTF_GetError() << '\n';
   fonts_[key] = f;
   return f;
 }
@@ -345,7 +353,8 @@ SDL_Texture* Renderer::Image(const std::string& path) {
 
 void Renderer::Flush() {
   if (batch_.empty()) return;
-  SDL_RenderGeometry(renderer_, nullptr, batch_.data(), static_cast<int>(batch_.size()), nullptr, 0);
+  SDL_RenderGeometry(renderer_, nullptr, batch_.data(), static_cast<int>(batch_.size()), nullptr,
+                     0);
   batch_.clear();
 }
 
@@ -395,7 +404,9 @@ void Renderer::Draw_Sprite(Node& n, const Affine& total, float units_per_pixel, 
 }
 
 size_t Renderer::Sprite_Key_Hash::operator()(const Sprite_Key& k) const {
-  auto mix = [](size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); };
+  auto mix = [](size_t h, size_t v) {
+    return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+  };
   auto bits = [](float f) {
     uint32_t u;
     std::memcpy(&u, &f, sizeof u);
@@ -420,10 +431,10 @@ constexpr float zoom_steps_per_doubling = 32;
 // Where the texture's axes go on screen: x along (ax, ay), y (down in the
 // texture) along (cx, cy), both in screen pixels per local unit.
 struct Placement {
-  float sx, sy;       // pixels per local unit along each axis
-  float degrees;      // clockwise on screen
-  bool flip;          // mirrored: the texture is flipped vertically first
-  bool skewed;        // not a turn, a mirror and a stretch: cannot be copied
+  float sx, sy;   // pixels per local unit along each axis
+  float degrees;  // clockwise on screen
+  bool flip;      // mirrored: the texture is flipped vertically first
+  bool skewed;    // not a turn, a mirror and a stretch: cannot be copied
 };
 Placement Place(const Affine& m) {
   Placement p{};
@@ -440,7 +451,8 @@ Placement Place(const Affine& m) {
 
 SDL_Texture* Renderer::Rasterise(const std::vector<Sprite_Vertex>& tris, const Affine& to_px, int w,
                                  int h) {
-  SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+  SDL_Texture* target =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!target) return nullptr;
   ++sprite_renders_;
   SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
@@ -453,20 +465,24 @@ SDL_Texture* Renderer::Rasterise(const std::vector<Sprite_Vertex>& tris, const A
     verts_.push_back(SDL_Vertex{{p.x, p.y}, To_Sdl(v.color), {0, 0}});
   }
   if (!verts_.empty())
-    SDL_RenderGeometry(renderer_, nullptr, verts_.data(), static_cast<int>(verts_.size()), nullptr, 0);
+    SDL_RenderGeometry(renderer_, nullptr, verts_.data(), static_cast<int>(verts_.size()), nullptr,
+                       0);
   // Blending onto a clear target leaves the colours multiplied by their
   // coverage; divide it out, or every see-through part would come out dark.
   pixels_.resize(static_cast<size_t>(w) * h * 4);
-  bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels_.data(), w * 4) == 0;
+  bool read =
+      SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels_.data(), w * 4) == 0;
   SDL_SetRenderTarget(renderer_, previous);
   SDL_DestroyTexture(target);
   if (!read) return nullptr;
   for (size_t i = 0; i < pixels_.size(); i += 4) {
     Uint8 a = pixels_[i + 3];
     if (a == 0 || a == 255) continue;
-    for (size_t k = 0; k < 3; ++k) pixels_[i + k] = static_cast<Uint8>(std::min(255, pixels_[i + k] * 255 / a));
+    for (size_t k = 0; k < 3; ++k)
+      pixels_[i + k] = static_cast<Uint8>(std::min(255, pixels_[i + k] * 255 / a));
   }
-  SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+  SDL_Texture* tex =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!tex) return nullptr;
   SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4);
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -482,9 +498,14 @@ bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgb
   if (place.skewed) return false;
   // A sprite whose shapes were edited in place gets a picture of its own.
   if (sp.shape_key == 0) sp.shape_key = Sprite::New_Shape_Key();
-  Sprite_Key key{sp.shape_key, sp.w, sp.h, sp.pivot_x, sp.pivot_y,
+  Sprite_Key key{sp.shape_key,
+                 sp.w,
+                 sp.h,
+                 sp.pivot_x,
+                 sp.pivot_y,
                  static_cast<int>(std::lround(std::log2(pixel_scale) * zoom_steps_per_doubling))};
-  key.stretch_step = static_cast<int>(std::lround(std::log2(place.sy / place.sx) * zoom_steps_per_doubling));
+  key.stretch_step =
+      static_cast<int>(std::lround(std::log2(place.sy / place.sx) * zoom_steps_per_doubling));
   key.turn_step = static_cast<int>(std::lround(place.degrees / 2)) % 180;
   if (key.turn_step < 0) key.turn_step += 180;
   key.flip = place.flip;
@@ -529,7 +550,8 @@ bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgb
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (const auto& v : tris) {
       Vec2 p = to_px.Apply({v.x, v.y});
-      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y),
+      y1 = std::max(y1, p.y);
     }
     // A pixel of room each way so a feathered edge is never cut.
     int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
@@ -561,8 +583,8 @@ bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgb
   if (!pic.texture && pic.plain.empty()) return true;
   Flush();
   Vec2 o = total.Apply({0, 0});
-  SDL_FRect dst{std::floor(o.x + 0.5f) + pic.ox, std::floor(o.y + 0.5f) + pic.oy, static_cast<float>(pic.w),
-                static_cast<float>(pic.h)};
+  SDL_FRect dst{std::floor(o.x + 0.5f) + pic.ox, std::floor(o.y + 0.5f) + pic.oy,
+                static_cast<float>(pic.w), static_cast<float>(pic.h)};
   SDL_Color col = To_Sdl(tint);
   if (target_ && !SDL_GetRenderTarget(renderer_)) {
     if (SDL_Surface* direct = Tinted_Surface(pic, col)) {
@@ -595,7 +617,8 @@ bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgb
 }
 
 SDL_Texture* Renderer::Picture_Texture(const std::vector<Uint8>& pixels, int w, int h) {
-  SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+  SDL_Texture* tex =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!tex) return nullptr;
   SDL_UpdateTexture(tex, nullptr, pixels.data(), w * 4);
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -603,7 +626,9 @@ SDL_Texture* Renderer::Picture_Texture(const std::vector<Uint8>& pixels, int w, 
 }
 
 namespace {
-uint32_t Tint_Code(SDL_Color c) { return static_cast<uint32_t>(c.r) << 24 | c.g << 16 | c.b << 8 | c.a; }
+uint32_t Tint_Code(SDL_Color c) {
+  return static_cast<uint32_t>(c.r) << 24 | c.g << 16 | c.b << 8 | c.a;
+}
 bool Is_White(SDL_Color c) { return c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255; }
 }  // namespace
 
@@ -629,8 +654,9 @@ Renderer::Sprite_Picture::Tinted* Renderer::Tint_Entry(Sprite_Picture& pic, SDL_
     }
   if (pic.plain.empty()) return nullptr;
   if (pic.tinted.size() >= max_tints_per_picture) {
-    auto oldest = std::min_element(pic.tinted.begin(), pic.tinted.end(),
-                                   [](const auto& l, const auto& r) { return l.last_used < r.last_used; });
+    auto oldest =
+        std::min_element(pic.tinted.begin(), pic.tinted.end(),
+                         [](const auto& l, const auto& r) { return l.last_used < r.last_used; });
     Drop_Tint(pic, *oldest);
     pic.tinted.erase(oldest);
   }
@@ -676,7 +702,8 @@ SDL_Surface* Renderer::Tinted_Surface(Sprite_Picture& pic, SDL_Color c) {
   Uint8* px = static_cast<Uint8*>(surf->pixels);
   if (white) {
     for (int y = 0; y < pic.h; ++y)
-      std::memcpy(px + static_cast<size_t>(y) * surf->pitch, pic.plain.data() + static_cast<size_t>(y) * pic.w * 4,
+      std::memcpy(px + static_cast<size_t>(y) * surf->pitch,
+                  pic.plain.data() + static_cast<size_t>(y) * pic.w * 4,
                   static_cast<size_t>(pic.w) * 4);
   } else {
     Multiply(pic, c, px, surf->pitch);
@@ -684,7 +711,8 @@ SDL_Surface* Renderer::Tinted_Surface(Sprite_Picture& pic, SDL_Color c) {
   // The encoded copy keeps only the pixels that show, and a few bytes a row.
   size_t shown = 0;
   for (int y = 0; y < pic.h; ++y)
-    for (int x = 0; x < pic.w; ++x) shown += px[static_cast<size_t>(y) * surf->pitch + x * 4 + 3] != 0;
+    for (int x = 0; x < pic.w; ++x)
+      shown += px[static_cast<size_t>(y) * surf->pitch + x * 4 + 3] != 0;
   SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
   SDL_SetSurfaceRLE(surf, 1);
   slot_bytes = shown * 4 + static_cast<size_t>(pic.h) * 16;
@@ -723,14 +751,14 @@ bool Renderer::Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, 
   // The screen in local units (y up), with room around it so small moves
   // of the view against the picture reuse it.
   Vec2 tl = inv.Apply({-sw * 0.25f, -sh * 0.25f});
-  Vec2 vis_tl = inv.Apply({0, 0}), vis_br = inv.Apply({static_cast<float>(sw), static_cast<float>(sh)});
+  Vec2 vis_tl = inv.Apply({0, 0}),
+       vis_br = inv.Apply({static_cast<float>(sw), static_cast<float>(sh)});
   Window_Picture& win = windows_[n.id];
   win.last_used = frame_;
   float ps = place.sx;
   // Drawn at exactly the view's zoom, so the copy is pixel for pixel.
   bool fits = win.texture && win.key == key && std::fabs(ps - win.pixel_scale) <= 1e-4f * ps &&
-              vis_tl.x >= win.x0 && vis_br.x <= win.x1 &&
-              vis_br.y >= win.y0 && vis_tl.y <= win.y1;
+              vis_tl.x >= win.x0 && vis_br.x <= win.x1 && vis_br.y >= win.y0 && vis_tl.y <= win.y1;
   if (!fits) {
     Flush();
     if (win.texture) SDL_DestroyTexture(win.texture);
@@ -743,7 +771,8 @@ bool Renderer::Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, 
     win.w = static_cast<int>(std::ceil(sw * 1.5f)), win.h = static_cast<int>(std::ceil(sh * 1.5f));
     win.x0 = tl.x, win.y1 = tl.y;
     win.x1 = win.x0 + win.w / kps, win.y0 = win.y1 - win.h / kps;
-    win.texture = Rasterise(tess_, Affine{kps, 0, 0, -kps, -win.x0 * kps, win.y1 * kps}, win.w, win.h);
+    win.texture =
+        Rasterise(tess_, Affine{kps, 0, 0, -kps, -win.x0 * kps, win.y1 * kps}, win.w, win.h);
     if (!win.texture) {
       windows_.erase(n.id);
       return false;
@@ -799,13 +828,15 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
     if (sp.cache.empty()) return true;
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (const auto& v : sp.cache)
-      x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+      x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y),
+      y1 = std::max(y1, v.y);
     // Big pictures are baked at a lower resolution rather than not at all.
     float ps = std::min(pixel_scale, 2048.0f / std::max(x1 - x0, y1 - y0));
     if ((x1 - x0) * ps * (y1 - y0) * ps <= 256.0f * 256.0f) ps *= 2;
     int w = std::max(1, static_cast<int>(std::ceil((x1 - x0) * ps)));
     int h = std::max(1, static_cast<int>(std::ceil((y1 - y0) * ps)));
-    SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture* target =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!target) {
       baked_.erase(n.id);
       return false;
@@ -821,11 +852,13 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
     verts.reserve(sp.cache.size());
     for (const auto& v : sp.cache)
       verts.push_back(SDL_Vertex{{(v.x - x0) * psx, (y1 - v.y) * psy}, To_Sdl(v.color), {0, 0}});
-    SDL_RenderGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+    SDL_RenderGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr,
+                       0);
     // Blending onto a clear target leaves the colours multiplied by their
     // coverage; divide it out, or every see-through part would come out dark.
     std::vector<Uint8> pixels(static_cast<size_t>(w) * h * 4);
-    bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4) == 0;
+    bool read =
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4) == 0;
     SDL_SetRenderTarget(renderer_, previous);
     SDL_DestroyTexture(target);
     if (!read) {
@@ -835,9 +868,11 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
     for (size_t i = 0; i < pixels.size(); i += 4) {
       Uint8 a = pixels[i + 3];
       if (a == 0 || a == 255) continue;
-      for (size_t k = 0; k < 3; ++k) pixels[i + k] = static_cast<Uint8>(std::min(255, pixels[i + k] * 255 / a));
+      for (size_t k = 0; k < 3; ++k)
+        pixels[i + k] = static_cast<Uint8>(std::min(255, pixels[i + k] * 255 / a));
     }
-    b.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    b.texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!b.texture) {
       baked_.erase(n.id);
       return false;
@@ -934,7 +969,8 @@ void Renderer::Draw_Text(Node& n, const Affine& total, float pixels_per_unit, Rg
         SDL_SetTextureColorMod(p.tex->texture, To_Byte(c.r), To_Byte(c.g), To_Byte(c.b));
         SDL_SetTextureAlphaMod(p.tex->texture, To_Byte(c.a));
         float off = pass == 0 ? static_cast<float>(shadow_off) : 0;
-        SDL_FRect dst{x0 + p.x + off, y + off, static_cast<float>(p.tex->w), static_cast<float>(p.tex->h)};
+        SDL_FRect dst{x0 + p.x + off, y + off, static_cast<float>(p.tex->w),
+                      static_cast<float>(p.tex->h)};
         SDL_RenderCopyF(renderer_, p.tex->texture, nullptr, &dst);
       }
     }
@@ -964,7 +1000,7 @@ void Renderer::Trim_Sprite_Cache() {
   // frame).
   if (frame_ % 60 == 0)
     for (auto it = sprites_.begin(); it != sprites_.end();)
-    it = frame_ - it->second.last_used > 600 ? drop(it) : std::next(it);
+      it = frame_ - it->second.last_used > 600 ? drop(it) : std::next(it);
   if (sprite_bytes_ > sprite_budget_bytes) {
     std::vector<std::pair<uint64_t, Sprite_Key>> by_age;
     for (auto& [k, p] : sprites_)
@@ -1015,7 +1051,11 @@ void Renderer::Draw(Scene& scene, const Screen_Frame& frame) {
   SDL_RenderClear(renderer_);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   float ppu = frame.Pixels_Per_Unit();
-  Affine world_to_screen{ppu, 0, 0, -ppu, frame.width * 0.5f - frame.cam_x * ppu,
+  Affine world_to_screen{ppu,
+                         0,
+                         0,
+                         -ppu,
+                         frame.width * 0.5f - frame.cam_x * ppu,
                          frame.height * 0.5f + frame.cam_y * ppu};
   float s = frame.canvas_scale;
   Affine canvas_to_screen{s, 0, 0, -s, frame.width * 0.5f, frame.height * 0.5f};

@@ -44,13 +44,13 @@ Screen_Frame Frame_For(Scene& scene, int width, int height);
 // One drawable (or pickable) object in draw order.
 struct Draw_Item {
   Node* node = nullptr;
-  Affine matrix;       // local to world (or canvas) units
-  Rgba tint;           // the animators' colour, down from every ancestor
+  Affine matrix;  // local to world (or canvas) units
+  Rgba tint;      // the animators' colour, down from every ancestor
   bool on_canvas = false;
   int canvas_order = 0;
   int layer = 0, order = 0;
   float y = 0;
-  int seq = 0;         // hierarchy order
+  int seq = 0;  // hierarchy order
 };
 // Every active object with a visible sprite or text (or, with
 // `colliders`, an enabled collider), back to front.
@@ -83,8 +83,8 @@ struct Draw_List_Buffers {
 };
 // The same list into `out`; with `cull`, world objects far outside that
 // frame are left out before sorting (their groups still sort as before).
-void Build_Draw_List(Scene& scene, bool colliders, const Screen_Frame* cull, Draw_List_Buffers& buffers,
-                     std::vector<Draw_Item>& out);
+void Build_Draw_List(Scene& scene, bool colliders, const Screen_Frame* cull,
+                     Draw_List_Buffers& buffers, std::vector<Draw_Item>& out);
 
 // Colliders under a screen point, top-most first.
 std::vector<View> Colliders_At(Scene& scene, const Screen_Frame& frame, float sx, float sy);
@@ -160,9 +160,9 @@ class Renderer {
   struct Sprite_Picture {
     SDL_Texture* texture = nullptr;  // null: nothing to draw (no triangles)
     int w = 0, h = 0;
-    int ox = 0, oy = 0;              // the texture's top-left corner from the object's origin, pixels
+    int ox = 0, oy = 0;  // the texture's top-left corner from the object's origin, pixels
     uint64_t last_used = 0;
-    bool too_big = false;            // over the texture limit: drawn another way
+    bool too_big = false;  // over the texture limit: drawn another way
     // The software blitter is many times slower with colour or alpha
     // modulation, so a tinted copy is made from these pixels (a multiply,
     // not a new rasterisation) and kept for the few tints in use.

@@ -127,8 +127,10 @@ void Scene::Set_Destroy_Timer(View v, float seconds) {
   Node* n = Get(v);
   if (!n) return;
   n->destroy_timer = seconds;
-  if (seconds < 0) timed_.erase(v);
-  else timed_.insert(v);
+  if (seconds < 0)
+    timed_.erase(v);
+  else
+    timed_.insert(v);
 }
 
 void Scene::Clear_Except(const std::vector<View>& keep) {
@@ -274,11 +276,21 @@ void Apply_State(Scene& scene, Animator& a) {
     float v[4] = {0, 0, 0, 0};
     Sample(track, a.time, v);
     switch (track.property) {
-      case Anim_Property::Offset: n->anim_dx += v[0], n->anim_dy += v[1]; break;
-      case Anim_Property::Rotation: n->anim_rotation += v[0]; break;
-      case Anim_Property::Scale: n->anim_sx *= v[0], n->anim_sy *= v[1]; break;
-      case Anim_Property::Color: n->anim_tint = n->anim_tint * Rgba{v[0], v[1], v[2], v[3]}; break;
-      case Anim_Property::Alpha: n->anim_tint.a *= v[0]; break;
+      case Anim_Property::Offset:
+        n->anim_dx += v[0], n->anim_dy += v[1];
+        break;
+      case Anim_Property::Rotation:
+        n->anim_rotation += v[0];
+        break;
+      case Anim_Property::Scale:
+        n->anim_sx *= v[0], n->anim_sy *= v[1];
+        break;
+      case Anim_Property::Color:
+        n->anim_tint = n->anim_tint * Rgba{v[0], v[1], v[2], v[3]};
+        break;
+      case Anim_Property::Alpha:
+        n->anim_tint.a *= v[0];
+        break;
     }
   }
 }

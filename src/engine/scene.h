@@ -4,8 +4,8 @@
 // never reused within a run; a destroyed handle simply finds nothing.
 #pragma once
 
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -42,21 +42,21 @@ enum class Shape_Kind { Rect, Round_Rect, Circle, Ellipse, Polygon, Ring, Line }
 
 struct Shape {
   Shape_Kind kind = Shape_Kind::Rect;
-  float x = 0, y = 0;          // centre
-  float w = 1, h = 1;          // box (circle/ellipse/ring: diameters)
-  float corner = 0;            // round rectangle corner radius
-  float thickness = 0.1f;      // ring band, line width
-  float rotation = 0;          // degrees, about the centre
-  std::vector<Vec2> points;    // polygon corners or line points
+  float x = 0, y = 0;        // centre
+  float w = 1, h = 1;        // box (circle/ellipse/ring: diameters)
+  float corner = 0;          // round rectangle corner radius
+  float thickness = 0.1f;    // ring band, line width
+  float rotation = 0;        // degrees, about the centre
+  std::vector<Vec2> points;  // polygon corners or line points
   Rgba fill{1, 1, 1, 1};
   bool has_fill = true;
-  bool gradient = false;       // vertical: fill on top, fill_bottom below
+  bool gradient = false;  // vertical: fill on top, fill_bottom below
   Rgba fill_bottom{1, 1, 1, 1};
   Rgba outline{0, 0, 0, 1};
   float outline_width = 0;
-  bool shadow = false;         // a soft drop shadow under the shape
+  bool shadow = false;  // a soft drop shadow under the shape
   float shadow_dx = 0.05f, shadow_dy = -0.07f, shadow_blur = 0.08f, shadow_alpha = 0.35f;
-  bool soft = false;           // fill fades to transparent at the edge (glows, vignettes)
+  bool soft = false;  // fill fades to transparent at the edge (glows, vignettes)
   float soft_width = 0.2f;
 };
 
@@ -67,18 +67,18 @@ struct Sprite_Vertex {
 
 struct Sprite {
   bool enabled = true;
-  Rgba color;                  // tint over every shape (Set_Color)
-  float w = 1, h = 1;          // current size
+  Rgba color;                    // tint over every shape (Set_Color)
+  float w = 1, h = 1;            // current size
   float base_w = 1, base_h = 1;  // authored size: shapes scale by w/base_w, h/base_h
   int order = 0;
   int layer = 0;
   std::vector<Shape> shapes;
-  std::string texture;         // an image under the assets folder, drawn over the box
+  std::string texture;  // an image under the assets folder, drawn over the box
   float pivot_x = 0.5f, pivot_y = 0.5f;
   // Triangles in local units, rebuilt only when the shape or size changes.
   std::vector<Sprite_Vertex> cache;
   bool cache_valid = false;
-  float cache_aa = 0;          // the feather width the cache was built with
+  float cache_aa = 0;  // the feather width the cache was built with
   // Drawn once into a texture and then as one quad: for big, busy, opaque
   // pictures such as the ground.
   bool bake = false;
@@ -98,14 +98,14 @@ enum class Align { Left, Center, Right };
 
 struct Text {
   std::string text;
-  float font_size = 36;        // in the units of the space it lives in
+  float font_size = 36;  // in the units of the space it lives in
   Rgba color;
   Align align = Align::Center;
   float box_w = 0, box_h = 0;  // 0: no box
   bool bold = false;
   int order = 0;
   bool enabled = true;
-  bool shadow = false;         // a dark outline behind the glyphs for readability
+  bool shadow = false;  // a dark outline behind the glyphs for readability
 };
 
 struct Collider {
@@ -151,9 +151,9 @@ struct Animator {
   std::shared_ptr<const Anim_Table> table;
   std::vector<View> targets;  // resolved target_paths
   const Anim_State* current = nullptr;
-  float time = 0;             // seconds into the current state
+  float time = 0;  // seconds into the current state
   float speed = 1;
-  bool ended = false;         // a non-looping state without next has run out
+  bool ended = false;  // a non-looping state without next has run out
 };
 
 enum class Canvas_Mode { Screen, World };
@@ -161,7 +161,7 @@ enum class Canvas_Mode { Screen, World };
 struct Canvas {
   Canvas_Mode mode = Canvas_Mode::Screen;
   int order = 0;
-  View camera = 0;             // bound camera (screen canvases draw on top either way)
+  View camera = 0;  // bound camera (screen canvases draw on top either way)
 };
 
 struct Camera {

@@ -28,8 +28,8 @@ void Add_Unique(std::vector<T*>& list, T* x) {
 struct Trace_Hit {
   VARS* victim = nullptr;
   bool is_unit = false;
-  int step = 0;             // the step at which it was met
-  float x = 0, y = 0;       // that step's point
+  int step = 0;                  // the step at which it was met
+  float x = 0, y = 0;            // that step's point
   float step_x = 0, step_y = 0;  // one step along the line
   bool examined_any = false;
   float last_x = 0, last_y = 0;  // the last point examined
@@ -175,8 +175,8 @@ Trace_Hit Trace_Line_of_Fire(GAME& g, VARS* shooter, float ax, float ay, float d
 
 }  // namespace
 
-void GAME::Bullet_Shot(VARS* attacker, VARS*, float aim_x, float aim_y, Item* item, int,
-                       float dx, float dy) {
+void GAME::Bullet_Shot(VARS* attacker, VARS*, float aim_x, float aim_y, Item* item, int, float dx,
+                       float dy) {
   if (!attacker || !attacker->physics_Object || !item) return;
   Physics_Object* s = attacker->physics_Object;
   // The tracer starts at the shooter's centre: the weapon's mount point is
@@ -195,7 +195,8 @@ void GAME::Bullet_Shot(VARS* attacker, VARS*, float aim_x, float aim_y, Item* it
     Cause_Damage_to_Unit(attacker, hit.victim, item->damage);
     return;
   }
-  if (hit.examined_any && view()) Bullet_Track_Visual(muzzle_x, muzzle_y, hit.last_x, hit.last_y, 0);
+  if (hit.examined_any && view())
+    Bullet_Track_Visual(muzzle_x, muzzle_y, hit.last_x, hit.last_y, 0);
 }
 
 void GAME::Shotgun_Shot(VARS* attacker, float aim_x, float aim_y, Item* item, int slot) {
@@ -300,7 +301,8 @@ void GAME::BURN() {
     if (!v) continue;
     if (v->fire_On_Me_Time <= 0) {
       if (i_am_BRUMSERVER)
-        Cause_Damage_to_Unit(nullptr, v, v->fire_On_Me_Damage * static_cast<float>(v->fire_On_Me_Time));
+        Cause_Damage_to_Unit(nullptr, v,
+                             v->fire_On_Me_Damage * static_cast<float>(v->fire_On_Me_Time));
       Burn_End(v);
     } else {
       if (i_am_BRUMSERVER) Cause_Damage_to_Unit(nullptr, v, v->fire_On_Me_Damage);

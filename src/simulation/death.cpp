@@ -40,9 +40,11 @@ void GAME::DEATH() {
 }
 
 void GAME::Death_by_id(uint32_t id) {
-  if (VARS* u = Find_By_Id(all_Units_DATA, all_Units_id_DATA, id); u && !u->dead && u->physics_Object)
+  if (VARS* u = Find_By_Id(all_Units_DATA, all_Units_id_DATA, id);
+      u && !u->dead && u->physics_Object)
     Death(u->physics_Object);
-  if (VARS* b = Find_By_Id(buildings_DATA, buildings_id_DATA, id); b && !b->dead && b->physics_Object)
+  if (VARS* b = Find_By_Id(buildings_DATA, buildings_id_DATA, id);
+      b && !b->dead && b->physics_Object)
     Death(b->physics_Object);
 }
 
@@ -61,8 +63,7 @@ void GAME::Death(Physics_Object* body) {
   o->moving_to_Point = false;
   o->dead = true;
 
-  if (o->race == alien_Race)
-    Spawn_Item(meat_R, body->x, body->y, o->exp_Cost, 0, 0, 0, 0, 0, 0);
+  if (o->race == alien_Race) Spawn_Item(meat_R, body->x, body->y, o->exp_Cost, 0, 0, 0, 0, 0, 0);
 
   if (is_unit) {
     if (!is_hero) Remove_Paired(all_Units_DATA, all_Units_id_DATA, o);
@@ -200,8 +201,8 @@ void GAME::Level_Up(VARS* u) {
   }
 }
 
-void GAME::Set_Level_Up(const std::string& userid, float health_max, int level, float speed,
-                        int, float next_level_exp) {
+void GAME::Set_Level_Up(const std::string& userid, float health_max, int level, float speed, int,
+                        float next_level_exp) {
   if (!room_connection) return;
   auto it = std::find(players_userid_DATA.begin(), players_userid_DATA.end(), userid);
   if (it == players_userid_DATA.end()) return;

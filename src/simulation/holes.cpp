@@ -26,11 +26,16 @@ void GAME::Timer_2s() {
     dist_from_map_center_sqr = Dist_From_Map_Center(p);
     float d2 = dist_from_map_center_sqr;
     int type = 0;
-    if (In_Band(d2, ring0, ring2)) type = slug_1;
-    else if (In_Band(d2, ring2, ring3)) type = slug_2;
-    else if (In_Band(d2, ring3, ring4)) type = slug_3;
-    else if (In_Band(d2, ring4, ring5)) type = slug_3;  // not slug_4
-    else if (d2 > ring5) type = slug_5;
+    if (In_Band(d2, ring0, ring2))
+      type = slug_1;
+    else if (In_Band(d2, ring2, ring3))
+      type = slug_2;
+    else if (In_Band(d2, ring3, ring4))
+      type = slug_3;
+    else if (In_Band(d2, ring4, ring5))
+      type = slug_3;  // not slug_4
+    else if (d2 > ring5)
+      type = slug_5;
     if (type) Choose_Target_to_Spawn_Hole(x, y, type);
   }
 }
@@ -43,7 +48,8 @@ void GAME::Timer_3s() {
     float x = p->physics_Object->x, y = p->physics_Object->y;
     if (map_Code == 0 || map_Code == 1) {
       dist_from_map_center_sqr = Dist_From_Map_Center(p);
-      if (In_Band(dist_from_map_center_sqr, ring2, ring3)) Choose_Target_to_Spawn_Hole(x, y, slug_3);
+      if (In_Band(dist_from_map_center_sqr, ring2, ring3))
+        Choose_Target_to_Spawn_Hole(x, y, slug_3);
     } else if (map_Code >= 2 && map_Code <= 5) {
       if (days >= 2) Choose_Target_to_Spawn_Hole(x, y, slug_1);
       if (days >= 5) Choose_Target_to_Spawn_Hole(x, y, slug_2);
@@ -61,10 +67,10 @@ void GAME::Timer_5s() {
     uint32_t day;
     int type;
   };
-  static constexpr Rung mission_ladder[] = {
-      {0, slug_1},     {3, slug_2},      {4, raptor_1},    {5, slug_3},
-      {6, raptor_2},   {7, slug_4},      {8, raptor_3},    {9, arachnid_1},
-      {10, raptor_4},  {12, arachnid_2}, {15, arachnid_3}, {15, corrosid_1}};
+  static constexpr Rung mission_ladder[] = {{0, slug_1},      {3, slug_2},      {4, raptor_1},
+                                            {5, slug_3},      {6, raptor_2},    {7, slug_4},
+                                            {8, raptor_3},    {9, arachnid_1},  {10, raptor_4},
+                                            {12, arachnid_2}, {15, arachnid_3}, {15, corrosid_1}};
   for (size_t i = 0; i < players_DATA.size(); ++i) {
     VARS* p = players_DATA[i];
     if (!p || !p->physics_Object) continue;
@@ -73,10 +79,14 @@ void GAME::Timer_5s() {
       dist_from_map_center_sqr = Dist_From_Map_Center(p);
       float d2 = dist_from_map_center_sqr;
       int type = 0;
-      if (In_Band(d2, ring1, ring2)) type = raptor_1;
-      else if (In_Band(d2, ring2, ring4)) type = raptor_2;
-      else if (In_Band(d2, ring4, ring5)) type = raptor_3;
-      else if (d2 > ring5) type = raptor_4;
+      if (In_Band(d2, ring1, ring2))
+        type = raptor_1;
+      else if (In_Band(d2, ring2, ring4))
+        type = raptor_2;
+      else if (In_Band(d2, ring4, ring5))
+        type = raptor_3;
+      else if (d2 > ring5)
+        type = raptor_4;
       if (type) Choose_Target_to_Spawn_Hole(x, y, type);
     } else if (map_Code >= 2 && map_Code <= 5) {
       for (const Rung& r : mission_ladder)
@@ -91,14 +101,13 @@ void GAME::Night_Attack_10s() {
     uint32_t day;
     int type;
   };
-  static constexpr Rung map2_ladder[] = {
-      {2, slug_1},   {3, raptor_1}, {4, raptor_2}, {5, arachnid_1}, {6, slug_3},
-      {7, raptor_3}, {8, slug_4},   {9, slug_5},   {10, raptor_4}};
+  static constexpr Rung map2_ladder[] = {{2, slug_1},     {3, raptor_1}, {4, raptor_2},
+                                         {5, arachnid_1}, {6, slug_3},   {7, raptor_3},
+                                         {8, slug_4},     {9, slug_5},   {10, raptor_4}};
   static constexpr Rung map3to5_ladder[] = {
-      {1, slug_2},      {2, raptor_1},    {3, raptor_2},    {4, slug_3},
-      {5, arachnid_1},  {6, raptor_3},    {7, slug_4},      {8, slug_5},
-      {9, raptor_4},    {10, arachnid_2}, {10, corrosid_1}, {12, arachnid_3},
-      {13, corrosid_1}};
+      {1, slug_2},      {2, raptor_1},    {3, raptor_2},   {4, slug_3},   {5, arachnid_1},
+      {6, raptor_3},    {7, slug_4},      {8, slug_5},     {9, raptor_4}, {10, arachnid_2},
+      {10, corrosid_1}, {12, arachnid_3}, {13, corrosid_1}};
   for (size_t i = 0; i < players_DATA.size(); ++i) {
     VARS* p = players_DATA[i];
     if (!p || !p->physics_Object) continue;
@@ -107,9 +116,12 @@ void GAME::Night_Attack_10s() {
       dist_from_map_center_sqr = Dist_From_Map_Center(p);
       float d2 = dist_from_map_center_sqr;
       int type = 0;
-      if (In_Band(d2, ring2, ring3)) type = arachnid_1;
-      else if (In_Band(d2, ring3, ring4)) type = arachnid_2;
-      else if (d2 >= ring5) type = arachnid_3;
+      if (In_Band(d2, ring2, ring3))
+        type = arachnid_1;
+      else if (In_Band(d2, ring3, ring4))
+        type = arachnid_2;
+      else if (d2 >= ring5)
+        type = arachnid_3;
       if (type) Choose_Target_to_Spawn_Hole(x, y, type);
     } else if (map_Code == 2) {
       for (const Rung& r : map2_ladder)

@@ -31,7 +31,8 @@ void GAME::Health_Regeneration_5s() {
   for (VARS* p : players_DATA) {
     if (!p || p->dead || p->health >= p->health_MAX) continue;
     p->health = std::min(p->health_MAX, p->health + p->health_Regeneration);
-    if (std::find(hp_changed_objects.begin(), hp_changed_objects.end(), p) == hp_changed_objects.end())
+    if (std::find(hp_changed_objects.begin(), hp_changed_objects.end(), p) ==
+        hp_changed_objects.end())
       hp_changed_objects.push_back(p);
   }
 }

@@ -152,7 +152,8 @@ struct Grid_Shape {
   }
 };
 
-Grid_Shape Make_Grid(float min_x, float min_y, float max_x, float max_y, float size, double max_cells) {
+Grid_Shape Make_Grid(float min_x, float min_y, float max_x, float max_y, float size,
+                     double max_cells) {
   Grid_Shape g;
   g.min_x = min_x;
   g.min_y = min_y;
@@ -171,7 +172,8 @@ Grid_Shape Make_Grid(float min_x, float min_y, float max_x, float max_y, float s
 
 // Counting sort of items into cells; within a cell, items stay in ascending
 // order of their position in the list. start[c] .. start[c + 1] is cell c.
-void Bucket(const std::vector<int>& item_cell, int cells, std::vector<int>& start, std::vector<int>& items) {
+void Bucket(const std::vector<int>& item_cell, int cells, std::vector<int>& start,
+            std::vector<int>& items) {
   start.assign(static_cast<size_t>(cells) + 1, 0);
   for (int c : item_cell)
     if (c >= 0) ++start[c + 1];
@@ -193,8 +195,8 @@ struct Solid_Grid {
   bool any = false;
 };
 
-Solid_Grid Build_Solid_Grid(const Body_List& solids, std::vector<int>& cell_of, std::vector<int>& start,
-                            std::vector<int>& items) {
+Solid_Grid Build_Solid_Grid(const Body_List& solids, std::vector<int>& cell_of,
+                            std::vector<int>& start, std::vector<int>& items) {
   Solid_Grid sg;
   float min_x = std::numeric_limits<float>::max(), min_y = min_x;
   float max_x = std::numeric_limits<float>::lowest(), max_y = max_x;
@@ -227,8 +229,9 @@ Solid_Grid Build_Solid_Grid(const Body_List& solids, std::vector<int>& cell_of, 
 // One alien against every building, last to first, as the double loop
 // does; only the buildings near it are visited. U has x, y and radius.
 template <class U>
-void Push_Out_of_Solids(U& u, const Body_List& solids, const Solid_Grid& sg, const std::vector<int>& start,
-                        const std::vector<int>& items, std::vector<int>& near, float tolerance) {
+void Push_Out_of_Solids(U& u, const Body_List& solids, const Solid_Grid& sg,
+                        const std::vector<int>& start, const std::vector<int>& items,
+                        std::vector<int>& near, float tolerance) {
   const int n_solids = static_cast<int>(solids.size());
   if (!Finite(u.x) || !Finite(u.y)) return;  // no test can pass for it
   if (!Finite(u.radius)) {
@@ -238,7 +241,8 @@ void Push_Out_of_Solids(U& u, const Body_List& solids, const Solid_Grid& sg, con
   // Far from every building (by more than any touch distance) no test can
   // pass, and a failed test changes nothing.
   const float clear = (std::fabs(u.radius) + sg.max_r) * 1.001f + 0.001f;
-  if (u.x <= sg.min_x - clear || u.x >= sg.max_x + clear || u.y <= sg.min_y - clear || u.y >= sg.max_y + clear)
+  if (u.x <= sg.min_x - clear || u.x >= sg.max_x + clear || u.y <= sg.min_y - clear ||
+      u.y >= sg.max_y + clear)
     return;
   // How far the alien may drift from where its candidates were gathered
   // before they are gathered again.
@@ -277,11 +281,12 @@ void Push_Out_of_Solids(U& u, const Body_List& solids, const Solid_Grid& sg, con
 
 void GAME::PHYS_Solids_Collisions() {
   if (solids_DATA_1.empty()) return;
-  Solid_Grid sg = Build_Solid_Grid(solids_DATA_1, phys_body_cell, solid_cell_start, solid_cell_items);
+  Solid_Grid sg =
+      Build_Solid_Grid(solids_DATA_1, phys_body_cell, solid_cell_start, solid_cell_items);
   if (!sg.any) return;
   for (int i = static_cast<int>(ground_Units_DATA_2.size()) - 1; i >= 0; --i)
-    Push_Out_of_Solids(*ground_Units_DATA_2[i], solids_DATA_1, sg, solid_cell_start, solid_cell_items,
-                       solid_near, push_out_tolerance);
+    Push_Out_of_Solids(*ground_Units_DATA_2[i], solids_DATA_1, sg, solid_cell_start,
+                       solid_cell_items, solid_near, push_out_tolerance);
 }
 
 namespace {
@@ -397,7 +402,8 @@ void Rows_Dynamic(std::vector<GAME::Phys_Row>& rows, GAME::Phys_Pair_Lists& pl, 
   if (pl.valid && pl.built_x.size() == rows.size()) {
     const float limit = pl.move_limit;
     for (int k = 0; k < n; ++k) {
-      const float d = std::max(std::fabs(rows[k].x - pl.built_x[k]), std::fabs(rows[k].y - pl.built_y[k]));
+      const float d =
+          std::max(std::fabs(rows[k].x - pl.built_x[k]), std::fabs(rows[k].y - pl.built_y[k]));
       if (!(d < limit)) {  // NaN too
         pl.escaped.push_back(k);
         if (pl.escaped.size() > max_escaped) break;
@@ -438,11 +444,13 @@ void Rows_Dynamic(std::vector<GAME::Phys_Row>& rows, GAME::Phys_Pair_Lists& pl, 
   }
   for (size_t f = 0; f < pl.escaped.size(); ++f)
     for (int q = pl.escaped_near_start[f]; q < pl.escaped_near_start[f + 1]; ++q)
-      if (!pl.escaped_mark[pl.escaped_near[q]]) pl.extra.push_back({pl.escaped_near[q], pl.escaped[f]});
+      if (!pl.escaped_mark[pl.escaped_near[q]])
+        pl.extra.push_back({pl.escaped_near[q], pl.escaped[f]});
   // By body, each body's escaped neighbours highest first.
-  std::sort(pl.extra.begin(), pl.extra.end(), [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
-    return a.first != b.first ? a.first < b.first : a.second > b.second;
-  });
+  std::sort(pl.extra.begin(), pl.extra.end(),
+            [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+              return a.first != b.first ? a.first < b.first : a.second > b.second;
+            });
   size_t next_extra = 0;
 
   std::vector<int>& near = pl.near;
@@ -494,7 +502,6 @@ void Rows_Dynamic(std::vector<GAME::Phys_Row>& rows, GAME::Phys_Pair_Lists& pl, 
     }
   }
 }
-
 
 // The same stage for crowds that shift too much between passes for the
 // candidate lists to last: the pairs are found afresh in a grid every pass.
@@ -555,7 +562,8 @@ void Rows_Dynamic_Per_Pass(std::vector<GAME::Phys_Row>& rows, GAME::Phys_Pair_Li
         int lowest = n;
         for (int x = std::max(cx - span, 0); x <= std::min(cx + span, grid.w - 1); ++x) {
           // Cells of one column are adjacent in the sorted rows.
-          const int c0 = x * grid.h + std::max(cy - span, 0), c1 = x * grid.h + std::min(cy + span, grid.h - 1);
+          const int c0 = x * grid.h + std::max(cy - span, 0),
+                    c1 = x * grid.h + std::min(cy + span, grid.h - 1);
           for (int p = cell_start[c0]; p < cell_start[c1 + 1]; ++p) {
             const GAME::Phys_Row& other = sorted[p];
             if (p == q || other.index == me.index || !Bodies_Touch(me, other)) continue;
@@ -693,7 +701,8 @@ bool GAME::PHYS_Packed_Step() {
   phys_pairs.valid = false;
   const uint64_t builds_before = phys_pairs.builds;
   Solid_Grid sg;
-  if (!solids_DATA_1.empty()) sg = Build_Solid_Grid(solids_DATA_1, phys_body_cell, solid_cell_start, solid_cell_items);
+  if (!solids_DATA_1.empty())
+    sg = Build_Solid_Grid(solids_DATA_1, phys_body_cell, solid_cell_start, solid_cell_items);
   const float iterations = static_cast<float>(std::max(physics_iterations, 1));
 
   for (int pass = 0; pass <= physics_iterations; ++pass) {
@@ -748,8 +757,8 @@ bool GAME::PHYS_Packed_Step() {
     // Stage 3: aliens out of the humans' buildings.
     if (sg.any)
       for (int i = static_cast<int>(phys_alien_slots.size()) - 1; i >= 0; --i)
-        Push_Out_of_Solids(phys_rows[phys_alien_slots[i]], solids_DATA_1, sg, solid_cell_start, solid_cell_items,
-                           solid_near, push_out_tolerance);
+        Push_Out_of_Solids(phys_rows[phys_alien_slots[i]], solids_DATA_1, sg, solid_cell_start,
+                           solid_cell_items, solid_near, push_out_tolerance);
     // Stage 4: units apart.
     if (n > 0) {
       if (phys_pairs.per_pass)

@@ -34,7 +34,8 @@ void GAME::Write_Units_pos_to_Map_cells(Physics_Object* unit) {
   if (!unit || !unit->vars) return;
   VARS* v = unit->vars;
   v->gathering_is_avaliable = false;
-  Cell_Rect r = Circle_Cell_Rect(unit->x, unit->y, unit->radius, map_cell_size, map_Width, map_Height);
+  Cell_Rect r =
+      Circle_Cell_Rect(unit->x, unit->y, unit->radius, map_cell_size, map_Width, map_Height);
   for (int cx = r.left; cx <= r.right; ++cx) {
     for (int cy = r.bottom; cy <= r.top; ++cy) {
       MapCell& cell = map(cx, cy);
@@ -101,7 +102,8 @@ bool GAME::Radius_Reach_Object(float x, float y, float radius, Physics_Object* o
   if (object->rigid_body_form == square) {
     // Only the corners count: a circle that crosses an edge between two
     // corners, or lies inside the square, does not reach it.
-    const float corners[4][2] = {{bx + R, by + R}, {bx - R, by + R}, {bx - R, by - R}, {bx + R, by - R}};
+    const float corners[4][2] = {
+        {bx + R, by + R}, {bx - R, by + R}, {bx - R, by - R}, {bx + R, by - R}};
     const float r2 = radius * radius;
     for (const auto& c : corners) {
       float dx = x - c[0], dy = y - c[1];
@@ -138,12 +140,14 @@ VARS_List Fixed_Neighbourhood(GAME& g, const std::array<int, N>& ox, const std::
 
 VARS_List GAME::Get_Objects_in_Fixed_Radius_3half(int x, int y, bool buildings, bool /*units*/,
                                                   bool compare_team, int team) {
-  return Fixed_Neighbourhood(*this, baked_3half_x, baked_3half_y, x, y, buildings, compare_team, team);
+  return Fixed_Neighbourhood(*this, baked_3half_x, baked_3half_y, x, y, buildings, compare_team,
+                             team);
 }
 
 VARS_List GAME::Get_Objects_in_Fixed_Radius_1half(int x, int y, bool buildings, bool /*units*/,
                                                   bool compare_team, int team) {
-  return Fixed_Neighbourhood(*this, baked_1half_x, baked_1half_y, x, y, buildings, compare_team, team);
+  return Fixed_Neighbourhood(*this, baked_1half_x, baked_1half_y, x, y, buildings, compare_team,
+                             team);
 }
 
 void GAME::Check_Map_Cell(int analyze_cell_X, int analyze_cell_Y) {

@@ -18,7 +18,8 @@ void GAME::Melee_AI_Search_Chasing_Target(Physics_Object* unit) {
   // Strictly nearer replaces, so on equal distances the held target, or
   // else the first one met, stays.
   auto consider = [&](VARS* candidate) {
-    if (!candidate || candidate->team == u.team || candidate->dead || !candidate->physics_Object) return;
+    if (!candidate || candidate->team == u.team || candidate->dead || !candidate->physics_Object)
+      return;
     VARS* held = u.chase_target;
     if (held && !held->dead && held->physics_Object) {
       if (Dist_Sqr(unit, candidate->physics_Object) < Dist_Sqr(unit, held->physics_Object))
@@ -106,7 +107,9 @@ void GAME::SEARCH_Attack_Target() {
     }
 
     VARS* t = u.attack_target;
-    if (t && t->health > 0 && t->physics_Object && (u.attack_Type == range_AT || !u.enemies_in_Vision.empty()))
-      u.rotating_Angle = std::atan2(t->physics_Object->y - body->y, t->physics_Object->x - body->x) * 57.29578f;
+    if (t && t->health > 0 && t->physics_Object &&
+        (u.attack_Type == range_AT || !u.enemies_in_Vision.empty()))
+      u.rotating_Angle =
+          std::atan2(t->physics_Object->y - body->y, t->physics_Object->x - body->x) * 57.29578f;
   }
 }

@@ -55,7 +55,8 @@ void GAME::Vision_Take_Grid_Picture() {
   // whole, so what it holds is exactly what the grid holds.
   auto take = [&](int cx, int cy) {
     if (!In_Map(cx, cy)) return;
-    vision_bits[static_cast<size_t>(cx) * words + (static_cast<unsigned>(cy) >> 6)] |= uint64_t{1} << (cy & 63);
+    vision_bits[static_cast<size_t>(cx) * words + (static_cast<unsigned>(cy) >> 6)] |= uint64_t{1}
+                                                                                       << (cy & 63);
   };
   const size_t changed = std::min(changed_units_cells_x.size(), changed_units_cells_y.size());
   for (size_t i = 0; i < changed; ++i) take(changed_units_cells_x[i], changed_units_cells_y[i]);
@@ -110,7 +111,8 @@ void GAME::Vision_Take_Grid_Picture() {
       Vision_Cell& c = vision_cells[rank];
       c.units_begin = static_cast<uint32_t>(vision_cell_units.size());
       for (int k = static_cast<int>(cell.units.size()) - 1; k >= 0; --k)
-        if (cell.units[k]) vision_cell_units.push_back(static_cast<uint32_t>(slot_of(cell.units[k])));
+        if (cell.units[k])
+          vision_cell_units.push_back(static_cast<uint32_t>(slot_of(cell.units[k])));
       c.units_end = static_cast<uint32_t>(vision_cell_units.size());
       c.building = slot_of(cell.building);
       c.floor = slot_of(cell.floor);
@@ -124,7 +126,8 @@ void GAME::Vision_Take_Grid_Picture() {
   // rectangle's left column and bottom row can show. Inner cells then need
   // only the units they hold first, and no "already listed?" test.
   vision_cell_own.clear();
-  vision_boxes.assign(vision_slots.size(), Vision_Box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, 0, -1});
+  vision_boxes.assign(vision_slots.size(),
+                      Vision_Box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, 0, -1});
   vision_own_lists = true;
   const size_t hh = static_cast<size_t>(h);
   for (rank = 0; rank < count && vision_own_lists; ++rank) {
@@ -158,7 +161,8 @@ void GAME::Vision_Take_Grid_Picture() {
       c.own_begin = static_cast<uint32_t>(vision_cell_own.size());
       for (uint32_t k = c.units_begin; k < c.units_end; ++k) {
         const uint32_t s = vision_cell_units[k];
-        if (vision_boxes[s].left == cx && vision_boxes[s].bottom == cy) vision_cell_own.push_back(s);
+        if (vision_boxes[s].left == cx && vision_boxes[s].bottom == cy)
+          vision_cell_own.push_back(s);
       }
       c.own_end = static_cast<uint32_t>(vision_cell_own.size());
     }
@@ -195,7 +199,7 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
   const uint32_t listed = vision_observer_stamp, gone = listed + 1;
   uint32_t* mark = vision_slot_mark.data();
   const Vision_Slot* slots = vision_slots.data();
-  std::vector<uint32_t>& seen = vision_listed;        // objects_in_Vision, as slots
+  std::vector<uint32_t>& seen = vision_listed;         // objects_in_Vision, as slots
   std::vector<uint32_t>& sweep_enemies = vision_gone;  // the sweep's enemies, as slots
   size_t n_seen = 0;
   // Room for `extra` more entries; the list is written through raw indices
@@ -288,7 +292,8 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
       }
     } else if (t.form == square) {
       const float dx = x - tx, dy = y - ty;
-      const float corners[4][2] = {{dx - tr, dy - tr}, {dx + tr, dy + tr}, {dx - tr, dy + tr}, {dx + tr, dy - tr}};
+      const float corners[4][2] = {
+          {dx - tr, dy - tr}, {dx + tr, dy + tr}, {dx - tr, dy + tr}, {dx + tr, dy - tr}};
       auto any_within = [&](float reach) {
         const float reach_sqr = reach * reach;
         for (const auto& c : corners)
@@ -320,8 +325,9 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
     size_t kept = 0;
     for (size_t k = 0; k < sweep_enemies.size(); ++k)
       if (mark[sweep_enemies[k]] != gone) o.enemies_in_Vision[kept++] = o.enemies_in_Vision[k];
-    o.enemies_in_Vision.erase(o.enemies_in_Vision.begin() + static_cast<std::ptrdiff_t>(kept),
-                              o.enemies_in_Vision.begin() + static_cast<std::ptrdiff_t>(sweep_enemies.size()));
+    o.enemies_in_Vision.erase(
+        o.enemies_in_Vision.begin() + static_cast<std::ptrdiff_t>(kept),
+        o.enemies_in_Vision.begin() + static_cast<std::ptrdiff_t>(sweep_enemies.size()));
   }
 
   if (!my_VARS || o.index != my_VARS->index) return;

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/render.h"
 #include "engine/engine_test_util.h"
+#include "engine/render.h"
 
 namespace {
 
@@ -28,10 +28,13 @@ class Picture_Cache : public ::testing::Test {
   std::unique_ptr<engine::Renderer> renderer;
 
   void SetUp() override {
-    assets.Prefab("Box",
-                  "<prefab><sprite w=\"1\" h=\"1\"><shape type=\"rect\" w=\"1\" h=\"1\" fill=\"#ffffff\"/>"
-                  "</sprite></prefab>");
-    assets.Scene("S", "<scene><node name=\"Main Camera\"><camera size=\"1\" background=\"#000000\"/></node></scene>");
+    assets.Prefab(
+        "Box",
+        "<prefab><sprite w=\"1\" h=\"1\"><shape type=\"rect\" w=\"1\" h=\"1\" fill=\"#ffffff\"/>"
+        "</sprite></prefab>");
+    assets.Scene("S",
+                 "<scene><node name=\"Main Camera\"><camera size=\"1\" "
+                 "background=\"#000000\"/></node></scene>");
     eng = std::make_unique<engine::Engine>(Headless(assets.Dir(), 160, 90));
     eng->Control().Load_Scene("S");
     eng->Apply_Pending_Scene();
@@ -45,7 +48,9 @@ class Picture_Cache : public ::testing::Test {
     if (sdl) SDL_DestroyRenderer(sdl);
     if (surface) SDL_FreeSurface(surface);
   }
-  void Draw() { renderer->Draw(eng->Scene_Graph(), engine::Frame_For(eng->Scene_Graph(), 160, 90)); }
+  void Draw() {
+    renderer->Draw(eng->Scene_Graph(), engine::Frame_For(eng->Scene_Graph(), 160, 90));
+  }
   // The surface's pixel at the centre of the screen.
   SDL_Color Centre() {
     SDL_Color c;
@@ -90,7 +95,8 @@ TEST_F(Picture_Cache, A_Tint_Modulates_While_A_New_Size_Or_Shape_Renders_Again) 
 
 TEST_F(Picture_Cache, Copies_Of_One_Prefab_Share_A_Picture_And_A_Scene_Change_Frees_Them) {
   auto& v = eng->Views();
-  for (int i = 0; i < 4; ++i) v.Set_Color(v.Create("Box", 0, -0.6f + i * 0.4f, 0), Color{1, 1, 1, 0.5f + i * 0.1f});
+  for (int i = 0; i < 4; ++i)
+    v.Set_Color(v.Create("Box", 0, -0.6f + i * 0.4f, 0), Color{1, 1, 1, 0.5f + i * 0.1f});
   Draw();
   EXPECT_EQ(renderer->Sprite_Renders(), 1u);
   EXPECT_EQ(renderer->Cached_Sprites(), 1u);
@@ -108,8 +114,9 @@ TEST_F(Picture_Cache, Off_Screen_Objects_Are_Culled_But_Stay_In_The_Full_List) {
   Draw();
   EXPECT_EQ(renderer->Sprite_Renders(), 0u) << "far outside the view: never rendered";
   auto all = engine::Draw_List(eng->Scene_Graph(), false);
-  EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const engine::Draw_Item& d) { return d.node->id == far; }))
-      << "the uncut list still has it";
+  EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const engine::Draw_Item& d) {
+    return d.node->id == far;
+  })) << "the uncut list still has it";
 }
 
 // Direct blits onto the software target --------------------------------------
@@ -240,10 +247,11 @@ class Step_Lists : public ::testing::Test {
   Temp_Assets assets;
   std::unique_ptr<engine::Engine> eng;
   void SetUp() override {
-    assets.Prefab("Spinner",
-                  "<prefab><node name=\"Arm\"/><animator default=\"Spin\"><state name=\"Spin\" length=\"1\" "
-                  "loop=\"true\"><track target=\"Arm\" property=\"rotation\"><key t=\"0\" v=\"0\"/>"
-                  "<key t=\"1\" v=\"360\"/></track></state></animator></prefab>");
+    assets.Prefab(
+        "Spinner",
+        "<prefab><node name=\"Arm\"/><animator default=\"Spin\"><state name=\"Spin\" length=\"1\" "
+        "loop=\"true\"><track target=\"Arm\" property=\"rotation\"><key t=\"0\" v=\"0\"/>"
+        "<key t=\"1\" v=\"360\"/></track></state></animator></prefab>");
     assets.Prefab("Spark", "<prefab><destroy_timer seconds=\"0.05\"/></prefab>");
     assets.Prefab("Still", "<prefab><node name=\"Part\"/></prefab>");
     assets.Scene("S", "<scene><node name=\"Main Camera\"><camera size=\"5\"/></node></scene>");
@@ -281,7 +289,8 @@ TEST_F(Step_Lists, An_Animator_Started_Late_Joins_In_Creation_Order) {
   // Two animators on one target: the later-created one is applied last, so
   // its value is what shows, however the two were registered.
   engine::Scene& sc = eng->Scene_Graph();
-  View first = sc.New_Node("first", 0), second = sc.New_Node("second", 0), arm = sc.New_Node("arm", 0);
+  View first = sc.New_Node("first", 0), second = sc.New_Node("second", 0),
+       arm = sc.New_Node("arm", 0);
   auto table = std::make_shared<engine::Anim_Table>();
   for (float value : {10.0f, 20.0f}) {
     engine::Anim_State st;

@@ -60,10 +60,9 @@ TEST_F(Combat, ArmourIsSubtractedAfterTheMultiplierAndAHitNeverDealsLessThanTent
     float buff, damage, armour, expected;
   };
   const Case cases[] = {
-      {1, 5, 6, 0.1f},  // armour above the hit: the minimum
-      {1, 5, 5, 0.1f},  // exactly cancelled: still the minimum
-      {1, 5, 2, 3},
-      {2, 5, 6, 4},     // the multiplier applies before the armour
+      {1, 5, 6, 0.1f},                // armour above the hit: the minimum
+      {1, 5, 5, 0.1f},                // exactly cancelled: still the minimum
+      {1, 5, 2, 3},    {2, 5, 6, 4},  // the multiplier applies before the armour
       {1, 5, 0, 5},
   };
   VARS* alien = Mob(slug_1, 10, 10);
@@ -118,7 +117,8 @@ TEST_F(Combat, AnOwnerHittingAnAlreadyDeadVictimForTheFirstTimeEarnsNoCredit) {
 }
 
 TEST_F(Combat, ABuildingsKillCreditsItsOwner) {
-  VARS* turret = game->Spawn_Building(0, 20.25f, 20.25f, turret_1, humans_Team, 50, hero->index, hero, 0, 0);
+  VARS* turret =
+      game->Spawn_Building(0, 20.25f, 20.25f, turret_1, humans_Team, 50, hero->index, hero, 0, 0);
   ASSERT_NE(turret, nullptr);
   VARS* alien = Mob(slug_2, 10, 10);
   game->Cause_Damage_to_Unit(turret, alien, 1);
@@ -162,10 +162,8 @@ TEST_F(Combat, CollisionShapes) {
       {circle, 0.2f, 10, 11, true},       // exactly one unit out
       {circle, 0.2f, 11.05f, 10, false},  // beyond one unit
       {circle, 1.5f, 11, 10, true},       // a large circle is hit inside
-      {circle, 1.5f, 11.6f, 10, false},
-      {square, 0.25f, 10.25f, 9.75f, true},
-      {square, 0.25f, 10.26f, 10, false},
-      {0, 5, 10, 10, false},  // no form, no hit
+      {circle, 1.5f, 11.6f, 10, false},   {square, 0.25f, 10.25f, 9.75f, true},
+      {square, 0.25f, 10.26f, 10, false}, {0, 5, 10, 10, false},  // no form, no hit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "form " << c.form << " r " << c.radius << " at " << c.px);
@@ -184,8 +182,8 @@ TEST_F(Combat, ABulletStopsInTheHitRingOfTheFirstEnemyAndPassesFriends) {
   VARS* far_alien = Mob(slug_1, hx + 4, hy);
   Index_Units();
   Item* pistol = Give_Weapon(hero, pistol_I);
-  game->Bullet_Shot(hero, far_alien, far_alien->physics_Object->x, far_alien->physics_Object->y, pistol,
-                    0, 0, 0);
+  game->Bullet_Shot(hero, far_alien, far_alien->physics_Object->x, far_alien->physics_Object->y,
+                    pistol, 0, 0, 0);
   EXPECT_FLOAT_EQ(near_alien->health, 50 - 5);
   EXPECT_FLOAT_EQ(far_alien->health, 50);
 }
@@ -195,7 +193,8 @@ TEST_F(Combat, ABulletAimedCloserThanOneStepExaminesNothing) {
   VARS* alien = Mob(slug_1, h->x + 0.05f, h->y);
   Index_Units();
   Item* pistol = Give_Weapon(hero, pistol_I);
-  game->Bullet_Shot(hero, alien, alien->physics_Object->x, alien->physics_Object->y, pistol, 0, 0, 0);
+  game->Bullet_Shot(hero, alien, alien->physics_Object->x, alien->physics_Object->y, pistol, 0, 0,
+                    0);
   EXPECT_FLOAT_EQ(alien->health, 50);
 }
 
@@ -226,8 +225,11 @@ TEST_F(Combat, EveryShotgunPelletHitsAndDealsTheFullDamageInAnyDirection) {
     const char* name;
     float dx, dy;
   };
-  const Case cases[] = {{"right, same y", 3, 0}, {"left, same y", -3, 0}, {"up", 0, 3},
-                        {"down-left", -2, -2}, {"shallow", 3, 0.4f}};
+  const Case cases[] = {{"right, same y", 3, 0},
+                        {"left, same y", -3, 0},
+                        {"up", 0, 3},
+                        {"down-left", -2, -2},
+                        {"shallow", 3, 0.4f}};
   Physics_Object* h = Hero_Body();
   float hx = h->x, hy = h->y;
   Item* shotgun = Give_Weapon(hero, shotgun_I);
@@ -307,7 +309,8 @@ TEST_F(Combat, AreaDamageSparesItsOwnTeamAndFloorsUnderBuildings) {
   VARS* bare_floor = game->Spawn_Floor(0, x + 0.5f, y, floor_1, aliens_Team, 35, 0, nullptr, 0, 0);
   VARS* covered_floor = game->Spawn_Floor(0, x, y, floor_1, aliens_Team, 35, 0, nullptr, 0, 0);
   VARS* wall = game->Spawn_Building(0, x, y, wall_3, aliens_Team, 500, 0, nullptr, 0, 0);
-  VARS* own_floor = game->Spawn_Floor(0, x, y + 0.5f, floor_1, humans_Team, 35, hero->index, hero, 0, 0);
+  VARS* own_floor =
+      game->Spawn_Floor(0, x, y + 0.5f, floor_1, humans_Team, 35, hero->index, hero, 0, 0);
   ASSERT_TRUE(bare_floor && covered_floor && wall && own_floor);
   game->Area_Damage(x + 0.25f, y + 0.25f, nullptr, humans_Team, 1.0f, 20);
   EXPECT_FLOAT_EQ(bare_floor->health, 15);
@@ -326,9 +329,12 @@ TEST_F(Combat, TheExplodingAlienDestroysItselfAndHurtsOnlyEnemiesAndUncoveredFlo
   // Floors of the heroes: one bare, one under a wall, both within reach.
   float cell = game->map_cell_size;
   float bx = std::floor((hx + 0.3f) / cell) * cell, by = std::floor(hy / cell) * cell;
-  VARS* bare = game->Spawn_Floor(0, bx + 0.25f, by + 0.25f, floor_1, humans_Team, 35, hero->index, hero, 0, 0);
-  VARS* covered = game->Spawn_Floor(0, bx + 0.25f, by - 0.25f, floor_1, humans_Team, 35, hero->index, hero, 0, 0);
-  VARS* wall = game->Spawn_Building(0, bx + 0.25f, by - 0.25f, wall_3, humans_Team, 500, hero->index, hero, 0, 0);
+  VARS* bare = game->Spawn_Floor(0, bx + 0.25f, by + 0.25f, floor_1, humans_Team, 35, hero->index,
+                                 hero, 0, 0);
+  VARS* covered = game->Spawn_Floor(0, bx + 0.25f, by - 0.25f, floor_1, humans_Team, 35,
+                                    hero->index, hero, 0, 0);
+  VARS* wall = game->Spawn_Building(0, bx + 0.25f, by - 0.25f, wall_3, humans_Team, 500,
+                                    hero->index, hero, 0, 0);
   ASSERT_TRUE(bare && covered && wall);
   Index_Units();
   Fire(bomber, hero);
@@ -346,7 +352,8 @@ TEST_F(Combat, TheExplodingAlienDestroysItselfAndHurtsOnlyEnemiesAndUncoveredFlo
 // ----- flames and burning -----
 
 TEST_F(Combat, RepeatedFlamesRaiseTheBurnAndLengthenIt) {
-  VARS* turret = game->Spawn_Building(0, 20.25f, 20.25f, turret_3, humans_Team, 300, hero->index, hero, 0, 0);
+  VARS* turret =
+      game->Spawn_Building(0, 20.25f, 20.25f, turret_3, humans_Team, 300, hero->index, hero, 0, 0);
   ASSERT_NE(turret, nullptr);
   VARS* alien = Mob(slug_3, 10, 10);
   game->Set_Afire(turret, alien);
@@ -373,8 +380,8 @@ TEST_F(Combat, RepeatedFlamesRaiseTheBurnAndLengthenIt) {
 TEST_F(Combat, AFlameTurretSetsEnemiesAheadOnFireButNotFriends) {
   Physics_Object* h = Hero_Body();
   float hx = h->x, hy = h->y;
-  VARS* turret = game->Spawn_Building(0, hx - 1.25f, hy + 3.25f, turret_3, humans_Team, 300, hero->index,
-                                      hero, 0, 0);
+  VARS* turret = game->Spawn_Building(0, hx - 1.25f, hy + 3.25f, turret_3, humans_Team, 300,
+                                      hero->index, hero, 0, 0);
   ASSERT_NE(turret, nullptr);
   turret->finished = true;
   float tx = turret->physics_Object->x, ty = turret->physics_Object->y;

@@ -84,7 +84,8 @@ TEST_F(Death_Test, AKillGivesAtMostOneLevelAndTheNextGainRaisesTheNext) {
 }
 
 TEST_F(Death_Test, ATurretKillCreditsTheHeroWhoBuiltIt) {
-  VARS* turret = game->Spawn_Building(0, 20.25f, 20.25f, turret_1, humans_Team, 50, hero->index, hero, 0, 0);
+  VARS* turret =
+      game->Spawn_Building(0, 20.25f, 20.25f, turret_1, humans_Team, 50, hero->index, hero, 0, 0);
   ASSERT_NE(turret, nullptr);
   VARS* alien = Mob(raptor_2, 12, 12);  // worth 8
   Hit_And_Die(turret, alien, 500);

@@ -25,7 +25,8 @@ class Holes : public Game_Fixture {
   // Every alien type queued in the open holes, sorted.
   std::vector<int> Queued() {
     std::vector<int> all;
-    for (Hole* h : game->holes_DATA) all.insert(all.end(), h->units_to_Spawn.begin(), h->units_to_Spawn.end());
+    for (Hole* h : game->holes_DATA)
+      all.insert(all.end(), h->units_to_Spawn.begin(), h->units_to_Spawn.end());
     std::sort(all.begin(), all.end());
     return all;
   }
@@ -58,15 +59,19 @@ TEST_F(Holes, MissionWavesFollowTheDaysSurvived) {
       {2, 10, &GAME::Timer_3s, {slug_1, slug_2, slug_3, slug_4}},
       {2, 0, &GAME::Timer_5s, {slug_1}},
       {2, 4, &GAME::Timer_5s, {slug_1, slug_2, raptor_1}},
-      {5, 15, &GAME::Timer_5s,
-       {slug_1, slug_2, raptor_1, slug_3, raptor_2, slug_4, raptor_3, arachnid_1, raptor_4, arachnid_2,
-        arachnid_3, corrosid_1}},
+      {5,
+       15,
+       &GAME::Timer_5s,
+       {slug_1, slug_2, raptor_1, slug_3, raptor_2, slug_4, raptor_3, arachnid_1, raptor_4,
+        arachnid_2, arachnid_3, corrosid_1}},
       {2, 1, &GAME::Night_Attack_10s, {}},
       {2, 3, &GAME::Night_Attack_10s, {slug_1, raptor_1}},
       {3, 1, &GAME::Night_Attack_10s, {slug_2}},
-      {4, 13, &GAME::Night_Attack_10s,
-       {slug_2, raptor_1, raptor_2, slug_3, arachnid_1, raptor_3, slug_4, slug_5, raptor_4, arachnid_2,
-        corrosid_1, arachnid_3, corrosid_1}},
+      {4,
+       13,
+       &GAME::Night_Attack_10s,
+       {slug_2, raptor_1, raptor_2, slug_3, arachnid_1, raptor_3, slug_4, slug_5, raptor_4,
+        arachnid_2, corrosid_1, arachnid_3, corrosid_1}},
       {2, 20, &GAME::Timer_2s, {}},  // the 2 s wave is the open world's alone
   };
   Enter(2);
@@ -138,9 +143,10 @@ TEST_F(Holes, AHoleOpensInAFreeCellWithinTwoRingsOfAFreeTarget) {
   int cx = static_cast<int>(hero->physics_Object->x / game->map_cell_size);
   int cy = static_cast<int>(hero->physics_Object->y / game->map_cell_size);
   // A wall on the hero's own cell, so the centre ring is not free.
-  game->Spawn_Building(0, hero->physics_Object->x, hero->physics_Object->y, wall_1, humans_Team, 100,
-                       hero->index, hero, 0, 0);
-  for (int i = 0; i < 40; ++i) game->Locate_Spawn_Holes(hero->physics_Object->x, hero->physics_Object->y, slug_1);
+  game->Spawn_Building(0, hero->physics_Object->x, hero->physics_Object->y, wall_1, humans_Team,
+                       100, hero->index, hero, 0, 0);
+  for (int i = 0; i < 40; ++i)
+    game->Locate_Spawn_Holes(hero->physics_Object->x, hero->physics_Object->y, slug_1);
   ASSERT_FALSE(game->holes_DATA.empty());
   for (Hole* h : game->holes_DATA) {
     int dx = h->map_X[0] - cx, dy = h->map_Y[0] - cy;
@@ -207,8 +213,10 @@ TEST_F(Holes, AHoleReleasesItsQueueOneASecondAndClosesThirtySecondsAfterTheLast)
   EXPECT_EQ(alien->unit_Type, raptor_1);
   EXPECT_FLOAT_EQ(alien->physics_Object->x, cx * game->map_cell_size);
   EXPECT_FLOAT_EQ(alien->physics_Object->y, cy * game->map_cell_size);
-  EXPECT_NE(std::find(game->melee_AI.begin(), game->melee_AI.end(), alien->physics_Object), game->melee_AI.end());
-  EXPECT_NE(std::find(game->ground_Units_DATA_2.begin(), game->ground_Units_DATA_2.end(), alien->physics_Object),
+  EXPECT_NE(std::find(game->melee_AI.begin(), game->melee_AI.end(), alien->physics_Object),
+            game->melee_AI.end());
+  EXPECT_NE(std::find(game->ground_Units_DATA_2.begin(), game->ground_Units_DATA_2.end(),
+                      alien->physics_Object),
             game->ground_Units_DATA_2.end());
   EXPECT_EQ(alien->chase_target, hero);  // chosen at once
 
@@ -225,7 +233,8 @@ TEST_F(Holes, ABuildingOnAnOpenHoleEndsItsQueue) {
   Enter(5);
   game->Spawn_Hole(10, 12, slug_1);
   game->Spawn_Hole(10, 12, slug_1);
-  game->Spawn_Floor(0, 10 * 0.5f + 0.25f, 12 * 0.5f + 0.25f, floor_1, humans_Team, 35, hero->index, hero, 0, 0);
+  game->Spawn_Floor(0, 10 * 0.5f + 0.25f, 12 * 0.5f + 0.25f, floor_1, humans_Team, 35, hero->index,
+                    hero, 0, 0);
   size_t mobs = game->mobs_DATA.size();
   for (int s = 0; s < 5; ++s) game->Timer_1s();
   EXPECT_EQ(game->mobs_DATA.size(), mobs);

@@ -100,8 +100,8 @@ void PHYS_Solids_Collisions(GAME& g) {
       if (!calc_completed) {
         float cxs[4] = {s->x - R, s->x - R, s->x + R, s->x + R};
         float cys[4] = {s->y - R, s->y + R, s->y - R, s->y + R};
-        bool sides[4] = {u->x < s->x && u->y < s->y, u->x < s->x && u->y > s->y,
-                         u->x > s->x && u->y < s->y, u->x > s->x && u->y > s->y};
+        bool sides[4] = {u->x < s->x && u->y<s->y, u->x<s->x && u->y> s->y, u->x> s->x &&
+                         u->y<s->y, u->x> s->x && u->y > s->y};
         for (int c = 0; c < 4; ++c) {
           if (!sides[c]) continue;
           float dist_x = std::fabs(u->x - cxs[c]);
@@ -112,7 +112,8 @@ void PHYS_Solids_Collisions(GAME& g) {
           if (dist_sqr < u->radius * u->radius) {
             float intersect_dist = u->radius - std::sqrt(dist_sqr);
             float coef = dist_x / dist_y;
-            float push_out_dist_1_x = std::sqrt(intersect_dist * intersect_dist / (1.0f / (coef * coef) + 1.0f));
+            float push_out_dist_1_x =
+                std::sqrt(intersect_dist * intersect_dist / (1.0f / (coef * coef) + 1.0f));
             float push_out_dist_1_y = push_out_dist_1_x / coef;
             if (u->x < s->x)
               point_x -= push_out_dist_1_x;
@@ -161,9 +162,11 @@ void PHYS_Dynamic_Collisions(GAME& g) {
           push_out_dist_1 = intersect_dist * b->mass / mass_sum;
           push_out_dist_2 = intersect_dist * a->mass / mass_sum;
         }
-        float push_out_dist_1_x = std::sqrt(push_out_dist_1 * push_out_dist_1 / (1.0f / (coef * coef) + 1.0f));
+        float push_out_dist_1_x =
+            std::sqrt(push_out_dist_1 * push_out_dist_1 / (1.0f / (coef * coef) + 1.0f));
         float push_out_dist_1_y = push_out_dist_1_x / coef;
-        float push_out_dist_2_x = std::sqrt(push_out_dist_2 * push_out_dist_2 / (1.0f / (coef * coef) + 1.0f));
+        float push_out_dist_2_x =
+            std::sqrt(push_out_dist_2 * push_out_dist_2 / (1.0f / (coef * coef) + 1.0f));
         float push_out_dist_2_y = push_out_dist_2_x / coef;
         if (a->x < b->x) {
           a->x_after_col -= push_out_dist_1_x;
@@ -267,7 +270,8 @@ Physics_Object* Unit(GAME& g, float x, float y, float radius, float mass, int te
   return b;
 }
 
-Physics_Object* Building(GAME& g, int cx, int cy, float half_side, int team, int basic_type, int form) {
+Physics_Object* Building(GAME& g, int cx, int cy, float half_side, int team, int basic_type,
+                         int form) {
   Physics_Object* b = g.New_Physics_Object();
   VARS* v = b->vars;
   v->index = g.Give_Index();
@@ -313,7 +317,9 @@ Physics_Object* Floor(GAME& g, int cx, int cy, int team) {
 
 void Random_Scene(GAME& g, const Random_Options& o) {
   std::mt19937 rng(o.seed);
-  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  auto uniform = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(rng);
+  };
   const float world = g.map_Width_world;
   const float side = o.area > 0 ? std::min(o.area, world) : world;
   const float lo = (world - side) / 2, hi = lo + side;

@@ -60,8 +60,8 @@ TEST_F(Physics, WalkerToAPointArrivesWithinATenthAndStops) {
 
 TEST_F(Physics, AxisWalksUseFullSpeed) {
   struct Case {
-    float px, py;          // the point, from a start at (5, 5)
-    float vx, vy;          // velocity after the first pass
+    float px, py;  // the point, from a start at (5, 5)
+    float vx, vy;  // velocity after the first pass
   };
   const Case cases[] = {
       {9, 5.05f, 0.1f, 0},  // y within 0.1: along x at full speed
@@ -121,11 +121,8 @@ TEST_F(Physics, EdgesPushBackToTouchFromInside) {
     float x, y, ex, ey;
   };
   const Case cases[] = {
-      {0, 5, 0.25f, 5},
-      {-3, 5, 0.25f, 5},
-      {20, 5, 19.75f, 5},
-      {5, 19.9f, 5, 19.75f},
-      {-1, 21, 0.25f, 19.75f},
+      {0, 5, 0.25f, 5},      {-3, 5, 0.25f, 5},       {20, 5, 19.75f, 5},
+      {5, 19.9f, 5, 19.75f}, {-1, 21, 0.25f, 19.75f},
   };
   for (const Case& c : cases) {
     Physics_Object* b = Unit(g, c.x, c.y, 0.25f, 20, aliens_Team);
@@ -275,8 +272,8 @@ TEST_P(Physics_Oracle, BroadPhaseMatchesThePlainLoopsBitForBit) {
   EXPECT_GT(moved_ticks, 0) << "the scene never moved";
 }
 
-sim_scene::Random_Options Opt(int units, float area, int buildings, uint32_t seed, bool points = true,
-                              bool directions = true, int ring = 0) {
+sim_scene::Random_Options Opt(int units, float area, int buildings, uint32_t seed,
+                              bool points = true, bool directions = true, int ring = 0) {
   sim_scene::Random_Options o;
   o.ring_cells = ring;
   o.converge = ring > 0;
@@ -291,17 +288,18 @@ sim_scene::Random_Options Opt(int units, float area, int buildings, uint32_t see
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, Physics_Oracle,
-    ::testing::Values(Oracle_Case{"one unit", 40, Opt(1, 0, 0, 1), 20},
-                      Oracle_Case{"pair in a tiny box", 40, Opt(2, 0.6f, 0, 2), 20},
-                      Oracle_Case{"crowd, no buildings", 80, Opt(300, 6, 0, 3), 12},
-                      Oracle_Case{"crowd among walls", 80, Opt(300, 8, 60, 4), 12},
-                      Oracle_Case{"crowd only to points", 80, Opt(400, 10, 40, 5, true, false), 8},
-                      Oracle_Case{"crowd only in directions", 80, Opt(400, 10, 0, 6, false, true), 8},
-                      Oracle_Case{"sparse over a big map", 400, Opt(800, 0, 200, 7), 6},
-                      Oracle_Case{"dense pile at the edge", 60, Opt(500, 30, 30, 8), 6},
-                      Oracle_Case{"siege of a walled base", 60, Opt(600, 16, 0, 12, true, false, 8), 40},
-                      Oracle_Case{"three thousand, crowded", 300, Opt(3000, 60, 150, 9), 2},
-                      Oracle_Case{"three thousand, sparse", 568, Opt(3000, 0, 100, 10), 2}),
+    ::testing::Values(
+        Oracle_Case{"one unit", 40, Opt(1, 0, 0, 1), 20},
+        Oracle_Case{"pair in a tiny box", 40, Opt(2, 0.6f, 0, 2), 20},
+        Oracle_Case{"crowd, no buildings", 80, Opt(300, 6, 0, 3), 12},
+        Oracle_Case{"crowd among walls", 80, Opt(300, 8, 60, 4), 12},
+        Oracle_Case{"crowd only to points", 80, Opt(400, 10, 40, 5, true, false), 8},
+        Oracle_Case{"crowd only in directions", 80, Opt(400, 10, 0, 6, false, true), 8},
+        Oracle_Case{"sparse over a big map", 400, Opt(800, 0, 200, 7), 6},
+        Oracle_Case{"dense pile at the edge", 60, Opt(500, 30, 30, 8), 6},
+        Oracle_Case{"siege of a walled base", 60, Opt(600, 16, 0, 12, true, false, 8), 40},
+        Oracle_Case{"three thousand, crowded", 300, Opt(3000, 60, 150, 9), 2},
+        Oracle_Case{"three thousand, sparse", 568, Opt(3000, 0, 100, 10), 2}),
     [](const ::testing::TestParamInfo<Oracle_Case>& info) {
       std::string s = info.param.name;
       for (char& ch : s)
@@ -356,7 +354,7 @@ namespace {
 // a fresh grid every pass) and must still match the plain loops bit for bit.
 struct Broad_Phase_Case {
   const char* name;
-  int fast;          // walkers given this much speed per tick
+  int fast;  // walkers given this much speed per tick
   float fast_speed;
   int units;
   float area;
@@ -377,7 +375,9 @@ TEST_P(Physics_Broad_Phase, KeptPairsMatchThePlainLoops) {
     GAME& gg = *w->game;
     // The same bodies in both worlds become fast walkers to a point.
     for (int i = 0; i < c.fast && i < static_cast<int>(gg.all_ground_Units_DATA.size()); ++i) {
-      VARS* v = gg.all_ground_Units_DATA[static_cast<size_t>(i) * 7 % gg.all_ground_Units_DATA.size()]->vars;
+      VARS* v =
+          gg.all_ground_Units_DATA[static_cast<size_t>(i) * 7 % gg.all_ground_Units_DATA.size()]
+              ->vars;
       v->moving = v->moving_to_Point = true;
       v->speed = c.fast_speed;
       v->move_Point_x = gg.map_center_X + static_cast<float>(i % 5) - 2;
@@ -398,23 +398,23 @@ TEST_P(Physics_Broad_Phase, KeptPairsMatchThePlainLoops) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, Physics_Broad_Phase,
-    ::testing::Values(
-        // A few bodies outrun the lists every pass: they are tested alone.
-        Broad_Phase_Case{"few fast walkers in a calm crowd", 6, 2.5f, 400, 20, 10, false},
-        // Too many escape: the lists are gathered again within the step.
-        Broad_Phase_Case{"many fast walkers", 120, 2.0f, 400, 20, 8, false},
-        // Everyone rushes into one pile: a grid per pass, then lists again.
-        Broad_Phase_Case{"stampede into a pile", 400, 1.5f, 400, 30, 24, true},
-        // Slow and sparse: one gathering serves the whole step.
-        Broad_Phase_Case{"slow sparse walkers", 0, 0, 300, 0, 10, false}),
-    [](const ::testing::TestParamInfo<Broad_Phase_Case>& info) {
-      std::string s = info.param.name;
-      for (char& ch : s)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return s;
-    });
+INSTANTIATE_TEST_SUITE_P(Scenes, Physics_Broad_Phase,
+                         ::testing::Values(
+                             // A few bodies outrun the lists every pass: they are tested alone.
+                             Broad_Phase_Case{"few fast walkers in a calm crowd", 6, 2.5f, 400, 20,
+                                              10, false},
+                             // Too many escape: the lists are gathered again within the step.
+                             Broad_Phase_Case{"many fast walkers", 120, 2.0f, 400, 20, 8, false},
+                             // Everyone rushes into one pile: a grid per pass, then lists again.
+                             Broad_Phase_Case{"stampede into a pile", 400, 1.5f, 400, 30, 24, true},
+                             // Slow and sparse: one gathering serves the whole step.
+                             Broad_Phase_Case{"slow sparse walkers", 0, 0, 300, 0, 10, false}),
+                         [](const ::testing::TestParamInfo<Broad_Phase_Case>& info) {
+                           std::string s = info.param.name;
+                           for (char& ch : s)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return s;
+                         });
 
 TEST(Physics_Broad_Phase_Odd, BodiesMovedBetweenStepsAreNotMissed) {
   // The lists of one step must not be trusted in the next: a body put next

@@ -82,7 +82,8 @@ TEST_F(Spatial_Index, NeverListedTwiceInACell) {
   g.WRITE_UNIT_POS_to_MAP_CELLS();  // again, without a clear
   g.Write_Units_pos_to_Map_cells(u);
   EXPECT_EQ(g.changed_units_cells_x.size(), recorded);
-  for (const MapCell& c : g.map_cells) EXPECT_LE(std::count(c.units.begin(), c.units.end(), u->vars), 1);
+  for (const MapCell& c : g.map_cells)
+    EXPECT_LE(std::count(c.units.begin(), c.units.end(), u->vars), 1);
 }
 
 class Gathering : public Spatial_Index {
@@ -168,7 +169,8 @@ TEST_F(Spatial_Index, RadiusQueryOrderAndFlags) {
   EXPECT_EQ(all, (std::vector<Physics_Object*>{a, b, wall, floor}));
   EXPECT_EQ(g.Get_Objects_in_Radius(3.25f, 3.25f, 1.0f, true, false),
             (std::vector<Physics_Object*>{wall, floor}));
-  EXPECT_EQ(g.Get_Objects_in_Radius(3.25f, 3.25f, 1.0f, false, true), (std::vector<Physics_Object*>{a, b}));
+  EXPECT_EQ(g.Get_Objects_in_Radius(3.25f, 3.25f, 1.0f, false, true),
+            (std::vector<Physics_Object*>{a, b}));
 }
 
 TEST_F(Spatial_Index, SquareIsReachedByACornerNotByAnEdge) {
@@ -199,7 +201,8 @@ TEST_F(Spatial_Index, SquareIsReachedByACornerNotByAnEdge) {
 TEST_F(Spatial_Index, FixedNeighbourhoodsAtTheGridCorner) {
   VARS_List walls;
   for (int x = 0; x < 5; ++x)
-    for (int y = 0; y < 5; ++y) walls.push_back(Building(g, x, y, 0.25f, x == 1 ? aliens_Team : humans_Team)->vars);
+    for (int y = 0; y < 5; ++y)
+      walls.push_back(Building(g, x, y, 0.25f, x == 1 ? aliens_Team : humans_Team)->vars);
   VARS_List floor = {Floor(g, 0, 0, humans_Team)->vars};
   Unit(g, 0.3f, 0.3f, 0.2f, 10, humans_Team);
   Rebuild();
@@ -227,7 +230,8 @@ TEST_F(Spatial_Index, CheckMapCellTakesOnlyFreeCellsInsideTheGrid) {
   Building(g, 1, 1, 0.25f, humans_Team);
   Floor(g, 2, 2, humans_Team);
   g.map(3, 3).source = g.New_Source();
-  const int probes[][2] = {{-1, 0}, {0, -1}, {20, 5}, {5, 20}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {19, 19}};
+  const int probes[][2] = {{-1, 0}, {0, -1}, {20, 5}, {5, 20}, {1, 1},
+                           {2, 2},  {3, 3},  {4, 4},  {19, 19}};
   for (const auto& p : probes) g.Check_Map_Cell(p[0], p[1]);
   EXPECT_EQ(g.analyze_free_cells_x, (std::vector<int>{4, 19}));
   EXPECT_EQ(g.analyze_free_cells_y, (std::vector<int>{4, 19}));

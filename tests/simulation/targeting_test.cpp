@@ -112,8 +112,7 @@ TEST_F(Targeting, ReachIsRangeLessTheTargetsRadius) {
   };
   const Case cases[] = {
       {4.9f, 0.2f, false},  // 4.9^2 > (5 - 0.2)^2
-      {4.75f, 0.2f, true},
-      {5.5f, 0.2f, false},
+      {4.75f, 0.2f, true}, {5.5f, 0.2f, false},
       {0.5f, 6.0f, true},  // larger than the range: within radius - range
       {1.5f, 6.0f, false},
   };
@@ -130,9 +129,11 @@ TEST_F(Targeting, ReachIsRangeLessTheTargetsRadius) {
     Physics_Object* alien = Unit(gg, 20 + c.distance, 20, c.radius, 10, aliens_Team);
     hero->vars->enemies_in_Vision = {alien->vars};
     gg.SEARCH_Attack_Target();
-    EXPECT_EQ(hero->vars->attack_target == alien->vars, c.reached) << c.distance << " r " << c.radius;
+    EXPECT_EQ(hero->vars->attack_target == alien->vars, c.reached)
+        << c.distance << " r " << c.radius;
     EXPECT_EQ(hero->vars->enemies_in_Vision.size(), c.reached ? 1u : 0u) << c.distance;
-    EXPECT_EQ(std::count(gg.attacking_Units.begin(), gg.attacking_Units.end(), hero), c.reached ? 1 : 0);
+    EXPECT_EQ(std::count(gg.attacking_Units.begin(), gg.attacking_Units.end(), hero),
+              c.reached ? 1 : 0);
   }
 }
 
@@ -233,7 +234,8 @@ TEST_F(Targeting, WeaponsReachIsTheLargestLoadedSlot) {
   unarmed->vars->enemies_in_Vision = {near->vars};
   g.SEARCH_Attack_Target();
   EXPECT_EQ(unarmed->vars->attack_target, nullptr);
-  EXPECT_EQ(unarmed->vars->enemies_in_Vision, VARS_List{near->vars}) << "no weapon list: no pruning";
+  EXPECT_EQ(unarmed->vars->enemies_in_Vision, VARS_List{near->vars})
+      << "no weapon list: no pruning";
 }
 
 TEST_F(Targeting, MeleeTurnsOnlyWhileAnEnemyIsInReach) {

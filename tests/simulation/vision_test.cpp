@@ -22,7 +22,9 @@ class Vision : public Game_Fixture {
     g.WRITE_UNIT_POS_to_MAP_CELLS();
     g.VISION();
   }
-  static bool Has(const VARS_List& l, VARS* v) { return std::find(l.begin(), l.end(), v) != l.end(); }
+  static bool Has(const VARS_List& l, VARS* v) {
+    return std::find(l.begin(), l.end(), v) != l.end();
+  }
   static long Count(const VARS_List& l, VARS* v) { return std::count(l.begin(), l.end(), v); }
   // A deposit entered as the game enters one: in its cell and in the
   // deposit list.
@@ -65,10 +67,11 @@ TEST_F(Vision, UnitTouchingTheSightCircleIsSeen) {
 }
 
 TEST_F(Vision, FinishedTurretSeesExactlyItsRange) {
-  Physics_Object* turret = Building(g, 20, 20, 0.15f, humans_Team, turret_BT, circle);  // (10.25, 10.25)
+  Physics_Object* turret =
+      Building(g, 20, 20, 0.15f, humans_Team, turret_BT, circle);  // (10.25, 10.25)
   turret->vars->vision = 4;
   g.vision_able_objects.push_back(turret);
-  Physics_Object* in = Unit(g, 14.5f, 10.25f, 0.25f, 10, aliens_Team);   // exactly 4 + 0.25
+  Physics_Object* in = Unit(g, 14.5f, 10.25f, 0.25f, 10, aliens_Team);  // exactly 4 + 0.25
   Physics_Object* out = Unit(g, 10.25f, 6.0f - 0.01f, 0.25f, 10, aliens_Team);
   Look();
   VARS* t = turret->vars;
@@ -84,7 +87,8 @@ TEST_F(Vision, BuildingsAreSeenByACornerInsideTheSweptCells) {
   Physics_Object* edge_only = Building(g, 10, 12, 0.25f, aliens_Team);
   Look();
   EXPECT_FALSE(Has(hero->vars->objects_in_Vision, edge_only->vars));
-  EXPECT_FALSE(Has(hero->vars->enemies_in_Vision, edge_only->vars)) << "the sweep's entry must go too";
+  EXPECT_FALSE(Has(hero->vars->enemies_in_Vision, edge_only->vars))
+      << "the sweep's entry must go too";
 
   Test_World w;
   GAME& gg = *w.game;
@@ -201,14 +205,17 @@ Sight Plain_Vision(GAME& g, Physics_Object* unit) {
   const float x = unit->x, y = unit->y, v = o.vision;
   bool exploding = !o.attack_items.empty() && o.attack_items[0]->item &&
                    o.attack_items[0]->item->type == kamikaze_I;
-  auto has = [](const VARS_List& l, VARS* t) { return std::find(l.begin(), l.end(), t) != l.end(); };
+  auto has = [](const VARS_List& l, VARS* t) {
+    return std::find(l.begin(), l.end(), t) != l.end();
+  };
   Cell_Rect r = Circle_Cell_Rect(x, y, v, g.map_cell_size, g.map_Width, g.map_Height);
   for (int cx = r.left; cx <= r.right; ++cx)
     for (int cy = r.bottom; cy <= r.top; ++cy) {
       MapCell& c = g.map(cx, cy);
       for (int i = static_cast<int>(c.units.size()) - 1; i >= 0; --i)
         if (!has(s.objects, c.units[i])) s.objects.push_back(c.units[i]);
-      if (c.building && !has(s.objects, c.building) && !(exploding && c.building->basic_Type == wall_BT)) {
+      if (c.building && !has(s.objects, c.building) &&
+          !(exploding && c.building->basic_Type == wall_BT)) {
         s.objects.push_back(c.building);
         if (c.building->team != o.team) s.enemies.push_back(c.building);
       }
@@ -269,7 +276,8 @@ TEST_F(Vision, CrowdListsMatchThePlainPassInOrder) {
       if (!g.map(cx, cy).floor) Floor(g, cx, cy, team);
     } else if (!g.map(cx, cy).building) {
       bool turret = pick(4) == 0;
-      Building(g, cx, cy, turret ? 0.15f : 0.25f, team, turret ? turret_BT : wall_BT, turret ? circle : square);
+      Building(g, cx, cy, turret ? 0.15f : 0.25f, team, turret ? turret_BT : wall_BT,
+               turret ? circle : square);
     }
     if (pick(5) == 0 && !g.map(cx, cy).source) Deposit(cx, cy);
   }
@@ -344,7 +352,8 @@ TEST_F(Vision, TallMapListsMatchThePlainPassAcrossTicks) {
       b->y = std::clamp(b->y + uni(-1.5f, 1.5f), 0.1f, 99.9f);
     }
     for (int k = 0; k < 15 && !gg.sources_DATA.empty(); ++k) {
-      Source* s = gg.sources_DATA[static_cast<size_t>(pick(static_cast<int>(gg.sources_DATA.size())))];
+      Source* s =
+          gg.sources_DATA[static_cast<size_t>(pick(static_cast<int>(gg.sources_DATA.size())))];
       gg.Destroy_Source(s->mapX, s->mapY);
     }
     for (int k = 0; k < 20 && !gg.buildings_DATA.empty(); ++k) {
@@ -371,7 +380,8 @@ TEST_F(Vision, ListsMatchThePlainPassWhateverShapeAUnitIsListedOn) {
     int doubled;     // units listed twice in one of their cells
     bool own_lists;  // whether the inner cells may use the short lists
   };
-  const Case cases[] = {{"rectangles", 0, 0, true}, {"stray cell", 3, 0, false}, {"listed twice", 0, 2, false}};
+  const Case cases[] = {
+      {"rectangles", 0, 0, true}, {"stray cell", 3, 0, false}, {"listed twice", 0, 2, false}};
   for (const Case& c : cases) {
     Test_World w;
     GAME& gg = *w.game;
