@@ -99,11 +99,7 @@ void Build_Window::Choose_Class(const std::string& class_name) {
       if (icon) v->Set_Scale(icon, s, s, s);
     }
     if (View tab = v->Child(panel, class_name + "_Tab"); tab && Class_Grid(class_name)) {
-      v->Set_Local_Position(tab, tab_x, v->Local_Position(tab).y, 0);
-      v->Set_Scale(tab, 1, 1, 1);
-      if (View icon = v->Child(tab, "Icon")) v->Set_Color(icon, {1, 1, 1, 1});
-      if (View frame = v->Child(tab, "Frame")) v->Set_Color(frame, tab_frame_chosen);
-      if (View shadow = v->Child(tab, "Shadow")) v->Set_Color(shadow, {1, 1, 1, 1});
+      Show_Chosen_Tab(*v, tab, tab_x, tab_frame_chosen);
     }
   }
 
@@ -113,11 +109,8 @@ void Build_Window::Choose_Class(const std::string& class_name) {
 void Build_Window::Set_Selection_Pos(int x, int y) {
   View_Service* v = game->view();
   if (!v || !selection_frame_transf) return;
-  View_Position tl = v->Local_Position(corner_Top_Left);
-  View_Position tr = v->Local_Position(corner_Top_Right);
-  View_Position br = v->Local_Position(corner_Bottom_Right);
-  v->Set_Local_Position(selection_frame_transf, tl.x + (tr.x - tl.x) * 0.25f * x,
-                        tl.y + (tr.y - br.y) / -7.0f * y, 0);
+  Place_Selection_Frame(*v, selection_frame_transf, corner_Top_Left, corner_Top_Right,
+                        corner_Bottom_Right, x, y);
 }
 
 void Build_Window::Choose_Building(int x, int y) {
@@ -125,12 +118,7 @@ void Build_Window::Choose_Building(int x, int y) {
   selected_Building_cell_Y = y;
   Set_Selection_Pos(x, y);
   View_Service* v = game->view();
-  if (v) {
-    for (View picture : images) v->Set_Active(picture, false);
-    if (building_Name) v->Set_Text(building_Name, "");
-    if (building_Description) v->Set_Text(building_Description, "");
-    if (building_Properties) v->Set_Text(building_Properties, "");
-  }
+  if (v) Clear_Description(*v, images, building_Name, building_Description, building_Properties);
 
   // A cell outside the grid counts as empty.
   bool inside = x >= 0 && y >= 0 && x < window_Columns && y < window_Rows;

@@ -543,3 +543,27 @@ std::string Class_In_Ring(const std::vector<std::string>& classes, const std::st
   if (index < 0) index = count - 1;
   return classes[index];
 }
+
+void Place_Selection_Frame(View_Service& v, View frame, View top_left, View top_right,
+                           View bottom_right, int x, int y) {
+  View_Position tl = v.Local_Position(top_left);
+  View_Position tr = v.Local_Position(top_right);
+  View_Position br = v.Local_Position(bottom_right);
+  v.Set_Local_Position(frame, tl.x + (tr.x - tl.x) * 0.25f * x, tl.y + (tr.y - br.y) / -7.0f * y,
+                       0);
+}
+
+void Show_Chosen_Tab(View_Service& v, View tab, float tab_x, Color frame_colour) {
+  v.Set_Local_Position(tab, tab_x, v.Local_Position(tab).y, 0);
+  v.Set_Scale(tab, 1, 1, 1);
+  if (View icon = v.Child(tab, "Icon")) v.Set_Color(icon, {1, 1, 1, 1});
+  if (View frame = v.Child(tab, "Frame")) v.Set_Color(frame, frame_colour);
+  if (View shadow = v.Child(tab, "Shadow")) v.Set_Color(shadow, {1, 1, 1, 1});
+}
+
+void Clear_Description(View_Service& v, const std::vector<View>& images, View name,
+                       View description, View properties) {
+  for (View picture : images) v.Set_Active(picture, false);
+  for (View text : {name, description, properties})
+    if (text) v.Set_Text(text, "");
+}

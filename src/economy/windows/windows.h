@@ -50,6 +50,15 @@ void Move_Grid_Selection(const Grid* grid, int from_x, int from_y, int x, int y,
 std::string Class_In_Ring(const std::vector<std::string>& classes, const std::string& current,
                           int move);
 
+// What the build and craft windows share on screen: the selection frame
+// laid over a cell between the grid's corner markers, the chosen class tab
+// drawn forward, and the description panel emptied before a new choice.
+void Place_Selection_Frame(View_Service& v, View frame, View top_left, View top_right,
+                           View bottom_right, int x, int y);
+void Show_Chosen_Tab(View_Service& v, View tab, float tab_x, Color frame_colour);
+void Clear_Description(View_Service& v, const std::vector<View>& images, View name,
+                       View description, View properties);
+
 // Chooses the first cell, column by column, whose content `matches`.
 template <class Grid, class Matches, class Choose>
 void Choose_Grid_Cell_Where(const Grid* grid, Matches matches, Choose choose) {
