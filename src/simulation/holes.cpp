@@ -14,6 +14,19 @@ namespace {
 // the centre of the open world. A band [lo, hi) holds when lo <= d2 < hi.
 bool In_Band(float d2, float lo, float hi) { return lo <= d2 && d2 < hi; }
 
+// On the missions a wave timer sends, for each hero, every alien type whose
+// day has come, in the ladder's order.
+struct Rung {
+  uint32_t day;
+  int type;
+};
+
+template <size_t N, class Spawn>
+void Climb(const Rung (&ladder)[N], uint32_t days, Spawn spawn) {
+  for (const Rung& r : ladder)
+    if (days >= r.day) spawn(r.type);
+}
+
 }  // namespace
 
 void GAME::Timer_2s() {
@@ -42,19 +55,18 @@ void GAME::Timer_2s() {
 
 void GAME::Timer_3s() {
   if (!i_am_BRUMSERVER || game_is_loading || !night_Attack) return;
+  static constexpr Rung mission_ladder[] = {{2, slug_1}, {5, slug_2}, {8, slug_3}, {10, slug_4}};
   for (size_t i = 0; i < players_DATA.size(); ++i) {
     VARS* p = players_DATA[i];
     if (!p || !p->physics_Object) continue;
     float x = p->physics_Object->x, y = p->physics_Object->y;
+    auto spawn = [&](int type) { Choose_Target_to_Spawn_Hole(x, y, type); };
     if (map_Code == 0 || map_Code == 1) {
       dist_from_map_center_sqr = Dist_From_Map_Center(p);
       if (In_Band(dist_from_map_center_sqr, ring2, ring3))
         Choose_Target_to_Spawn_Hole(x, y, slug_3);
     } else if (map_Code >= 2 && map_Code <= 5) {
-      if (days >= 2) Choose_Target_to_Spawn_Hole(x, y, slug_1);
-      if (days >= 5) Choose_Target_to_Spawn_Hole(x, y, slug_2);
-      if (days >= 8) Choose_Target_to_Spawn_Hole(x, y, slug_3);
-      if (days >= 10) Choose_Target_to_Spawn_Hole(x, y, slug_4);
+      Climb(mission_ladder, days, spawn);
     }
   }
 }
@@ -63,10 +75,6 @@ void GAME::Timer_5s() {
   if (!i_am_BRUMSERVER || game_is_loading) return;
   Health_Regeneration_5s();
   if (!night_Attack) return;
-  struct Rung {
-    uint32_t day;
-    int type;
-  };
   static constexpr Rung mission_ladder[] = {{0, slug_1},      {3, slug_2},      {4, raptor_1},
                                             {5, slug_3},      {6, raptor_2},    {7, slug_4},
                                             {8, raptor_3},    {9, arachnid_1},  {10, raptor_4},
@@ -75,6 +83,7 @@ void GAME::Timer_5s() {
     VARS* p = players_DATA[i];
     if (!p || !p->physics_Object) continue;
     float x = p->physics_Object->x, y = p->physics_Object->y;
+    auto spawn = [&](int type) { Choose_Target_to_Spawn_Hole(x, y, type); };
     if (map_Code == 0 || map_Code == 1) {
       dist_from_map_center_sqr = Dist_From_Map_Center(p);
       float d2 = dist_from_map_center_sqr;
@@ -89,18 +98,13 @@ void GAME::Timer_5s() {
         type = raptor_4;
       if (type) Choose_Target_to_Spawn_Hole(x, y, type);
     } else if (map_Code >= 2 && map_Code <= 5) {
-      for (const Rung& r : mission_ladder)
-        if (days >= r.day) Choose_Target_to_Spawn_Hole(x, y, r.type);
+      Climb(mission_ladder, days, spawn);
     }
   }
 }
 
 void GAME::Night_Attack_10s() {
   if (!i_am_BRUMSERVER || game_is_loading || !night_Attack) return;
-  struct Rung {
-    uint32_t day;
-    int type;
-  };
   static constexpr Rung map2_ladder[] = {{2, slug_1},     {3, raptor_1}, {4, raptor_2},
                                          {5, arachnid_1}, {6, slug_3},   {7, raptor_3},
                                          {8, slug_4},     {9, slug_5},   {10, raptor_4}};
@@ -112,6 +116,7 @@ void GAME::Night_Attack_10s() {
     VARS* p = players_DATA[i];
     if (!p || !p->physics_Object) continue;
     float x = p->physics_Object->x, y = p->physics_Object->y;
+    auto spawn = [&](int type) { Choose_Target_to_Spawn_Hole(x, y, type); };
     if (map_Code == 0 || map_Code == 1) {
       dist_from_map_center_sqr = Dist_From_Map_Center(p);
       float d2 = dist_from_map_center_sqr;
@@ -124,11 +129,9 @@ void GAME::Night_Attack_10s() {
         type = arachnid_3;
       if (type) Choose_Target_to_Spawn_Hole(x, y, type);
     } else if (map_Code == 2) {
-      for (const Rung& r : map2_ladder)
-        if (days >= r.day) Choose_Target_to_Spawn_Hole(x, y, r.type);
+      Climb(map2_ladder, days, spawn);
     } else if (map_Code >= 3 && map_Code <= 5) {
-      for (const Rung& r : map3to5_ladder)
-        if (days >= r.day) Choose_Target_to_Spawn_Hole(x, y, r.type);
+      Climb(map3to5_ladder, days, spawn);
     }
   }
 }
