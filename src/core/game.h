@@ -514,6 +514,8 @@ class GAME {
   void Try_to_Build_Repair(const std::string& userid, float x, float y);
   void Send_Try_to_Build_Repair(float x, float y);
   void Build_Repair_Button_Press();
+  // Where the local hero stands on screen (his drawn place, else his body).
+  View_Position My_Hero_Shown_Position();
   void Start_Build_Repair(VARS* author, VARS* build_rep_target);
   void Stop_Build_repair(VARS* unit);
   void Finish_Building(VARS* building);

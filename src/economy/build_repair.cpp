@@ -48,14 +48,19 @@ void GAME::Build_Repair_Button_Press() {
     return;
   }
   if (!my_VARS) return;
-  float x = my_VARS->physics_Object ? my_VARS->physics_Object->x : 0;
-  float y = my_VARS->physics_Object ? my_VARS->physics_Object->y : 0;
-  if (View_Service* v = view(); v && my_VARS->view_Object) {
-    View_Position p = v->Position(my_VARS->view_Object);
-    x = p.x;
-    y = p.y;
+  const View_Position p = My_Hero_Shown_Position();
+  pre_Try_to_Build_Repair(my_userid, p.x, p.y);
+}
+
+View_Position GAME::My_Hero_Shown_Position() {
+  View_Position p;
+  if (!my_VARS) return p;
+  if (View_Service* v = view(); v && my_VARS->view_Object) return v->Position(my_VARS->view_Object);
+  if (const Physics_Object* b = my_VARS->physics_Object) {
+    p.x = b->x;
+    p.y = b->y;
   }
-  pre_Try_to_Build_Repair(my_userid, x, y);
+  return p;
 }
 
 void GAME::Send_Try_to_Build_Repair(float x, float y) { Send_to_Server(Message("br", x, y)); }

@@ -65,14 +65,8 @@ void GAME::Try_to_Recycle_Building(const std::string& userid, float x, float y) 
 
 void GAME::Recycle_Button_Press() {
   if (build_Window_opened || !my_VARS) return;
-  float x = my_VARS->physics_Object ? my_VARS->physics_Object->x : 0;
-  float y = my_VARS->physics_Object ? my_VARS->physics_Object->y : 0;
-  if (View_Service* v = view(); v && my_VARS->view_Object) {
-    View_Position p = v->Position(my_VARS->view_Object);
-    x = p.x;
-    y = p.y;
-  }
-  pre_Try_to_Recycle_Building(my_userid, x, y);
+  const View_Position p = My_Hero_Shown_Position();
+  pre_Try_to_Recycle_Building(my_userid, p.x, p.y);
 }
 
 void GAME::Recycle_Building_Button_Press() {
