@@ -2,7 +2,8 @@
 // with a crowd of units, each with its status widget, and the HUD:
 //   Draw_List:  building the sorted draw list (done every frame);
 //   Animate:    advancing every animator by one frame;
-//   Render:     a whole frame through the software renderer at 1280 x 720;
+//   Render:     a whole frame through the software renderer at 1280 x 720
+//               (Render_Direct: drawn straight onto its surface, as headless);
 //   Tessellate: rebuilding one unit's triangles (a cache miss).
 #include <benchmark/benchmark.h>
 
@@ -54,12 +55,15 @@ void Animate(benchmark::State& state) {
 }
 BENCHMARK(Animate)->Arg(100)->Arg(1000);
 
-void Render(benchmark::State& state) {
+// Through the renderer's texture copies, or (`direct`) as the headless
+// game draws: straight onto the software screen.
+void Render_Frames(benchmark::State& state, bool direct) {
   auto eng = Crowd(static_cast<int>(state.range(0)));
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGBA32);
   SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
   {
     engine::Renderer renderer(sdl, eng->Settings().fonts_dir, eng->Prefabs().Assets_Dir());
+    if (direct) renderer.Set_Software_Target(surface);
     // The first frame fills the caches (triangles, text, baked ground).
     renderer.Draw(eng->Scene_Graph(), engine::Frame_For(eng->Scene_Graph(), 1280, 720));
     for (auto _ : state)
@@ -68,7 +72,10 @@ void Render(benchmark::State& state) {
   SDL_DestroyRenderer(sdl);
   SDL_FreeSurface(surface);
 }
+void Render(benchmark::State& state) { Render_Frames(state, false); }
 BENCHMARK(Render)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+void Render_Direct(benchmark::State& state) { Render_Frames(state, true); }
+BENCHMARK(Render_Direct)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
 void Tessellate(benchmark::State& state) {
   engine::Prefab_Library lib(engine::Default_Assets_Dir());

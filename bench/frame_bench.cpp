@@ -3,9 +3,11 @@
 // at 1280 x 720. A frame is the game's per-frame step (interpolation,
 // turning, turret heads, camera, overlay), the animators and the drawing.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "app/adapters.h"
@@ -138,6 +140,9 @@ void BM_Frame_After_Ten_Seconds(benchmark::State& state) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   Busy_Base base;
   for (int i = 0; i < 600; ++i) base.Frame();
+  // To look at the frame being measured: BRUMVALE_FRAME_SHOT=/tmp/frame.png
+  // saves the 600th.
+  if (const char* shot = std::getenv("BRUMVALE_FRAME_SHOT")) IMG_SavePNG(base.surface, shot);
   uint64_t renders = base.renderer->Sprite_Renders();
   for (auto _ : state) base.Frame();
   // Cache misses per frame and what the pictures hold, to see churn.

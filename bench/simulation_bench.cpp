@@ -140,16 +140,20 @@ void BM_Physics(benchmark::State& state) {
   World w = Make(static_cast<int>(state.range(0)));
   state.SetLabel(Name(static_cast<int>(state.range(0))));
   const uint64_t builds_before = w.game->phys_pairs.builds;
+  const uint64_t refreshes_before = w.game->phys_pairs.refreshes;
   for (auto _ : state) {
     state.PauseTiming();
     Tick_Chase(*w.game);
     state.ResumeTiming();
     w.game->PHYSICS();
   }
-  // How often a tick had to gather its candidate pairs again (1 = once).
+  // How often a tick gathered every candidate list again (1 = once), and
+  // how many bodies gathered their own.
+  const double ticks = static_cast<double>(state.iterations());
   state.counters["pair_builds_per_tick"] =
-      static_cast<double>(w.game->phys_pairs.builds - builds_before) /
-      static_cast<double>(state.iterations());
+      static_cast<double>(w.game->phys_pairs.builds - builds_before) / ticks;
+  state.counters["refreshes_per_tick"] =
+      static_cast<double>(w.game->phys_pairs.refreshes - refreshes_before) / ticks;
 }
 
 void BM_Physics_Plain_Loops(benchmark::State& state) {

@@ -341,6 +341,26 @@ class GAME {
   // Stamp that makes each query's "already in the result" test O(1).
   uint64_t query_Stamp = 0;
   uint64_t Next_Query_Stamp() { return ++query_Stamp; }
+  // What the last rebuild wrote, unit by unit in the order it wrote them:
+  // the record entered and the clamped rectangle of cells it was entered in
+  // (right < left when none). Exact when the rebuild started on a cleared
+  // grid and entered every unit in every cell of its rectangle; vision then
+  // reads this instead of walking the grid, as long as no other write came
+  // after.
+  struct Grid_Write {
+    VARS* vars;
+    int32_t left, right, bottom, top;
+  };
+  std::vector<Grid_Write> grid_writes;
+  size_t grid_writes_cells = 0;  // the changed-cells lists' length after it
+  int32_t grid_writes_width = 0, grid_writes_height = 0;
+  bool grid_writes_exact = false;
+  bool grid_units_cleared = false;  // no unit listed since the last clear
+  uint64_t grid_other_writes = 0;   // clears and single writes, counted
+  // True when grid_writes still describes the cells' unit lists.
+  bool Grid_Writes_Current() const;
+  // One unit with its vars into the cells of r; returns the cells it entered.
+  int Enter_Unit_in_Cells(Physics_Object* unit, const struct Cell_Rect& r);
 
   // ===== simulation: physics (simulation/physics.cpp) =====
   void PHYSICS();
@@ -353,9 +373,9 @@ class GAME {
   void PHYS_Dynamic_Collisions();
   void PHYS_Set_New_Pos();
   // Broad-phase scratch, kept between ticks so that a step allocates nothing
-  // once the lists have grown. Cells hold positions in the body lists.
-  std::vector<int> phys_body_cell;
-  std::vector<int> solid_cell_start, solid_cell_items, solid_near;
+  // once the lists have grown: the buildings near each cell, by position in
+  // solids_DATA_1.
+  std::vector<int> solid_cell_start, solid_cell_items;
   // The whole step can run on packed copies of the bodies (one cache-friendly
   // row each, written back at the end); it does whenever every body is
   // listed once and no building is also a ground unit.
@@ -367,30 +387,43 @@ class GAME {
     bool moving, moving_to_Point;
   };
   std::vector<Phys_Row> phys_rows;
-  std::vector<int> phys_alien_slots;
+  std::vector<int> phys_alien_count;  // how often each row is listed as an alien
   bool PHYS_Packed_Step();
-  // The unit pairs worth testing, kept over the passes of one step while no
-  // body has moved half the skin since they were gathered.
+  // The unit pairs worth testing: for every row, the rows whose places
+  // (ref_x, ref_y: where each row was last placed) lie within touch distance
+  // plus both half skins on both axes, lowest position first, bodies sharing
+  // an id left out. A row that strays half its skin from its place is placed
+  // again and gathers its own pairs; the lists are kept from step to step
+  // while the rows hold the same bodies.
+  struct Phys_Place {
+    float x, y, radius, half_skin;
+    uint32_t index;
+    int row;
+  };
   struct Phys_Pair_Lists {
-    std::vector<int> start, items;  // row k's candidates: items[start[k] .. start[k + 1])
-    std::vector<float> built_x, built_y;
-    float skin = 0, move_limit = -1;
+    std::vector<const Physics_Object*> body;
+    std::vector<uint32_t> index;
+    std::vector<float> radius, ref_x, ref_y, half_skin;
+    std::vector<int> cand, count;  // row k's candidates: cand[k * cap ..][0 .. count[k])
+    int cap = 0;
+    float skin = 0, max_r = 0, max_h = 0, max_abs = 0;
     bool valid = false;
-    uint64_t builds = 0;  // how often the lists were gathered (for tests)
-    std::vector<int> pair_a, pair_b, cursor, body_cell, cell_start, cell_items, near;
+    bool loose = false;      // a skin four times as wide, for a thin crowd
+    uint64_t builds = 0;     // how often every list was gathered (for tests)
+    uint64_t refreshes = 0;  // rows placed again on their own
+    // The places on a grid (cells column by column), sorted by cell.
+    float grid_x = 0, grid_y = 0, grid_size = 1;
+    int grid_w = 1, grid_h = 1;
+    std::vector<int> cell_of, cell_start, cell_items;
+    std::vector<Phys_Place> places;
     std::vector<float> px, py, pr;
-    // Bodies that moved past the limit this pass, and their pairs.
-    std::vector<int> escaped, escaped_mark, escaped_near_start, escaped_near, merged;
-    std::vector<std::pair<int, int>> extra;
-    // A crowd that needs the lists gathered on most passes is better served
-    // by a fresh grid every pass; the lists are tried again now and then.
-    bool per_pass = false;
-    int steps_per_pass = 0;
-    std::vector<Phys_Row> sorted;
-    std::vector<int> sorted_slot, grid_body_cell, grid_cell_start, grid_cell_items;
+    std::vector<int> escaped, mark, fresh, old, build_start, build_items;
+    std::vector<uint64_t> gather_bits;  // one bit per row, to sort what a query finds
   };
   Phys_Pair_Lists phys_pairs;
-  float phys_pair_skin = 0.3f;
+  // Twice how far a body may stray before it gathers its pairs again: wider
+  // means longer lists, narrower more gathering (0.4 suits a dense pile).
+  float phys_pair_skin = 0.4f;
 
   // ===== simulation: vision (simulation/vision.cpp) =====
   void VISION();
@@ -401,35 +434,82 @@ class GAME {
   // A compact picture of the grid, taken once per VISION pass and shared by
   // all observers (the cells do not change while vision runs): one bit per
   // cell that holds anything (column-major, 64 cells a word), for those
-  // cells their units, building, floor and deposit, and every object met
-  // packed into a slot with what the range test reads.
-  struct Vision_Cell {
-    uint32_t units_begin, units_end;  // slots, in the cell's list from last to first
-    uint32_t own_begin, own_end;      // the same, only units whose lowest-left cell this is
-    int32_t building, floor;          // slots, -1 = none
-    Source* source;
-  };
-  struct Vision_Slot {
-    VARS* vars;
-    float x, y, radius;
-    int32_t form, team, basic_type;
-    bool has_body;
-  };
+  // cells their units (and, in vision_statics, their buildings, floors and
+  // deposits), and every object met packed into a slot with what the range
+  // test reads.
   std::vector<uint64_t> vision_bits;
   std::vector<uint32_t> vision_word_base;  // cells with a bit in the words before
-  std::vector<Vision_Cell> vision_cells;
-  std::vector<size_t> vision_cell_index;  // each record's cell in map_cells
-  std::vector<uint32_t> vision_cell_units;
-  std::vector<uint32_t> vision_cell_own;  // units under their lowest-left cell only
+  std::vector<size_t> vision_cell_index;   // each marked cell's place in map_cells
+  // Marked cell k's units (slots, in the cell's list from last to first) are
+  // vision_cell_units[start[k] .. start[k + 1]); the own lists hold only the
+  // units whose lowest-left cell it is.
+  std::vector<uint32_t> vision_cell_start, vision_cell_units;
+  std::vector<uint32_t> vision_cell_own_start, vision_cell_own;
   struct Vision_Box {
     int32_t left, bottom, right, top, cells, last_rank;
   };
   std::vector<Vision_Box> vision_boxes;  // per slot: the cells listing it
   bool vision_own_lists = false;         // every unit is listed on a full rectangle
-  std::vector<Vision_Slot> vision_slots;
+  bool vision_cell_own_built = false;    // vision_cell_own and its starts are filled
+  // The slots, one array per field: the range test walks them in runs.
+  std::vector<VARS*> vision_slot_vars;
+  std::vector<float> vision_slot_x, vision_slot_y, vision_slot_r;
+  std::vector<int32_t> vision_slot_form, vision_slot_team, vision_slot_basic;
+  std::vector<uint8_t> vision_slot_body;
+  // When the picture is taken from the rebuild's record, the units come
+  // first among the slots, ordered by their lowest-left cell (columns, then
+  // rows) and within it as that cell lists them; so the units first met in
+  // any run of cells of one column are one run of slots.
+  bool vision_from_writes = false;  // slots laid out as above, no object twice
+  std::vector<int32_t> vision_unit_bottom;  // the row of each unit's lowest-left cell
+  std::vector<uint64_t> vision_own_bits;      // the lowest-left cells, as vision_bits
+  std::vector<uint32_t> vision_own_base;      // own cells in the words before
+  std::vector<uint32_t> vision_own_start;     // first unit slot of each own cell
+  std::vector<uint32_t> vision_own_word_slot;  // first unit slot owning a cell of each word
+  // Per marked cell, the units whose own row (or own column) it is.
+  std::vector<uint32_t> vision_row_first_start, vision_row_first, vision_row_cursor;
+  std::vector<uint32_t> vision_col_first_start, vision_col_first, vision_col_cursor;
+  struct Vision_Static {
+    int32_t cx, cy, building, floor;  // slots, -1 = none
+    Source* source;
+  };
+  // The marked cells with a building, floor or deposit, column by column.
+  std::vector<Vision_Static> vision_statics;
+  std::vector<uint32_t> vision_static_col;    // column x's run: [col[x], col[x + 1])
+  std::vector<uint32_t> vision_write_rank, vision_write_slot, vision_cursor;
+  std::vector<uint8_t> vision_out_flag;
+  // For observers with few units around: the units by blocks of 8 x 8
+  // cells (blocks column by column), each with what the look reads, and
+  // the statics by the same blocks. Such an observer gathers what it sees
+  // from a few runs and puts it in sweep order by where each is met.
+  struct Vision_Near {
+    float x, y, radius;
+    int32_t team;
+    uint32_t slot, write;  // write: its place in the rebuild's order
+    int32_t left, bottom, right, top;
+  };
+  std::vector<Vision_Near> vision_near;
+  std::vector<uint32_t> vision_near_start, vision_block_static_start, vision_block_statics;
+  int32_t vision_blocks_high = 0, vision_unit_extent = 0;
+  bool vision_near_ok = false;
+  struct Vision_Met {
+    uint64_t key;  // column, row, then the order within the cell
+    uint32_t slot;
+    uint8_t flag;
+  };
+  std::vector<Vision_Met> vision_met;
+  bool Vision_Look_Few(Physics_Object* unit, VARS& o, bool exploding);
+  void Vision_Picture_from_Cells();
+  void Vision_Index_Statics();
+  bool Vision_Picture_from_Writes();
+  void Vision_Look_Packed(Physics_Object* unit, VARS& o, bool exploding);
+  void Vision_Look_Marked(Physics_Object* unit, VARS& o, bool exploding);
   std::vector<uint32_t> vision_slot_mark;  // "already listed" per observer
   uint32_t vision_observer_stamp = 0;
   std::vector<uint32_t> vision_listed, vision_gone;  // one observer's scratch
+  // The observers in the order they are looked at: by strips of columns and
+  // up each strip, so neighbours in the order read the same cells.
+  std::vector<uint32_t> vision_order, vision_order_tmp, vision_order_row, vision_order_strip;
   uint64_t vision_pass_stamp = 0;
   bool vision_pass_open = false;
   void Vision_Take_Grid_Picture();

@@ -1,5 +1,7 @@
-// Scene drawing: sprites as cached triangles through SDL_RenderGeometry,
-// rich text through SDL2_ttf with textures cached per string and size.
+// Scene drawing: sprites as cached pictures (rasterised here from their
+// triangles, blended straight onto a software screen from pixel runs or
+// copied as textures), rich text through SDL2_ttf with textures cached per
+// string and size.
 #include "engine/render.h"
 
 #include <SDL_image.h>
@@ -9,6 +11,9 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "engine/shapes.h"
 
@@ -37,6 +42,7 @@ Screen_Frame Frame_For(Scene& scene, int width, int height) {
   f.canvas_scale = Canvas_Scale_For(f.width, f.height);
   scene.Set_Canvas_Size(f.width / f.canvas_scale, f.height / f.canvas_scale);
   if (View cam = scene.Main_Camera()) {
+    f.camera = cam;
     Affine m = scene.World_Matrix(cam);
     f.cam_x = m.tx;
     f.cam_y = m.ty;
@@ -292,6 +298,333 @@ std::vector<std::vector<Rich_Run>> Parse_Rich_Text(std::string_view text, Rgba b
   return lines;
 }
 
+// Pixel runs ------------------------------------------------------------
+
+namespace {
+// x / 255, rounded, for x up to 255 * 255.
+inline uint32_t Div_255(uint32_t x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+// Source over destination for premultiplied words: d = s + d (255 - a) / 255,
+// two channels at a time.
+inline uint32_t Over(uint32_t s, uint32_t d) {
+  uint32_t inv = 255 - (s >> 24);
+  uint32_t rb = (d & 0x00ff00ffu) * inv + 0x00800080u;
+  uint32_t ga = ((d >> 8) & 0x00ff00ffu) * inv + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+  ga = (ga + ((ga >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+  return s + (rb | ga);
+}
+
+// `n` source pixels over as many destination pixels.
+inline void Over_Row(const uint32_t* from, uint32_t* to, int n) {
+  int k = 0;
+#ifdef __SSE2__
+  // Four pixels at a time in 16-bit lanes: the same sums as Over.
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255),
+                half = _mm_set1_epi16(128);
+  for (; k + 4 <= n; k += 4) {
+    __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+    __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + k));
+    __m128i inv = _mm_sub_epi32(full, _mm_srli_epi32(src, 24));
+    inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi32(inv, inv));
+    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi32(inv, inv));
+    lo = _mm_add_epi16(lo, half);
+    hi = _mm_add_epi16(hi, half);
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                     _mm_add_epi8(src, _mm_packus_epi16(lo, hi)));
+  }
+#endif
+  for (; k < n; ++k) to[k] = Over(from[k], to[k]);
+}
+
+// One colour over `n` destination pixels.
+inline void Over_One(uint32_t colour, uint32_t* to, int n) {
+  int k = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+  const __m128i src = _mm_set1_epi32(static_cast<int>(colour));
+  const __m128i inv = _mm_set1_epi16(static_cast<short>(255 - (colour >> 24)));
+  for (; k + 4 <= n; k += 4) {
+    __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + k));
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), inv), half);
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), inv), half);
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                     _mm_add_epi8(src, _mm_packus_epi16(lo, hi)));
+  }
+#endif
+  for (; k < n; ++k) to[k] = Over(colour, to[k]);
+}
+}  // namespace
+
+Pixel_Runs Pixel_Runs::Encode(const Uint8* px, int w, int h, int pitch, SDL_Color tint) {
+  // Blending a clear or opaque pixel gives the right answer too, so the
+  // spans are long: short gaps are bridged, and only long stretches of
+  // opaque pixels (copied) or of one colour (kept once) are split off. Each
+  // span costs a little on its own, and most pictures are small.
+  constexpr int bridged_gap = 4, least_split = 16, longest = 0xffff;
+  Pixel_Runs r;
+  r.w = w, r.h = h;
+  r.rows.reserve(static_cast<size_t>(h) + 1);
+  std::vector<uint32_t> row_px(static_cast<size_t>(std::max(w, 0)));
+  auto add = [&](int from, int to, Kind kind) {
+    for (int x0 = from; x0 < to; x0 += longest) {
+      int x1 = std::min(to, x0 + longest);
+      uint32_t at = static_cast<uint32_t>(r.pixels.size());
+      if (kind == blend_one || kind == copy_one) {
+        r.pixels.push_back(row_px[x0]);
+      } else {
+        r.pixels.insert(r.pixels.end(), row_px.begin() + x0, row_px.begin() + x1);
+      }
+      r.spans.push_back({static_cast<uint16_t>(x0), static_cast<uint16_t>(x1 - x0), at, kind});
+    }
+  };
+  auto alpha = [&](int x) { return row_px[x] >> 24; };
+  // Blended, with long opaque stretches copied.
+  auto add_mixed = [&](int from, int to) {
+    int blend_from = from;
+    for (int i = from; i < to;) {
+      if (alpha(i) != 255) {
+        ++i;
+        continue;
+      }
+      int j = i;
+      while (j < to && alpha(j) == 255) ++j;
+      if (j - i >= least_split) {
+        if (i > blend_from) add(blend_from, i, blend);
+        add(i, j, copy);
+        blend_from = j;
+      }
+      i = j;
+    }
+    if (to > blend_from) add(blend_from, to, blend);
+  };
+  for (int y = 0; y < h; ++y) {
+    r.rows.push_back(static_cast<uint32_t>(r.spans.size()));
+    const Uint8* row = px + static_cast<size_t>(y) * pitch;
+    for (int x = 0; x < w; ++x) {
+      const Uint8* p = row + x * 4;
+      uint32_t a = p[3] * tint.a / 255u;
+      uint32_t c[3] = {p[0] * tint.r / 255u, p[1] * tint.g / 255u, p[2] * tint.b / 255u};
+      for (uint32_t& v : c) v = Div_255(v * a);
+      row_px[x] = c[0] | c[1] << 8 | c[2] << 16 | a << 24;
+    }
+    int x = 0;
+    while (x < w) {
+      if (alpha(x) == 0) {
+        ++x;
+        continue;
+      }
+      // One stretch of shown pixels, gaps of a few clear ones included.
+      int start = x, end = x + 1;
+      for (int gap = 0; x < w && gap < bridged_gap; ++x) {
+        if (alpha(x) != 0)
+          gap = 0, end = x + 1;
+        else
+          ++gap;
+      }
+      x = end;
+      int mixed_from = start;
+      for (int i = start; i < end;) {
+        int j = i + 1;
+        while (j < end && row_px[j] == row_px[i]) ++j;
+        if (j - i >= least_split) {
+          if (i > mixed_from) add_mixed(mixed_from, i);
+          add(i, j, alpha(i) == 255 ? copy_one : blend_one);
+          mixed_from = j;
+        }
+        i = j;
+      }
+      if (end > mixed_from) add_mixed(mixed_from, end);
+    }
+  }
+  r.rows.push_back(static_cast<uint32_t>(r.spans.size()));
+  return r;
+}
+
+void Pixel_Runs::Blit(SDL_Surface* dst, int at_x, int at_y) const {
+  int y0 = std::max(0, -at_y), y1 = std::min(h, dst->h - at_y);
+  int lo = -at_x, hi = dst->w - at_x;  // the picture's columns that land on the surface
+  if (y0 >= y1 || lo >= w || hi <= 0) return;
+  for (int y = y0; y < y1; ++y) {
+    auto* out = reinterpret_cast<uint32_t*>(static_cast<Uint8*>(dst->pixels) +
+                                            static_cast<size_t>(y + at_y) * dst->pitch) +
+                at_x;
+    for (uint32_t i = rows[y]; i < rows[y + 1]; ++i) {
+      const Span& sp = spans[i];
+      int x = sp.x, n = sp.len;
+      const uint32_t* from = pixels.data() + sp.at;
+      int cut = x < lo ? lo - x : 0;
+      x += cut, n -= cut;
+      if (x + n > hi) n = hi - x;
+      if (n <= 0) continue;
+      uint32_t* to = out + x;
+      switch (sp.kind) {
+        case copy:
+          std::memcpy(to, from + cut, static_cast<size_t>(n) * 4);
+          break;
+        case blend:
+          Over_Row(from + cut, to, n);
+          break;
+        case copy_one:
+          std::fill_n(to, n, *from);
+          break;
+        case blend_one:
+          Over_One(*from, to, n);
+          break;
+      }
+    }
+  }
+}
+
+// Triangles ---------------------------------------------------------------
+
+void Rasterise_Triangles(const SDL_Vertex* verts, size_t count, int w, int h,
+                         std::vector<Uint8>& out, std::vector<float>& acc) {
+  thread_local std::vector<SDL_Vertex> snapped;
+  // Premultiplied colour, summed in floats: "over" for each triangle in
+  // turn, which is what blending straight colours onto a clear target
+  // leaves (colour times coverage), so dividing by alpha at the end gives
+  // back the straight colour.
+  size_t n = static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0));
+  acc.assign(n * 4, 0.0f);
+  // Corners are cut to whole pixels (towards zero) as SDL's software
+  // renderer cuts them, so that every picture keeps the look it had when
+  // SDL drew it.
+  snapped.assign(verts + 0, verts + count);
+  for (SDL_Vertex& sv : snapped)
+    sv.position = {std::trunc(sv.position.x), std::trunc(sv.position.y)};
+  for (size_t t = 0; t + 2 < count; t += 3) {
+    const SDL_Vertex* v[3] = {&snapped[t], &snapped[t + 1], &snapped[t + 2]};
+    float area = (v[1]->position.x - v[0]->position.x) * (v[2]->position.y - v[0]->position.y) -
+                 (v[2]->position.x - v[0]->position.x) * (v[1]->position.y - v[0]->position.y);
+    if (!(std::fabs(area) > 1e-12f)) continue;  // flat (or not a number): covers nothing
+    if (area < 0) std::swap(v[1], v[2]), area = -area;
+    float x0 = v[0]->position.x, y0 = v[0]->position.y;
+    float ex1 = v[1]->position.x - x0, ey1 = v[1]->position.y - y0;
+    float ex2 = v[2]->position.x - x0, ey2 = v[2]->position.y - y0;
+    // Each channel as a plane over the triangle: c0 + dx * (x - x0) + dy * (y - y0).
+    float c[3][4], dcx[4], dcy[4];
+    for (int k = 0; k < 3; ++k) {
+      const SDL_Color& col = v[k]->color;
+      c[k][0] = col.r / 255.0f, c[k][1] = col.g / 255.0f, c[k][2] = col.b / 255.0f,
+      c[k][3] = col.a / 255.0f;
+    }
+    bool flat = true;
+    for (int ch = 0; ch < 4; ++ch) {
+      float d1 = c[1][ch] - c[0][ch], d2 = c[2][ch] - c[0][ch];
+      dcx[ch] = (d1 * ey2 - d2 * ey1) / area;
+      dcy[ch] = (d2 * ex1 - d1 * ex2) / area;
+      flat = flat && d1 == 0 && d2 == 0;
+    }
+    if (flat && c[0][3] <= 0) continue;
+    float miny = std::min({y0, v[1]->position.y, v[2]->position.y});
+    float maxy = std::max({y0, v[1]->position.y, v[2]->position.y});
+    int ry0 = std::max(0, static_cast<int>(std::floor(miny - 0.5f))),
+        ry1 = std::min(h - 1, static_cast<int>(std::ceil(maxy - 0.5f)));
+    // Each edge as x along it per row: inside (counter-clockwise in y-down
+    // pixels) is where (x - ax) (by - ay) - (y - ay) (bx - ax) <= 0.
+    struct Edge {
+      float ax, ay, dxdy;
+      int side;  // -1 bounds from the left, 1 from the right, 0 along the row
+      bool keeps_row;
+    } edges[3];
+    for (int e = 0; e < 3; ++e) {
+      const SDL_FPoint& a = v[e]->position;
+      const SDL_FPoint& b = v[(e + 1) % 3]->position;
+      float dy = b.y - a.y;
+      edges[e] = {a.x, a.y, dy != 0 ? (b.x - a.x) / dy : 0, dy < 0 ? -1 : dy > 0 ? 1 : 0,
+                  b.x - a.x > 0};
+    }
+#ifdef __SSE2__
+    const __m128i no_alpha_bits = _mm_set_epi32(0, -1, -1, -1);
+    const __m128 rgb_mask = _mm_castsi128_ps(no_alpha_bits), one_a = _mm_set_ps(1, 0, 0, 0);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+    const __m128 step_x = _mm_set_ps(dcx[3], dcx[2], dcx[1], dcx[0]);
+#endif
+    for (int y = ry0; y <= ry1; ++y) {
+      float yc = y + 0.5f;
+      // The centres inside: x >= lo on edges that bound from the left,
+      // x < hi on those that bound from the right, so that two triangles
+      // sharing an edge never both cover a pixel on it.
+      float lo = -1e30f, hi = 1e30f;
+      bool empty = false;
+      for (const Edge& e : edges) {
+        if (e.side == 0) {
+          // Along the row: a top edge keeps the row lying on it.
+          float k = yc - e.ay;
+          if (e.keeps_row ? k < 0 : k >= 0) empty = true;
+          continue;
+        }
+        float x = e.ax + (yc - e.ay) * e.dxdy;
+        if (e.side < 0)
+          lo = std::max(lo, x);
+        else
+          hi = std::min(hi, x);
+      }
+      if (empty || !(lo < hi)) continue;
+      int rx0 = static_cast<int>(std::ceil(std::max(lo, -1.0f) - 0.5f));
+      int rx1 = static_cast<int>(std::ceil(std::min(hi, w + 1.0f) - 0.5f)) - 1;
+      rx0 = std::max(rx0, 0), rx1 = std::min(rx1, w - 1);
+      float* px = acc.data() + (static_cast<size_t>(y) * w) * 4;
+      float fy = yc - y0;
+#ifdef __SSE2__
+      // RGBA in one register: colour times alpha, and alpha itself.
+      if (flat) {
+        __m128 col = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(c[0]), zero), one);
+        __m128 a = _mm_shuffle_ps(col, col, _MM_SHUFFLE(3, 3, 3, 3));
+        __m128 src = _mm_mul_ps(_mm_or_ps(_mm_and_ps(col, rgb_mask), one_a), a);
+        __m128 keep = _mm_sub_ps(one, a);
+        for (int x = rx0; x <= rx1; ++x)
+          _mm_storeu_ps(px + x * 4, _mm_add_ps(src, _mm_mul_ps(_mm_loadu_ps(px + x * 4), keep)));
+        continue;
+      }
+      float fx0 = rx0 + 0.5f - x0;
+      __m128 col = _mm_set_ps(c[0][3] + dcx[3] * fx0 + dcy[3] * fy, c[0][2] + dcx[2] * fx0 + dcy[2] * fy,
+                              c[0][1] + dcx[1] * fx0 + dcy[1] * fy, c[0][0] + dcx[0] * fx0 + dcy[0] * fy);
+      for (int x = rx0; x <= rx1; ++x, col = _mm_add_ps(col, step_x)) {
+        __m128 cc = _mm_min_ps(_mm_max_ps(col, zero), one);
+        __m128 a = _mm_shuffle_ps(cc, cc, _MM_SHUFFLE(3, 3, 3, 3));
+        __m128 src = _mm_mul_ps(_mm_or_ps(_mm_and_ps(cc, rgb_mask), one_a), a);
+        _mm_storeu_ps(px + x * 4, _mm_add_ps(src, _mm_mul_ps(_mm_loadu_ps(px + x * 4),
+                                                             _mm_sub_ps(one, a))));
+      }
+#else
+      for (int x = rx0; x <= rx1; ++x) {
+        float fx = x + 0.5f - x0;
+        float col[4];
+        for (int ch = 0; ch < 4; ++ch)
+          col[ch] = std::clamp(c[0][ch] + dcx[ch] * fx + dcy[ch] * fy, 0.0f, 1.0f);
+        float* p = px + x * 4;
+        float a = col[3], keep = 1 - a;
+        p[0] = col[0] * a + p[0] * keep, p[1] = col[1] * a + p[1] * keep,
+        p[2] = col[2] * a + p[2] * keep, p[3] = a + p[3] * keep;
+      }
+#endif
+    }
+  }
+  out.resize(n * 4);
+  for (size_t i = 0; i < n; ++i) {
+    const float* p = acc.data() + i * 4;
+    Uint8* o = out.data() + i * 4;
+    int a = static_cast<int>(p[3] * 255 + 0.5f);
+    if (a <= 0) {
+      o[0] = o[1] = o[2] = o[3] = 0;
+      continue;
+    }
+    float scale = 255 / p[3];
+    for (int ch = 0; ch < 3; ++ch)
+      o[ch] = static_cast<Uint8>(std::clamp(p[ch] * scale + 0.5f, 0.0f, 255.0f));
+    o[3] = static_cast<Uint8>(std::min(a, 255));
+  }
+}
+
 // Renderer --------------------------------------------------------------
 
 Renderer::Renderer(SDL_Renderer* renderer, std::string fonts_dir, std::string assets_dir)
@@ -449,49 +782,29 @@ Placement Place(const Affine& m) {
 }
 }  // namespace
 
-SDL_Texture* Renderer::Rasterise(const std::vector<Sprite_Vertex>& tris, const Affine& to_px, int w,
-                                 int h) {
-  SDL_Texture* target =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
-  if (!target) return nullptr;
+bool Renderer::Rasterise_Pixels(const std::vector<Sprite_Vertex>& tris, const Affine& to_px, int w,
+                                int h) {
   ++sprite_renders_;
-  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-  SDL_SetRenderTarget(renderer_, target);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-  SDL_RenderClear(renderer_);
   verts_.clear();
   for (const auto& v : tris) {
     Vec2 p = to_px.Apply({v.x, v.y});
     verts_.push_back(SDL_Vertex{{p.x, p.y}, To_Sdl(v.color), {0, 0}});
   }
-  if (!verts_.empty())
-    SDL_RenderGeometry(renderer_, nullptr, verts_.data(), static_cast<int>(verts_.size()), nullptr,
-                       0);
-  // Blending onto a clear target leaves the colours multiplied by their
-  // coverage; divide it out, or every see-through part would come out dark.
-  pixels_.resize(static_cast<size_t>(w) * h * 4);
-  bool read =
-      SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels_.data(), w * 4) == 0;
-  SDL_SetRenderTarget(renderer_, previous);
-  SDL_DestroyTexture(target);
-  if (!read) return nullptr;
-  for (size_t i = 0; i < pixels_.size(); i += 4) {
-    Uint8 a = pixels_[i + 3];
-    if (a == 0 || a == 255) continue;
-    for (size_t k = 0; k < 3; ++k)
-      pixels_[i + k] = static_cast<Uint8>(std::min(255, pixels_[i + k] * 255 / a));
-  }
-  SDL_Texture* tex =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-  if (!tex) return nullptr;
-  SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4);
-  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  Rasterise_Triangles(verts_.data(), verts_.size(), w, h, pixels_, coverage_);
+  // A screen-sized picture's working floats are not worth keeping.
+  if (coverage_.size() > (1u << 20)) std::vector<float>().swap(coverage_);
+  return true;
+}
+
+SDL_Texture* Renderer::Rasterise(const std::vector<Sprite_Vertex>& tris, const Affine& to_px, int w,
+                                 int h) {
+  if (!Rasterise_Pixels(tris, to_px, w, h)) return nullptr;
+  SDL_Texture* tex = Picture_Texture(pixels_, w, h);
+  if (tex) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
   return tex;
 }
 
 bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgba tint) {
-  if (!SDL_RenderTargetSupported(renderer_)) return false;
   Sprite& sp = *n.sprite;
   Placement place = Place(total);
   if (place.sx <= 1e-6f || place.sy <= 1e-6f) return true;  // squashed flat: nothing shows
@@ -509,6 +822,14 @@ bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgb
   key.turn_step = static_cast<int>(std::lround(place.degrees / 2)) % 180;
   if (key.turn_step < 0) key.turn_step += 180;
   key.flip = place.flip;
+  Sprite_Memo& memo = memo_[&sp];
+  memo.last_used = frame_;
+  if (memo.epoch != picture_epoch_) memo = Sprite_Memo{{}, 0, picture_epoch_, frame_};
+  for (const auto& e : memo.entries)
+    if (e.pic && e.asked == key) {
+      e.pic->last_used = frame_;
+      return Show_Picture(n, key, *e.pic, total, tint);
+    }
   auto it = sprites_.find(key);
   if (it == sprites_.end()) {
     // A turn or zoom that drifts (a swinging arm, a breathing body) would
@@ -529,6 +850,8 @@ bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgb
   if (fresh) it = sprites_.try_emplace(key).first;
   Sprite_Picture& pic = it->second;
   pic.last_used = frame_;
+  memo.entries[memo.older] = {key, &pic};
+  memo.older ^= 1;
   if (fresh) {
     Flush();
     // Local units to texture pixels (y down), as the key says.
@@ -562,23 +885,25 @@ bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgb
       pic.w = ix1 - ix0, pic.h = iy1 - iy0;
       pic.ox = ix0, pic.oy = iy0;
       to_px.tx = static_cast<float>(-ix0), to_px.ty = static_cast<float>(-iy0);
-      pic.texture = Rasterise(tris, to_px, pic.w, pic.h);
-      if (!pic.texture) {
+      // Drawn by direct blits, the picture needs no texture unless a blit
+      // cannot be had; then one is made from the pixels.
+      bool made = target_ ? Rasterise_Pixels(tris, to_px, pic.w, pic.h)
+                          : (pic.texture = Rasterise(tris, to_px, pic.w, pic.h)) != nullptr;
+      if (!made) {
         sprites_.erase(it);
+        ++picture_epoch_;
         return false;
       }
       pic.plain = pixels_;
       sprite_bytes_ += pic.plain.size();
-      // Drawn by direct blits, the picture needs no texture unless a blit
-      // cannot be had; then one is made again from the pixels.
-      if (target_) {
-        SDL_DestroyTexture(pic.texture);
-        pic.texture = nullptr;
-      } else {
-        sprite_bytes_ += pic.plain.size();
-      }
+      if (pic.texture) sprite_bytes_ += pic.plain.size();
     }
   }
+  return Show_Picture(n, key, pic, total, tint);
+}
+
+bool Renderer::Show_Picture(Node& n, const Sprite_Key& key, Sprite_Picture& pic,
+                            const Affine& total, Rgba tint) {
   if (pic.too_big) return Draw_Window(n, key, total, tint);
   if (!pic.texture && pic.plain.empty()) return true;
   Flush();
@@ -586,16 +911,13 @@ bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgb
   SDL_FRect dst{std::floor(o.x + 0.5f) + pic.ox, std::floor(o.y + 0.5f) + pic.oy,
                 static_cast<float>(pic.w), static_cast<float>(pic.h)};
   SDL_Color col = To_Sdl(tint);
-  if (target_ && !SDL_GetRenderTarget(renderer_)) {
-    if (SDL_Surface* direct = Tinted_Surface(pic, col)) {
+  if (Direct_Target()) {
+    if (const Pixel_Runs* direct = Tinted_Runs(pic, col)) {
       // Whatever was queued before lies under this picture.
       SDL_RenderFlush(renderer_);
-      SDL_SetClipRect(target_, nullptr);
-      SDL_Rect at{static_cast<int>(dst.x), static_cast<int>(dst.y), pic.w, pic.h};
-      if (SDL_BlitSurface(direct, nullptr, target_, &at) == 0) {
-        ++direct_blits_;
-        return true;
-      }
+      direct->Blit(target_, static_cast<int>(dst.x), static_cast<int>(dst.y));
+      ++direct_blits_;
+      return true;
     }
   }
   if (!pic.texture) {
@@ -669,12 +991,10 @@ void Renderer::Drop_Tint(const Sprite_Picture& pic, Sprite_Picture::Tinted& t) {
     SDL_DestroyTexture(t.texture);
     sprite_bytes_ -= static_cast<size_t>(pic.w) * pic.h * 4;
   }
-  if (t.rle) {
-    SDL_FreeSurface(t.rle);
-    sprite_bytes_ -= t.rle_bytes;
-  }
+  if (t.encoded) sprite_bytes_ -= t.runs.Bytes();
   t.texture = nullptr;
-  t.rle = nullptr;
+  t.runs = Pixel_Runs{};
+  t.encoded = false;
 }
 
 SDL_Texture* Renderer::Tinted_Texture(Sprite_Picture& pic, SDL_Color c) {
@@ -689,36 +1009,24 @@ SDL_Texture* Renderer::Tinted_Texture(Sprite_Picture& pic, SDL_Color c) {
   return t->texture;
 }
 
-SDL_Surface* Renderer::Tinted_Surface(Sprite_Picture& pic, SDL_Color c) {
+const Pixel_Runs* Renderer::Tinted_Runs(Sprite_Picture& pic, SDL_Color c) {
   if (pic.plain.empty()) return nullptr;
   bool white = Is_White(c);
   Sprite_Picture::Tinted* t = white ? nullptr : Tint_Entry(pic, c);
   if (!white && !t) return nullptr;
-  SDL_Surface*& slot = white ? pic.rle : t->rle;
-  size_t& slot_bytes = white ? pic.rle_bytes : t->rle_bytes;
-  if (slot) return slot;
-  SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, pic.w, pic.h, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!surf) return nullptr;
-  Uint8* px = static_cast<Uint8*>(surf->pixels);
-  if (white) {
-    for (int y = 0; y < pic.h; ++y)
-      std::memcpy(px + static_cast<size_t>(y) * surf->pitch,
-                  pic.plain.data() + static_cast<size_t>(y) * pic.w * 4,
-                  static_cast<size_t>(pic.w) * 4);
-  } else {
-    Multiply(pic, c, px, surf->pitch);
+  Pixel_Runs& runs = white ? pic.runs : t->runs;
+  bool& encoded = white ? pic.encoded : t->encoded;
+  if (!encoded) {
+    runs = Pixel_Runs::Encode(pic.plain.data(), pic.w, pic.h, pic.w * 4, c);
+    encoded = true;
+    sprite_bytes_ += runs.Bytes();
   }
-  // The encoded copy keeps only the pixels that show, and a few bytes a row.
-  size_t shown = 0;
-  for (int y = 0; y < pic.h; ++y)
-    for (int x = 0; x < pic.w; ++x)
-      shown += px[static_cast<size_t>(y) * surf->pitch + x * 4 + 3] != 0;
-  SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
-  SDL_SetSurfaceRLE(surf, 1);
-  slot_bytes = shown * 4 + static_cast<size_t>(pic.h) * 16;
-  sprite_bytes_ += slot_bytes;
-  slot = surf;
-  return surf;
+  return &runs;
+}
+
+bool Renderer::Direct_Target() const {
+  return target_ && target_->format->format == SDL_PIXELFORMAT_RGBA32 &&
+         !SDL_GetRenderTarget(renderer_);
 }
 
 void Renderer::Drop_Picture(Sprite_Picture& pic) {
@@ -727,13 +1035,11 @@ void Renderer::Drop_Picture(Sprite_Picture& pic) {
     sprite_bytes_ -= static_cast<size_t>(pic.w) * pic.h * 4;
   }
   sprite_bytes_ -= pic.plain.size();
-  if (pic.rle) {
-    SDL_FreeSurface(pic.rle);
-    sprite_bytes_ -= pic.rle_bytes;
-  }
+  if (pic.encoded) sprite_bytes_ -= pic.runs.Bytes();
   for (auto& t : pic.tinted) Drop_Tint(pic, t);
   pic.texture = nullptr;
-  pic.rle = nullptr;
+  pic.runs = Pixel_Runs{};
+  pic.encoded = false;
   pic.plain.clear();
   pic.tinted.clear();
 }
@@ -779,6 +1085,8 @@ bool Renderer::Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, 
     }
     win.plain = pixels_;
     win.tint = SDL_Color{255, 255, 255, 255};
+    win.runs = Pixel_Runs{};
+    win.encoded = false;
   }
   Flush();
   Vec2 at = total.Apply({win.x0, win.y1});
@@ -787,6 +1095,16 @@ bool Renderer::Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, 
   // The tint goes into the pixels (it changes seldom) so that the copy,
   // a whole screen of it, takes the blitter's fast path.
   SDL_Color col = To_Sdl(tint);
+  if (Direct_Target()) {
+    if (!win.encoded || Tint_Code(col) != Tint_Code(win.runs_tint)) {
+      win.runs = Pixel_Runs::Encode(win.plain.data(), win.w, win.h, win.w * 4, col);
+      win.encoded = true;
+      win.runs_tint = col;
+    }
+    SDL_RenderFlush(renderer_);
+    win.runs.Blit(target_, static_cast<int>(dst.x), static_cast<int>(dst.y));
+    return true;
+  }
   if (col.r != win.tint.r || col.g != win.tint.g || col.b != win.tint.b || col.a != win.tint.a) {
     pixels_.resize(win.plain.size());
     for (size_t i = 0; i < pixels_.size(); i += 4) {
@@ -803,6 +1121,14 @@ bool Renderer::Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, 
   SDL_RenderCopyF(renderer_, win.texture, nullptr, &dst);
   return true;
 }
+
+namespace {
+// Whether `pixels` of a baked picture cover its box `on_screen` pixels wide
+// with at most a pixel to spare.
+bool Covers(int pixels, float on_screen) {
+  return pixels >= on_screen - 0.01f && pixels <= on_screen + 1;
+}
+}  // namespace
 
 bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba tint) {
   if (!SDL_RenderTargetSupported(renderer_)) return false;
@@ -880,10 +1206,32 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
     SDL_UpdateTexture(b.texture, nullptr, pixels.data(), w * 4);
     SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(b.texture, SDL_ScaleModeLinear);
+    b.w = w, b.h = h;
+    b.runs = Pixel_Runs{};
+    b.encoded = false;
+    if (target_) b.plain = std::move(pixels);
   }
   if (!b.texture) return true;
   Flush();
   SDL_Color c = To_Sdl(tint);
+  // On a software screen at the zoom it was baked at, a tile is copied on
+  // pixel for pixel (an opaque tile row by row, without blending) rather
+  // than stretched. Its edges land on whole pixels, each tile at least as
+  // wide as its box, so neighbours meet without a gap.
+  if (total.b == 0 && total.c == 0 && total.a > 0 && total.d < 0 && Direct_Target() &&
+      !b.plain.empty() && Covers(b.w, (b.x1 - b.x0) * total.a) &&
+      Covers(b.h, (b.y1 - b.y0) * -total.d)) {
+    if (!b.encoded || Tint_Code(c) != Tint_Code(b.runs_tint)) {
+      b.runs = Pixel_Runs::Encode(b.plain.data(), b.w, b.h, b.w * 4, c);
+      b.encoded = true;
+      b.runs_tint = c;
+    }
+    Vec2 tl = total.Apply({b.x0, b.y1});
+    SDL_RenderFlush(renderer_);
+    b.runs.Blit(target_, static_cast<int>(std::floor(tl.x + 0.5f)),
+                static_cast<int>(std::floor(tl.y + 0.5f)));
+    return true;
+  }
   // Unturned and unmirrored: a plain copy, which every backend does fastest.
   if (total.b == 0 && total.c == 0 && total.a > 0 && total.d < 0) {
     Vec2 tl = total.Apply({b.x0, b.y1}), br = total.Apply({b.x1, b.y0});
@@ -980,6 +1328,8 @@ void Renderer::Draw_Text(Node& n, const Affine& total, float pixels_per_unit, Rg
 void Renderer::Clear_Caches() {
   for (auto& [k, p] : sprites_) Drop_Picture(p);
   sprites_.clear();
+  memo_.clear();
+  ++picture_epoch_;
   sprite_bytes_ = 0;
   triangles_.clear();
   for (auto& [k, w] : windows_)
@@ -993,14 +1343,18 @@ void Renderer::Clear_Caches() {
 void Renderer::Trim_Sprite_Cache() {
   auto drop = [&](auto it) {
     Drop_Picture(it->second);
+    ++picture_epoch_;
     return sprites_.erase(it);
   };
   // Pictures not drawn for ten seconds go (looked for once a second); past
   // the budget, the least recently drawn go first (never one drawn this
   // frame).
-  if (frame_ % 60 == 0)
+  if (frame_ % 60 == 0) {
     for (auto it = sprites_.begin(); it != sprites_.end();)
       it = frame_ - it->second.last_used > 600 ? drop(it) : std::next(it);
+    // Sprites not drawn for a while (most of them destroyed) forget theirs.
+    std::erase_if(memo_, [&](const auto& m) { return frame_ - m.second.last_used > 120; });
+  }
   if (sprite_bytes_ > sprite_budget_bytes) {
     std::vector<std::pair<uint64_t, Sprite_Key>> by_age;
     for (auto& [k, p] : sprites_)
@@ -1046,7 +1400,10 @@ void Renderer::Trim_Text_Cache() {
 void Renderer::Draw(Scene& scene, const Screen_Frame& frame) {
   ++frame_;
   Rgba bg{0.06f, 0.07f, 0.09f, 1};
-  if (View cam = scene.Main_Camera()) bg = scene.Get(cam)->camera->background;
+  // The frame names its camera; looking it up again walks the whole scene.
+  const Node* cam = frame.camera ? scene.Get(frame.camera) : nullptr;
+  if (!cam || !cam->camera) cam = scene.Get(scene.Main_Camera());
+  if (cam && cam->camera) bg = cam->camera->background;
   SDL_SetRenderDrawColor(renderer_, To_Byte(bg.r), To_Byte(bg.g), To_Byte(bg.b), 255);
   SDL_RenderClear(renderer_);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
@@ -22,6 +23,7 @@ struct Screen_Frame {
   int width = 1280, height = 720;
   float cam_x = 0, cam_y = 0, ortho = 5;
   float canvas_scale = 1;  // canvas units to pixels
+  View camera = 0;         // the main camera it was taken from (0: none)
   float Pixels_Per_Unit() const { return height / (2 * ortho); }
   Vec2 World_To_Screen(Vec2 w) const;
   Vec2 Screen_To_World(Vec2 s) const;
@@ -89,6 +91,40 @@ void Build_Draw_List(Scene& scene, bool colliders, const Screen_Frame* cull,
 // Colliders under a screen point, top-most first.
 std::vector<View> Colliders_At(Scene& scene, const Screen_Frame& frame, float sx, float sy);
 
+// A picture kept as the runs of its visible pixels, premultiplied by their
+// alpha, for blending straight onto a software screen: clear pixels cost
+// nothing and opaque runs are plain copies.
+struct Pixel_Runs {
+  int w = 0, h = 0;
+  // A row's stretch of visible pixels: blended, or copied when all opaque;
+  // a stretch of one colour keeps that colour once.
+  enum Kind : uint8_t { blend, copy, blend_one, copy_one };
+  struct Span {
+    uint16_t x, len;
+    uint32_t at;  // its first pixel in `pixels`
+    Kind kind;
+  };
+  std::vector<uint32_t> pixels;  // RGBA32 words (bytes r g b a in memory)
+  std::vector<Span> spans;
+  std::vector<uint32_t> rows;  // h + 1 starts into spans
+  size_t Bytes() const { return pixels.size() * 4 + spans.size() * sizeof(Span) + rows.size() * 4; }
+  // From straight-alpha RGBA32 pixels, `pitch` bytes a row, times a tint
+  // (each channel times tint / 255, rounded down, as a tinted texture is).
+  static Pixel_Runs Encode(const Uint8* px, int w, int h, int pitch, SDL_Color tint);
+  // Blends the picture over an RGBA32 surface with its top-left corner at
+  // (x, y), cut to the surface.
+  void Blit(SDL_Surface* dst, int x, int y) const;
+};
+
+// Rasterises coloured triangles (pixel positions, y down, cut to whole
+// pixels as SDL's software renderer cuts them; each pixel is covered when
+// its centre is inside) into `out`: w x h straight-alpha
+// RGBA32 pixels, each triangle blended over those before it as onto a clear
+// target. Colours are interpolated across each triangle. `scratch` is
+// working storage kept by the caller.
+void Rasterise_Triangles(const SDL_Vertex* verts, size_t count, int w, int h,
+                         std::vector<Uint8>& out, std::vector<float>& scratch);
+
 class Renderer {
  public:
   // fonts_dir holds DejaVuSans.ttf and DejaVuSans-Bold.ttf; assets_dir is
@@ -112,9 +148,9 @@ class Renderer {
   // The most the sprite pictures may hold before the least recently drawn go.
   static constexpr size_t sprite_budget_bytes = 64u << 20;
   // The surface a software renderer draws into (null: none known). Sprite
-  // pictures are then blitted straight onto it from run-length encoded
-  // copies, which skip their clear pixels and copy the solid ones without
-  // blending: several times quicker than a blended copy of every pixel.
+  // pictures are then blended straight onto it from run copies, which skip
+  // their clear pixels and copy the solid ones without blending: several
+  // times quicker than a blended copy of every pixel.
   void Set_Software_Target(SDL_Surface* target) { target_ = target; }
   // How many sprite pictures were drawn by a direct blit so far.
   uint64_t Direct_Blits() const { return direct_blits_; }
@@ -141,6 +177,13 @@ class Renderer {
     float pixel_scale = 0;                 // pixels per local unit it was drawn at
     const Sprite* sprite = nullptr;        // to notice a node's sprite being replaced
     uint64_t last_used = 0;
+    // With a software screen: the pixels, and their runs in the tint last
+    // drawn, copied straight on while the view's zoom is the baked one.
+    std::vector<Uint8> plain;
+    int w = 0, h = 0;
+    Pixel_Runs runs;
+    bool encoded = false;
+    SDL_Color runs_tint{255, 255, 255, 255};
   };
   std::map<View, Baked> baked_;
   struct Sprite_Key {
@@ -167,24 +210,26 @@ class Renderer {
     // modulation, so a tinted copy is made from these pixels (a multiply,
     // not a new rasterisation) and kept for the few tints in use.
     std::vector<Uint8> plain;
-    // The run-length encoded copy for direct blits, made on first use.
-    SDL_Surface* rle = nullptr;
-    size_t rle_bytes = 0;
+    // The run copy for direct blits, made on first use.
+    Pixel_Runs runs;
+    bool encoded = false;
     // Either copy of a tint is made when first wanted.
     struct Tinted {
       uint32_t rgba;
       SDL_Texture* texture;
       uint64_t last_used;
-      SDL_Surface* rle = nullptr;
-      size_t rle_bytes = 0;
+      Pixel_Runs runs{};
+      bool encoded = false;
     };
     std::vector<Tinted> tinted;
   };
   static constexpr size_t max_tints_per_picture = 8;
   SDL_Texture* Tinted_Texture(Sprite_Picture& pic, SDL_Color c);
-  // The run-length encoded copy of the picture in this tint; null when
-  // there is none to be had (then the texture is copied).
-  SDL_Surface* Tinted_Surface(Sprite_Picture& pic, SDL_Color c);
+  // The run copy of the picture in this tint; null when there is none to
+  // be had (then the texture is copied).
+  const Pixel_Runs* Tinted_Runs(Sprite_Picture& pic, SDL_Color c);
+  // Whether pictures may be blended straight onto target_ now.
+  bool Direct_Target() const;
   // The picture's entry for a tint (kept, or made in place of the least
   // recently used); null when the picture has no pixels to tint.
   Sprite_Picture::Tinted* Tint_Entry(Sprite_Picture& pic, SDL_Color c);
@@ -195,6 +240,24 @@ class Renderer {
   uint64_t direct_blits_ = 0;
   void Drop_Picture(Sprite_Picture& pic);
   std::unordered_map<Sprite_Key, Sprite_Picture, Sprite_Key_Hash> sprites_;
+  // The pictures each sprite was last drawn from, under the keys it asked
+  // for: a sprite that asks again for one of those keys skips the search of
+  // neighbouring steps. Entries are checked against the key, so a sprite
+  // made at a freed one's address only ever gets its own picture; any
+  // picture dropped bumps the epoch, which voids them all.
+  // Two looks are kept: a part that swings or breathes often steps back
+  // and forth between two neighbouring keys.
+  struct Sprite_Memo {
+    struct Entry {
+      Sprite_Key asked{};
+      Sprite_Picture* pic = nullptr;
+    } entries[2];
+    int older = 0;  // the entry a new look replaces
+    uint64_t epoch = 0;
+    uint64_t last_used = 0;
+  };
+  std::unordered_map<const Sprite*, Sprite_Memo> memo_;
+  uint64_t picture_epoch_ = 1;
   size_t sprite_bytes_ = 0;
   uint64_t sprite_renders_ = 0;
   // Pictures far bigger than the screen (the night overlay): the part in
@@ -209,6 +272,10 @@ class Renderer {
     // The untinted pixels, so a new tint is applied without rasterising.
     std::vector<Uint8> plain;
     SDL_Color tint{255, 255, 255, 255};
+    // Drawn straight onto a software screen: the tinted runs.
+    Pixel_Runs runs;
+    bool encoded = false;
+    SDL_Color runs_tint{255, 255, 255, 255};
   };
   std::unordered_map<View, Window_Picture> windows_;
   std::vector<Sprite_Vertex> tess_;
@@ -234,11 +301,16 @@ class Renderer {
   // Draws the sprite's shapes from its cached picture; false when that is
   // not possible here (then the triangles are drawn).
   bool Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgba tint);
+  // Copies a picture found or made for `key` onto the screen.
+  bool Show_Picture(Node& n, const Sprite_Key& key, Sprite_Picture& pic, const Affine& total,
+                    Rgba tint);
   bool Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, Rgba tint);
   // Rasterises triangles (local units, mapped to texture pixels by `to_px`)
-  // into a new static texture; null when the renderer cannot draw into
-  // textures. The pixels stay in pixels_.
+  // into pixels_, and from there into a new static texture (null when none
+  // could be made).
+  bool Rasterise_Pixels(const std::vector<Sprite_Vertex>& tris, const Affine& to_px, int w, int h);
   SDL_Texture* Rasterise(const std::vector<Sprite_Vertex>& tris, const Affine& to_px, int w, int h);
+  std::vector<float> coverage_;
   void Trim_Sprite_Cache();
 };
 

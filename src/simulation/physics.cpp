@@ -1,15 +1,16 @@
 // Circle physics: walking, the map edges, aliens pushed out of the humans'
 // buildings and the mass-shared separation of overlapping units. Candidate
-// pairs are gathered through a uniform grid and kept over the passes of a
-// step while the bodies stay close to where they were gathered (a crowd that
-// shifts too much gets a fresh grid every pass instead), but every body meets
-// its pairs in the order of the plain double loop, so the results are bit for
-// bit those of that loop.
+// pairs are gathered through a grid and kept from pass to pass and step to
+// step; a body that strays from where its pairs were gathered gathers its
+// own again. Every body meets its pairs in the order of the plain double
+// loop, so the results are bit for bit those of that loop.
 // The whole step normally runs on packed copies of the bodies; the stage
 // functions below are the same step on the bodies themselves, used when the
 // lists are irregular (a body listed twice, an alien outside the ground list).
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/game.h"
@@ -186,189 +187,385 @@ void Bucket(const std::vector<int>& item_cell, int cells, std::vector<int>& star
   start[0] = 0;
 }
 
-// The humans' buildings on a coarse grid. They do not move during the step;
-// non-finite ones can never push anyone, so they stay out.
-struct Solid_Grid {
+// The humans' buildings for the alien stage. They do not move during the
+// step, so each cell of a fine grid lists, highest position first, every
+// building whose touch box (its half side plus the largest alien radius)
+// reaches into the cell: only those can push an alien whose centre lies in
+// the cell. A building that is not finite might push anyone (its tests do
+// not fail), so then every alien meets every building as in the double loop.
+struct Solid_Cells {
+  bool any = false;      // some building to test
+  bool literal = false;  // test every building
   Grid_Shape grid;
-  float max_r = 0;
-  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;  // of the building centres
-  bool any = false;
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;  // of the touch boxes
+  const std::vector<int>* start = nullptr;           // cell c: items[start[c] .. start[c + 1])
+  const std::vector<int>* items = nullptr;
 };
 
-Solid_Grid Build_Solid_Grid(const Body_List& solids, std::vector<int>& cell_of,
-                            std::vector<int>& start, std::vector<int>& items) {
-  Solid_Grid sg;
+Solid_Cells Build_Solid_Cells(const Body_List& solids, float max_alien_r, std::vector<int>& start,
+                              std::vector<int>& items) {
+  Solid_Cells sc;
+  sc.start = &start;
+  sc.items = &items;
+  if (solids.empty()) return sc;
+  sc.any = true;
+  if (!Finite(max_alien_r)) {
+    sc.literal = true;
+    return sc;
+  }
+  float max_half = 0;
   float min_x = std::numeric_limits<float>::max(), min_y = min_x;
   float max_x = std::numeric_limits<float>::lowest(), max_y = max_x;
-  for (Physics_Object* s : solids) {
-    if (!Finite(s->x) || !Finite(s->y) || !Finite(s->radius)) continue;
-    sg.any = true;
+  for (const Physics_Object* s : solids) {
+    if (!Finite(s->x) || !Finite(s->y) || !Finite(s->radius)) {
+      sc.literal = true;
+      return sc;
+    }
+    max_half = std::max(max_half, std::fabs(s->radius));
     min_x = std::min(min_x, s->x);
     min_y = std::min(min_y, s->y);
     max_x = std::max(max_x, s->x);
     max_y = std::max(max_y, s->y);
-    sg.max_r = std::max(sg.max_r, std::fabs(s->radius));
   }
-  if (!sg.any) return sg;
-  sg.min_x = min_x;
-  sg.min_y = min_y;
-  sg.max_x = max_x;
-  sg.max_y = max_y;
+  // A margin over every touch distance covers the rounding of the box edges
+  // (relative to the largest coordinate).
+  const float slack = 1e-4f + 1e-5f * (1.0f + std::max({std::fabs(min_x), std::fabs(min_y),
+                                                        std::fabs(max_x), std::fabs(max_y)}));
+  auto reach = [&](const Physics_Object* s) {
+    return (std::fabs(s->radius) + max_alien_r) * 1.001f + slack;
+  };
+  const float widest = (max_half + max_alien_r) * 1.001f + slack;
+  sc.min_x = min_x - widest;
+  sc.min_y = min_y - widest;
+  sc.max_x = max_x + widest;
+  sc.max_y = max_y + widest;
   const int n = static_cast<int>(solids.size());
-  sg.grid = Make_Grid(min_x, min_y, max_x, max_y, 1.0f, 4.0 * n + 1024);
-  cell_of.assign(static_cast<size_t>(n), -1);
-  for (int i = 0; i < n; ++i) {
-    const Physics_Object* s = solids[i];
-    if (!Finite(s->x) || !Finite(s->y) || !Finite(s->radius)) continue;
-    cell_of[i] = sg.grid.Cell_X(s->x) * sg.grid.h + sg.grid.Cell_Y(s->y);
-  }
-  Bucket(cell_of, sg.grid.w * sg.grid.h, start, items);
-  return sg;
+  sc.grid = Make_Grid(sc.min_x, sc.min_y, sc.max_x, sc.max_y, 0.5f, 64.0 * n + 4096);
+  const Grid_Shape& g = sc.grid;
+  start.assign(static_cast<size_t>(g.w) * g.h + 1, 0);
+  auto each_cell = [&](const Physics_Object* s, auto&& f) {
+    const float r = reach(s);
+    const int x0 = g.Cell_X(s->x - r), x1 = g.Cell_X(s->x + r);
+    const int y0 = g.Cell_Y(s->y - r), y1 = g.Cell_Y(s->y + r);
+    for (int cx = x0; cx <= x1; ++cx)
+      for (int cy = y0; cy <= y1; ++cy) f(cx * g.h + cy);
+  };
+  for (const Physics_Object* s : solids) each_cell(s, [&](int c) { ++start[c + 1]; });
+  for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+  items.resize(static_cast<size_t>(start.back()));
+  // Filled from the last building to the first, each cell's cursor in
+  // start[c] (shifted back afterwards).
+  for (int j = n - 1; j >= 0; --j) each_cell(solids[j], [&](int c) { items[start[c]++] = j; });
+  for (size_t c = start.size() - 1; c > 0; --c) start[c] = start[c - 1];
+  start[0] = 0;
+  return sc;
 }
 
 // One alien against every building, last to first, as the double loop
-// does; only the buildings near it are visited. U has x, y and radius.
+// does; only the buildings listed in the alien's cell are visited, and a
+// push into another cell carries on in that cell's list. U has x, y and
+// radius, the radius no larger than the one the cells were built for.
 template <class U>
-void Push_Out_of_Solids(U& u, const Body_List& solids, const Solid_Grid& sg,
-                        const std::vector<int>& start, const std::vector<int>& items,
-                        std::vector<int>& near, float tolerance) {
+void Push_Out_of_Solids(U& u, const Body_List& solids, const Solid_Cells& sc, float tolerance) {
+  if (!sc.any) return;
   const int n_solids = static_cast<int>(solids.size());
-  if (!Finite(u.x) || !Finite(u.y)) return;  // no test can pass for it
-  if (!Finite(u.radius)) {
+  if (sc.literal) {
     for (int j = n_solids - 1; j >= 0; --j) Solid_Push(u, *solids[j], tolerance);
     return;
   }
-  // Far from every building (by more than any touch distance) no test can
-  // pass, and a failed test changes nothing.
-  const float clear = (std::fabs(u.radius) + sg.max_r) * 1.001f + 0.001f;
-  if (u.x <= sg.min_x - clear || u.x >= sg.max_x + clear || u.y <= sg.min_y - clear ||
-      u.y >= sg.max_y + clear)
-    return;
-  // How far the alien may drift from where its candidates were gathered
-  // before they are gathered again.
-  const float margin = 1.0f;
-  const Grid_Shape& grid = sg.grid;
+  const Grid_Shape& g = sc.grid;
+  const int* start = sc.start->data();
+  const int* items = sc.items->data();
   int limit = n_solids;  // only buildings before this position are left
-  while (limit > 0) {
-    const float qx = u.x, qy = u.y;
-    const float reach = (std::fabs(u.radius) + sg.max_r + margin) * 1.001f + 0.001f;
-    const int x0 = grid.Cell_X(qx - reach), x1 = grid.Cell_X(qx + reach);
-    const int y0 = grid.Cell_Y(qy - reach), y1 = grid.Cell_Y(qy + reach);
-    near.clear();
-    for (int cx = x0; cx <= x1; ++cx)
-      for (int cy = y0; cy <= y1; ++cy) {
-        const int c = cx * grid.h + cy;
-        for (int k = start[c]; k < start[c + 1]; ++k)
-          if (items[k] < limit) near.push_back(items[k]);
-      }
-    if (near.empty()) return;
-    std::sort(near.begin(), near.end(), std::greater<int>());
-    bool regather = false;
-    for (int j : near) {
+  for (;;) {
+    // Outside every touch box (or not finite: no test can pass for it, and
+    // a failed test changes nothing).
+    if (!(u.x > sc.min_x && u.x < sc.max_x && u.y > sc.min_y && u.y < sc.max_y)) return;
+    const int cell = g.Cell_X(u.x) * g.h + g.Cell_Y(u.y);
+    int q = start[cell];
+    const int end = start[cell + 1];
+    while (q < end && items[q] >= limit) ++q;
+    bool moved_cell = false;
+    for (; q < end; ++q) {
+      const int j = items[q];
+      const float ox = u.x, oy = u.y;
       Solid_Push(u, *solids[j], tolerance);
       limit = j;
-      if (!Finite(u.x) || !Finite(u.y)) return;
-      if (std::fabs(u.x - qx) > margin || std::fabs(u.y - qy) > margin) {
-        regather = true;
+      if ((u.x != ox || u.y != oy) &&
+          !(u.x > sc.min_x && u.x < sc.max_x && u.y > sc.min_y && u.y < sc.max_y &&
+            g.Cell_X(u.x) * g.h + g.Cell_Y(u.y) == cell)) {
+        moved_cell = true;
         break;
       }
     }
-    if (!regather) return;
+    if (!moved_cell) return;
   }
+}
+
+float Largest_Radius(const Body_List& bodies) {
+  float r = 0;
+  for (const Physics_Object* b : bodies) {
+    if (!Finite(b->radius)) return b->radius;
+    r = std::max(r, std::fabs(b->radius));
+  }
+  return r;
 }
 
 }  // namespace
 
 void GAME::PHYS_Solids_Collisions() {
-  if (solids_DATA_1.empty()) return;
-  Solid_Grid sg =
-      Build_Solid_Grid(solids_DATA_1, phys_body_cell, solid_cell_start, solid_cell_items);
-  if (!sg.any) return;
+  const Solid_Cells sc = Build_Solid_Cells(solids_DATA_1, Largest_Radius(ground_Units_DATA_2),
+                                           solid_cell_start, solid_cell_items);
   for (int i = static_cast<int>(ground_Units_DATA_2.size()) - 1; i >= 0; --i)
-    Push_Out_of_Solids(*ground_Units_DATA_2[i], solids_DATA_1, sg, solid_cell_start,
-                       solid_cell_items, solid_near, push_out_tolerance);
+    Push_Out_of_Solids(*ground_Units_DATA_2[i], solids_DATA_1, sc, push_out_tolerance);
 }
 
 namespace {
 
-// Candidate lists for the unit-against-unit stage: for every row, the rows
-// that were within touch distance plus `skin` on both axes when the lists
-// were built, highest position first, bodies sharing an id left out. While
-// no body has moved skin / 2 (less a rounding allowance) from where it stood
-// then, no pair outside the lists can touch, so the lists serve several
-// passes; a larger move builds them again.
-void Build_Pair_Lists(std::vector<GAME::Phys_Row>& rows, GAME::Phys_Pair_Lists& pl, float skin) {
+// Kept candidate lists for the unit-against-unit stage (see Phys_Pair_Lists).
+// Two rows are candidates when their places (where each was last placed)
+// lie within touch distance plus both half skins on both axes. The relation
+// depends on the places alone, so placing one row again only changes the
+// pairs it is in. While each row stays less than its half skin (less a
+// rounding allowance) from its place, a pair that is not a candidate is
+// more than its touch distance apart on some axis and cannot touch.
+using Lists = GAME::Phys_Pair_Lists;
+
+inline int Grid_Cell_X(const Lists& pl, float x) {
+  return Grid_Shape::Clamped((x - pl.grid_x) / pl.grid_size, pl.grid_w);
+}
+inline int Grid_Cell_Y(const Lists& pl, float y) {
+  return Grid_Shape::Clamped((y - pl.grid_y) / pl.grid_size, pl.grid_h);
+}
+
+// A place off the grid's cells is clamped into the edge cells, and so is
+// every query window, so nothing is missed; a place that is not finite is
+// a candidate of nobody and stays off the grid.
+void Place_on_Grid(Lists& pl, int k) {
+  pl.cell_of[k] = -1;
+  if (!Finite(pl.ref_x[k]) || !Finite(pl.ref_y[k])) return;
+  pl.cell_of[k] = Grid_Cell_X(pl, pl.ref_x[k]) * pl.grid_h + Grid_Cell_Y(pl, pl.ref_y[k]);
+}
+
+// The places sorted by cell into one packed array, so that a query reads
+// each column of its window from contiguous memory.
+void Sort_Places(Lists& pl) {
+  Bucket(pl.cell_of, pl.grid_w * pl.grid_h, pl.cell_start, pl.cell_items);
+  pl.places.resize(pl.cell_items.size());
+  for (size_t q = 0; q < pl.cell_items.size(); ++q) {
+    const int k = pl.cell_items[q];
+    pl.places[q] = {pl.ref_x[k], pl.ref_y[k], pl.radius[k], pl.half_skin[k], pl.index[k], k};
+  }
+}
+
+// Row e's candidates, lowest position first, into `out`.
+void Gather(Lists& pl, int e, std::vector<int>& out) {
+  out.clear();
+  if (pl.cell_of[e] < 0) return;
+  const float bx = pl.ref_x[e], by = pl.ref_y[e], r = pl.radius[e], h = pl.half_skin[e];
+  // A margin over the widest limit covers the rounding of the window's edges
+  // (relative to the largest coordinate).
+  const float window =
+      (std::fabs(r) + h + pl.max_r + pl.max_h) * 1.001f + 1e-4f + 1e-5f * (1.0f + pl.max_abs);
+  const int x0 = Grid_Cell_X(pl, bx - window), x1 = Grid_Cell_X(pl, bx + window);
+  const int y0 = Grid_Cell_Y(pl, by - window), y1 = Grid_Cell_Y(pl, by + window);
+  const uint32_t id = pl.index[e];
+  const GAME::Phys_Place* places = pl.places.data();
+  // Found rows set their bits; reading the words back gives them in order.
+  uint64_t* bits = pl.gather_bits.data();
+  int lowest = std::numeric_limits<int>::max(), highest = -1;
+  for (int cx = x0; cx <= x1; ++cx) {
+    const int lo = pl.cell_start[cx * pl.grid_h + y0], hi = pl.cell_start[cx * pl.grid_h + y1 + 1];
+    for (int q = lo; q < hi; ++q) {
+      const GAME::Phys_Place& o = places[q];
+      // The same sums in the same order from either side.
+      const float limit = (r + o.radius) + (h + o.half_skin);
+      if (std::fabs(bx - o.x) < limit && std::fabs(by - o.y) < limit && o.row != e &&
+          o.index != id) {
+        bits[o.row >> 6] |= uint64_t{1} << (o.row & 63);
+        lowest = std::min(lowest, o.row);
+        highest = std::max(highest, o.row);
+      }
+    }
+  }
+  if (highest < 0) return;
+  for (int w = lowest >> 6; w <= highest >> 6; ++w) {
+    uint64_t word = bits[w];
+    bits[w] = 0;
+    while (word) {
+      out.push_back(w * 64 + std::countr_zero(word));
+      word &= word - 1;
+    }
+  }
+}
+
+// Every row placed where it stands and every list gathered.
+void Build_Pair_Lists(const std::vector<GAME::Phys_Row>& rows, const Body_List& bodies, Lists& pl,
+                      float skin) {
   const int n = static_cast<int>(rows.size());
-  pl.built_x.resize(static_cast<size_t>(n));
-  pl.built_y.resize(static_cast<size_t>(n));
-  pl.start.assign(static_cast<size_t>(n) + 1, 0);
-  pl.items.clear();
-  pl.pair_a.clear();
-  pl.pair_b.clear();
-  pl.skin = skin;
-  pl.valid = true;
   ++pl.builds;
+  pl.valid = true;
+  pl.skin = skin;
+  const float h = std::max(skin * (pl.loose ? 2.0f : 0.5f), 0.0f);
+  pl.body.assign(bodies.begin(), bodies.end());
+  pl.index.resize(static_cast<size_t>(n));
+  pl.radius.resize(static_cast<size_t>(n));
+  pl.ref_x.resize(static_cast<size_t>(n));
+  pl.ref_y.resize(static_cast<size_t>(n));
+  pl.half_skin.assign(static_cast<size_t>(n), h);
+  pl.count.assign(static_cast<size_t>(n), 0);
+  pl.max_r = 0;
+  pl.max_h = h;
+  pl.max_abs = 0;
   float min_x = std::numeric_limits<float>::max(), min_y = min_x;
-  float max_x = std::numeric_limits<float>::lowest(), max_y = max_x, max_r = 0, max_abs = 0;
+  float max_x = std::numeric_limits<float>::lowest(), max_y = max_x;
   bool any = false;
   for (int k = 0; k < n; ++k) {
     const GAME::Phys_Row& r = rows[k];
-    pl.built_x[k] = r.x;
-    pl.built_y[k] = r.y;
-    if (!Finite(r.x) || !Finite(r.y)) continue;  // touches nothing
+    pl.index[k] = r.index;
+    pl.radius[k] = r.radius;
+    pl.ref_x[k] = r.x;
+    pl.ref_y[k] = r.y;
+    pl.max_r = std::max(pl.max_r, std::fabs(r.radius));
+    if (!Finite(r.x) || !Finite(r.y)) continue;
     any = true;
     min_x = std::min(min_x, r.x);
     min_y = std::min(min_y, r.y);
     max_x = std::max(max_x, r.x);
     max_y = std::max(max_y, r.y);
-    max_r = std::max(max_r, r.radius);
-    max_abs = std::max({max_abs, std::fabs(r.x), std::fabs(r.y), std::fabs(r.radius)});
+    pl.max_abs = std::max({pl.max_abs, std::fabs(r.x), std::fabs(r.y)});
   }
-  // A few units in the last place of the largest value cover every rounding
-  // in the tests; a body may move less than this before the lists expire.
-  const float allowance = 1e-5f * (1.0f + max_abs + skin);
-  pl.move_limit = skin * 0.5f - allowance;
-  if (!any) return;
-  // Fine cells, and for each body a window as wide as its own widest
-  // candidate distance (a margin over it covers the rounding of the edges):
-  // in a crowd that is far fewer candidates than a window of the widest
-  // distance of all.
-  const float cell_size = std::max(max_r * 0.5f, 0.05f) + skin * 0.25f;
-  const Grid_Shape grid = Make_Grid(min_x, min_y, max_x, max_y, cell_size, 16.0 * n + 4096);
-  pl.body_cell.assign(static_cast<size_t>(n), -1);
+  // The grid reaches some way past the bodies, so that those walking out of
+  // the crowd are not off it at once (a place off it gathers everything
+  // afresh).
+  Grid_Shape grid;
+  if (any) {
+    const float pad_x = std::min(4.0f + 0.25f * (max_x - min_x), 1e6f);
+    const float pad_y = std::min(4.0f + 0.25f * (max_y - min_y), 1e6f);
+    grid = Make_Grid(min_x - pad_x, min_y - pad_y, max_x + pad_x, max_y + pad_y,
+                     std::max((pl.max_r + pl.max_h) * 0.5f, 0.05f), 4.0 * n + 1024);
+  }
+  pl.grid_x = grid.min_x;
+  pl.grid_y = grid.min_y;
+  pl.grid_size = grid.size;
+  pl.grid_w = grid.w;
+  pl.grid_h = grid.h;
+  pl.gather_bits.assign(static_cast<size_t>(n) / 64 + 1, 0);
+  pl.cell_of.resize(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) Place_on_Grid(pl, k);
+  Sort_Places(pl);
+
+  pl.build_start.assign(1, 0);
+  pl.build_items.clear();
+  int most = 0;
   for (int k = 0; k < n; ++k) {
-    const GAME::Phys_Row& r = rows[k];
-    if (Finite(r.x) && Finite(r.y)) pl.body_cell[k] = grid.Cell_X(r.x) * grid.h + grid.Cell_Y(r.y);
+    Gather(pl, k, pl.fresh);
+    pl.build_items.insert(pl.build_items.end(), pl.fresh.begin(), pl.fresh.end());
+    pl.build_start.push_back(static_cast<int>(pl.build_items.size()));
+    most = std::max(most, static_cast<int>(pl.fresh.size()));
   }
-  Bucket(pl.body_cell, grid.w * grid.h, pl.cell_start, pl.cell_items);
-  // Pairs met with the second row from the last to the first, then sorted
-  // stably by the first: each list comes out highest position first.
-  for (int j = n - 1; j >= 0; --j) {
-    if (pl.body_cell[j] < 0) continue;
-    const GAME::Phys_Row& me = rows[j];
-    const float window = (std::fabs(me.radius) + max_r + skin) * 1.01f + allowance + 1e-4f;
-    const int x0 = grid.Cell_X(me.x - window), x1 = grid.Cell_X(me.x + window);
-    const int y0 = grid.Cell_Y(me.y - window), y1 = grid.Cell_Y(me.y + window);
-    for (int x = x0; x <= x1; ++x) {
-      // Cells of one column are adjacent in the bucket order.
-      const int c0 = x * grid.h + y0, c1 = x * grid.h + y1;
-      for (int p = pl.cell_start[c0]; p < pl.cell_start[c1 + 1]; ++p) {
-        const int k = pl.cell_items[p];
-        const GAME::Phys_Row& other = rows[k];
-        if (k == j || other.index == me.index) continue;
-        const float limit = me.radius + other.radius + skin;
-        if (std::fabs(me.x - other.x) < limit && std::fabs(me.y - other.y) < limit) {
-          pl.pair_a.push_back(k);
-          pl.pair_b.push_back(j);
-          ++pl.start[k + 1];
-        }
+  // Room for the lists to grow as rows are placed again.
+  pl.cap = std::max(pl.cap, most + most / 2 + 8);
+  pl.cand.resize(static_cast<size_t>(n) * pl.cap);
+  for (int k = 0; k < n; ++k) {
+    const int lo = pl.build_start[k], hi = pl.build_start[k + 1];
+    std::copy(pl.build_items.begin() + lo, pl.build_items.begin() + hi,
+              pl.cand.begin() + static_cast<ptrdiff_t>(k) * pl.cap);
+    pl.count[k] = hi - lo;
+  }
+}
+
+// Row j's list gains or loses row e; false when it has no room left.
+// Every list moved to a larger room (the lists themselves stay as they are).
+void Grow_Lists(Lists& pl, int cap) {
+  const size_t n = pl.count.size();
+  pl.build_items.resize(n * static_cast<size_t>(cap));
+  for (size_t k = 0; k < n; ++k)
+    std::copy_n(pl.cand.begin() + static_cast<ptrdiff_t>(k * pl.cap), pl.count[k],
+                pl.build_items.begin() + static_cast<ptrdiff_t>(k * cap));
+  pl.cand.swap(pl.build_items);
+  pl.cap = cap;
+}
+
+// Where e belongs in an ascending list: a count with no branch to guess
+// (the lists are short, and the count runs on vector lanes).
+inline int Rank(const int* list, int count, int e) {
+  int rank = 0;
+  for (int q = 0; q < count; ++q) rank += list[q] < e;
+  return rank;
+}
+
+void List_Insert(Lists& pl, int j, int e) {
+  if (pl.count[j] >= pl.cap) Grow_Lists(pl, pl.cap * 2);
+  int* list = pl.cand.data() + static_cast<ptrdiff_t>(j) * pl.cap;
+  int& count = pl.count[j];
+  int* at = list + Rank(list, count, e);
+  std::memmove(at + 1, at, static_cast<size_t>(list + count - at) * sizeof(int));
+  *at = e;
+  ++count;
+}
+
+void List_Remove(Lists& pl, int j, int e) {
+  int* list = pl.cand.data() + static_cast<ptrdiff_t>(j) * pl.cap;
+  int& count = pl.count[j];
+  int* at = list + Rank(list, count, e);
+  if (at == list + count || *at != e) return;
+  std::memmove(at, at + 1, static_cast<size_t>(list + count - at - 1) * sizeof(int));
+  --count;
+}
+
+// The escaped rows placed where they stand now and their pairs gathered
+// again; false when a place fell off the grid (then every list is gathered
+// afresh).
+bool Refresh_Pair_Lists(const std::vector<GAME::Phys_Row>& rows, Lists& pl) {
+  const float far_x0 = pl.grid_x, far_y0 = pl.grid_y;
+  const float far_x1 = pl.grid_x + pl.grid_size * static_cast<float>(pl.grid_w);
+  const float far_y1 = pl.grid_y + pl.grid_size * static_cast<float>(pl.grid_h);
+  for (int e : pl.escaped) {
+    const float x = rows[e].x, y = rows[e].y;
+    if (Finite(x) && Finite(y) && (x < far_x0 || x > far_x1 || y < far_y0 || y > far_y1))
+      return false;
+  }
+  for (int e : pl.escaped) {
+    pl.ref_x[e] = rows[e].x;
+    pl.ref_y[e] = rows[e].y;
+    if (Finite(rows[e].x) && Finite(rows[e].y))
+      pl.max_abs = std::max({pl.max_abs, std::fabs(rows[e].x), std::fabs(rows[e].y)});
+    Place_on_Grid(pl, e);
+    pl.mark[e] = 1;
+  }
+  Sort_Places(pl);
+  pl.refreshes += pl.escaped.size();
+  std::vector<int>& old = pl.old;
+  for (int e : pl.escaped) {
+    Gather(pl, e, pl.fresh);
+    // A copy: the lists may move to a larger room on the way.
+    const int old_count = pl.count[e];
+    old.assign(pl.cand.begin() + static_cast<ptrdiff_t>(e) * pl.cap,
+               pl.cand.begin() + static_cast<ptrdiff_t>(e) * pl.cap + old_count);
+    // Both lists are in ascending order: walk them side by side. An escaped
+    // neighbour gathers its own list, so only the others are updated.
+    int a = 0, b = 0;
+    const int fresh_count = static_cast<int>(pl.fresh.size());
+    while (a < old_count || b < fresh_count) {
+      if (b == fresh_count || (a < old_count && old[a] < pl.fresh[b])) {
+        if (!pl.mark[old[a]]) List_Remove(pl, old[a], e);
+        ++a;
+      } else if (a == old_count || pl.fresh[b] < old[a]) {
+        if (!pl.mark[pl.fresh[b]]) List_Insert(pl, pl.fresh[b], e);
+        ++b;
+      } else {
+        ++a;
+        ++b;
       }
     }
+    if (fresh_count > pl.cap) Grow_Lists(pl, std::max(pl.cap * 2, fresh_count));
+    std::copy(pl.fresh.begin(), pl.fresh.end(),
+              pl.cand.begin() + static_cast<ptrdiff_t>(e) * pl.cap);
+    pl.count[e] = fresh_count;
   }
-  for (int k = 0; k < n; ++k) pl.start[k + 1] += pl.start[k];
-  pl.items.resize(pl.pair_a.size());
-  pl.cursor.assign(pl.start.begin(), pl.start.end() - 1);
-  for (size_t q = 0; q < pl.pair_a.size(); ++q) pl.items[pl.cursor[pl.pair_a[q]]++] = pl.pair_b[q];
+  for (int e : pl.escaped) pl.mark[e] = 0;
+  return true;
 }
 
 // The touch test of Bodies_Touch, on the packed columns.
@@ -378,216 +575,128 @@ inline bool Touch_At(const float* px, const float* py, const float* pr, int a, i
   return std::fabs(dx) < touch && std::fabs(dy) < touch && dx * dx + dy * dy < touch * touch;
 }
 
+// The same answer with every part evaluated, for scanning without a branch
+// to guess per candidate.
+inline bool Touch_Flat(const float* px, const float* py, const float* pr, int a, int b) {
+  const float touch = pr[a] + pr[b];
+  const float dx = px[a] - px[b], dy = py[a] - py[b];
+  return (std::fabs(dx) < touch) & (std::fabs(dy) < touch) & (dx * dx + dy * dy < touch * touch);
+}
+
+// The first candidate in the list that touches row k, or count.
+inline int First_Touching(const float* px, const float* py, const float* pr, int k, const int* list,
+                          int count) {
+  int q = 0;
+  for (; q + 4 <= count; q += 4) {
+    const bool t0 = Touch_Flat(px, py, pr, k, list[q]);
+    const bool t1 = Touch_Flat(px, py, pr, k, list[q + 1]);
+    const bool t2 = Touch_Flat(px, py, pr, k, list[q + 2]);
+    const bool t3 = Touch_Flat(px, py, pr, k, list[q + 3]);
+    if (t0 | t1 | t2 | t3) return q + (t0 ? 0 : t1 ? 1 : t2 ? 2 : 3);
+  }
+  for (; q < count; ++q)
+    if (Touch_At(px, py, pr, k, list[q])) return q;
+  return count;
+}
+
+// The lists hold for this step only while every row holds the body, id and
+// radius they were gathered for.
+void Check_Pair_Lists(const std::vector<GAME::Phys_Row>& rows, const Body_List& bodies, Lists& pl,
+                      float skin) {
+  const size_t n = rows.size();
+  if (!pl.valid || pl.body.size() != n || pl.skin != skin) {
+    pl.valid = false;
+    return;
+  }
+  size_t listed = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (pl.body[k] != bodies[k] || pl.index[k] != rows[k].index || pl.radius[k] != rows[k].radius) {
+      pl.valid = false;
+      return;
+    }
+    listed += static_cast<size_t>(pl.count[k]);
+  }
+  // Where the bodies hardly meet, a looser skin makes them stray from
+  // their pairs less often for few more candidates; in a crowd it would
+  // fill the lists. A change of skin gathers every list again.
+  if (!pl.loose && 2 * listed < 3 * n) {
+    pl.loose = true;
+    pl.valid = false;
+  } else if (pl.loose && listed > 6 * n) {
+    pl.loose = false;
+    pl.valid = false;
+  }
+}
+
 // The unit-against-unit stage on packed rows: fills every row's pending
 // position (x_after_col, y_after_col). Rows must be distinct bodies with
-// finite radii.
+// finite radii, and the lists checked against them (Check_Pair_Lists).
 //
 // The double loop walks A and B from the last position to the first, and
 // meeting a pair as B resets B's pending position. So a body's pending
 // position ends as: its share from its lowest-placed touching neighbour
 // below it, if there is one (that neighbour's pass comes last); otherwise
 // its own sum over all its neighbours, highest position first.
-//
-// The candidate lists serve the bodies that stayed within the move limit;
-// the few that went further ("escaped") are tested against every body,
-// and many escaped bodies gather the lists again.
-void Rows_Dynamic(std::vector<GAME::Phys_Row>& rows, GAME::Phys_Pair_Lists& pl, float skin) {
+void Rows_Dynamic(std::vector<GAME::Phys_Row>& rows, const Body_List& bodies, Lists& pl,
+                  float skin) {
   const int n = static_cast<int>(rows.size());
-  for (GAME::Phys_Row& r : rows) {
-    r.x_after_col = r.x;
-    r.y_after_col = r.y;
-  }
-  constexpr size_t max_escaped = 48;
-  pl.escaped.clear();
-  if (pl.valid && pl.built_x.size() == rows.size()) {
-    const float limit = pl.move_limit;
-    for (int k = 0; k < n; ++k) {
-      const float d =
-          std::max(std::fabs(rows[k].x - pl.built_x[k]), std::fabs(rows[k].y - pl.built_y[k]));
-      if (!(d < limit)) {  // NaN too
-        pl.escaped.push_back(k);
-        if (pl.escaped.size() > max_escaped) break;
-      }
-    }
-  }
-  if (!pl.valid || pl.built_x.size() != rows.size() || pl.escaped.size() > max_escaped) {
-    Build_Pair_Lists(rows, pl, skin);
-    pl.escaped.clear();
-  }
+  if (n == 0) return;
   pl.px.resize(static_cast<size_t>(n));
   pl.py.resize(static_cast<size_t>(n));
   pl.pr.resize(static_cast<size_t>(n));
+  float max_abs = 0;
   for (int k = 0; k < n; ++k) {
-    pl.px[k] = rows[k].x;
-    pl.py[k] = rows[k].y;
-    pl.pr[k] = rows[k].radius;
+    GAME::Phys_Row& r = rows[k];
+    r.x_after_col = r.x;
+    r.y_after_col = r.y;
+    pl.px[k] = r.x;
+    pl.py[k] = r.y;
+    pl.pr[k] = r.radius;
+    if (Finite(r.x) && Finite(r.y)) max_abs = std::max({max_abs, std::fabs(r.x), std::fabs(r.y)});
   }
   const float* px = pl.px.data();
   const float* py = pl.py.data();
   const float* pr = pl.pr.data();
 
-  // Every touching pair with an escaped body, from a test against all rows:
-  // the escaped body's own neighbours (highest position first) and, for
-  // each other body, the escaped ones it touches.
-  pl.escaped_mark.assign(static_cast<size_t>(n), 0);
-  pl.escaped_near_start.assign(1, 0);
-  pl.escaped_near.clear();
-  pl.extra.clear();
-  for (size_t f = 0; f < pl.escaped.size(); ++f) {
-    const int e = pl.escaped[f];
-    pl.escaped_mark[e] = static_cast<int>(f) + 1;
-    for (int j = n - 1; j >= 0; --j) {
-      if (j == e || rows[j].index == rows[e].index || !Touch_At(px, py, pr, e, j)) continue;
-      pl.escaped_near.push_back(j);
+  bool build = !pl.valid;
+  if (!build) {
+    // A few units in the last place of the largest value cover every
+    // rounding in the tests.
+    const float allowance = 1e-5f * (1.0f + std::max(max_abs, pl.max_abs) + pl.max_r + pl.max_h);
+    pl.escaped.clear();
+    for (int k = 0; k < n; ++k) {
+      const float d = std::max(std::fabs(px[k] - pl.ref_x[k]), std::fabs(py[k] - pl.ref_y[k]));
+      if (!(d < pl.half_skin[k] - allowance)) pl.escaped.push_back(k);  // NaN too
     }
-    pl.escaped_near_start.push_back(static_cast<int>(pl.escaped_near.size()));
+    // Past a quarter of the rows, gathering everything is cheaper.
+    if (4 * pl.escaped.size() > static_cast<size_t>(n)) {
+      build = true;
+    } else if (!pl.escaped.empty()) {
+      pl.mark.resize(static_cast<size_t>(n), 0);
+      build = !Refresh_Pair_Lists(rows, pl);
+    }
   }
-  for (size_t f = 0; f < pl.escaped.size(); ++f)
-    for (int q = pl.escaped_near_start[f]; q < pl.escaped_near_start[f + 1]; ++q)
-      if (!pl.escaped_mark[pl.escaped_near[q]])
-        pl.extra.push_back({pl.escaped_near[q], pl.escaped[f]});
-  // By body, each body's escaped neighbours highest first.
-  std::sort(pl.extra.begin(), pl.extra.end(),
-            [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
-              return a.first != b.first ? a.first < b.first : a.second > b.second;
-            });
-  size_t next_extra = 0;
+  if (build) Build_Pair_Lists(rows, bodies, pl, skin);
 
-  std::vector<int>& near = pl.near;
-  std::vector<int>& merged = pl.merged;
   for (int k = 0; k < n; ++k) {
-    const int* touching;
-    size_t count;
-    if (pl.escaped_mark[k]) {
-      const int f = pl.escaped_mark[k] - 1;
-      touching = pl.escaped_near.data() + pl.escaped_near_start[f];
-      count = static_cast<size_t>(pl.escaped_near_start[f + 1] - pl.escaped_near_start[f]);
-    } else {
-      const int lo = pl.start[k], hi = pl.start[k + 1];
-      near.clear();
-      for (int q = lo; q < hi; ++q) {
-        const int j = pl.items[q];
-        // An escaped neighbour is taken from its own test below.
-        if (!pl.escaped_mark[j] && Touch_At(px, py, pr, k, j)) near.push_back(j);
-      }
-      while (next_extra < pl.extra.size() && pl.extra[next_extra].first < k) ++next_extra;
-      if (next_extra < pl.extra.size() && pl.extra[next_extra].first == k) {
-        merged.clear();
-        size_t a = 0;
-        for (; next_extra < pl.extra.size() && pl.extra[next_extra].first == k; ++next_extra) {
-          const int e = pl.extra[next_extra].second;
-          while (a < near.size() && near[a] > e) merged.push_back(near[a++]);
-          merged.push_back(e);
-        }
-        while (a < near.size()) merged.push_back(near[a++]);
-        near.swap(merged);
-      }
-      touching = near.data();
-      count = near.size();
-    }
-    if (count == 0) continue;
+    const int* list = pl.cand.data() + static_cast<ptrdiff_t>(k) * pl.cap;
+    const int count = pl.count[k];
+    const int q = First_Touching(px, py, pr, k, list, count);
+    if (q == count) continue;
     GAME::Phys_Row& out = rows[k];
     Pair_Push push;
-    const int lowest = touching[count - 1];
-    if (lowest < k) {
-      Dynamic_Pair<false, true>(rows[lowest], out, push);
+    if (list[q] < k) {
+      Dynamic_Pair<false, true>(rows[list[q]], out, push);
       if (push.has_x) out.x_after_col += push.b_dx;
       if (push.has_y) out.y_after_col += push.b_dy;
       continue;
     }
-    for (size_t q = 0; q < count; ++q) {
-      Dynamic_Pair<true, false>(out, rows[touching[q]], push);
+    // No touching neighbour below it: its own sum, highest position first.
+    for (int p = count - 1; p >= q; --p) {
+      if (!Touch_At(px, py, pr, k, list[p])) continue;
+      Dynamic_Pair<true, false>(out, rows[list[p]], push);
       if (push.has_x) out.x_after_col += push.a_dx;
       if (push.has_y) out.y_after_col += push.a_dy;
-    }
-  }
-}
-
-// The same stage for crowds that shift too much between passes for the
-// candidate lists to last: the pairs are found afresh in a grid every pass.
-void Rows_Dynamic_Per_Pass(std::vector<GAME::Phys_Row>& rows, GAME::Phys_Pair_Lists& pl) {
-  std::vector<GAME::Phys_Row>& sorted = pl.sorted;
-  std::vector<int>& sorted_slot = pl.sorted_slot;
-  std::vector<int>& body_cell = pl.grid_body_cell;
-  std::vector<int>& cell_start = pl.grid_cell_start;
-  std::vector<int>& cell_items = pl.grid_cell_items;
-  std::vector<int>& near = pl.near;
-  const int n = static_cast<int>(rows.size());
-  float min_x = std::numeric_limits<float>::max(), min_y = min_x;
-  float max_x = std::numeric_limits<float>::lowest(), max_y = max_x, max_r = 0;
-  bool any = false;
-  for (GAME::Phys_Row& r : rows) {
-    r.x_after_col = r.x;
-    r.y_after_col = r.y;
-    if (!Finite(r.x) || !Finite(r.y)) continue;  // touches nothing
-    any = true;
-    min_x = std::min(min_x, r.x);
-    min_y = std::min(min_y, r.y);
-    max_x = std::max(max_x, r.x);
-    max_y = std::max(max_y, r.y);
-    max_r = std::max(max_r, r.radius);
-  }
-  if (!any) return;
-
-  // Cells at least half as wide as the largest touch distance, so every
-  // touching pair lies within two cells of each other (finer cells than the
-  // touch distance mean fewer candidates in a crowd).
-  const float size = max_r > 0 ? max_r * 1.01f + 1e-4f : 1.0f;
-  const Grid_Shape grid = Make_Grid(min_x, min_y, max_x, max_y, size, 4.0 * n + 1024);
-  // A sparse scene over a big map gets coarser cells (the grid is capped);
-  // once a cell spans the touch distance, the next cell is enough.
-  const int span = grid.size >= (max_r * 2 * 1.01f + 1e-4f) ? 1 : 2;
-  body_cell.assign(static_cast<size_t>(n), -1);
-  for (int k = 0; k < n; ++k) {
-    const GAME::Phys_Row& r = rows[k];
-    if (Finite(r.x) && Finite(r.y)) body_cell[k] = grid.Cell_X(r.x) * grid.h + grid.Cell_Y(r.y);
-  }
-  Bucket(body_cell, grid.w * grid.h, cell_start, cell_items);
-  // Rows in cell order, so a neighbourhood is read from contiguous memory.
-  const int m = static_cast<int>(cell_items.size());
-  sorted.resize(static_cast<size_t>(m));
-  sorted_slot.resize(static_cast<size_t>(m));
-  for (int q = 0; q < m; ++q) {
-    sorted[q] = rows[cell_items[q]];
-    sorted_slot[q] = cell_items[q];
-  }
-
-  for (int cx = 0; cx < grid.w; ++cx) {
-    for (int cy = 0; cy < grid.h; ++cy) {
-      const int cell = cx * grid.h + cy;
-      for (int q = cell_start[cell]; q < cell_start[cell + 1]; ++q) {
-        const int k = sorted_slot[q];
-        const GAME::Phys_Row& me = sorted[q];
-        near.clear();
-        int lowest = n;
-        for (int x = std::max(cx - span, 0); x <= std::min(cx + span, grid.w - 1); ++x) {
-          // Cells of one column are adjacent in the sorted rows.
-          const int c0 = x * grid.h + std::max(cy - span, 0),
-                    c1 = x * grid.h + std::min(cy + span, grid.h - 1);
-          for (int p = cell_start[c0]; p < cell_start[c1 + 1]; ++p) {
-            const GAME::Phys_Row& other = sorted[p];
-            if (p == q || other.index == me.index || !Bodies_Touch(me, other)) continue;
-            const int j = sorted_slot[p];
-            near.push_back(j);
-            lowest = std::min(lowest, j);
-          }
-        }
-        if (near.empty()) continue;
-        GAME::Phys_Row& out = rows[k];
-        Pair_Push push;
-        if (lowest < k) {
-          Dynamic_Pair<false, true>(rows[lowest], out, push);
-          if (push.has_x) out.x_after_col += push.b_dx;
-          if (push.has_y) out.y_after_col += push.b_dy;
-          continue;
-        }
-        if (near.size() > 1) std::sort(near.begin(), near.end(), std::greater<int>());
-        for (int j : near) {
-          Dynamic_Pair<true, false>(out, rows[j], push);
-          if (push.has_x) out.x_after_col += push.a_dx;
-          if (push.has_y) out.y_after_col += push.a_dy;
-        }
-      }
     }
   }
 }
@@ -660,9 +769,10 @@ void GAME::PHYS_Dynamic_Collisions() {
 
   phys_rows.resize(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) phys_rows[k] = Row_of(*list[k]);
-  // Run on its own, the stage cannot know where the bodies were last pass.
-  phys_pairs.valid = false;
-  Rows_Dynamic(phys_rows, phys_pairs, 0.0f);
+  // Run on its own, the stage still keeps its lists: every row is checked
+  // against where its pairs were gathered.
+  Check_Pair_Lists(phys_rows, list, phys_pairs, phys_pair_skin);
+  Rows_Dynamic(phys_rows, list, phys_pairs, phys_pair_skin);
   for (int k = 0; k < n; ++k) {
     list[k]->x_after_col = phys_rows[k].x_after_col;
     list[k]->y_after_col = phys_rows[k].y_after_col;
@@ -687,114 +797,102 @@ bool GAME::PHYS_Packed_Step() {
     return list[k] == b ? k : -1;
   };
   // An alien outside the ground list, or a building that is also a ground
-  // unit, would make the rows and the bodies part ways.
-  phys_alien_slots.clear();
+  // unit, would make the rows and the bodies part ways. An alien listed
+  // twice is pushed out twice.
+  phys_alien_count.assign(static_cast<size_t>(n), 0);
   for (Physics_Object* a : ground_Units_DATA_2) {
     int k = slot_of(a);
     if (k < 0) return false;
-    phys_alien_slots.push_back(k);
+    ++phys_alien_count[k];
   }
   for (Physics_Object* s : solids_DATA_1)
     if (slot_of(s) >= 0) return false;
 
-  // The bodies may have been moved since the last step.
-  phys_pairs.valid = false;
-  const uint64_t builds_before = phys_pairs.builds;
-  Solid_Grid sg;
-  if (!solids_DATA_1.empty())
-    sg = Build_Solid_Grid(solids_DATA_1, phys_body_cell, solid_cell_start, solid_cell_items);
-  const float iterations = static_cast<float>(std::max(physics_iterations, 1));
+  // Bodies moved between steps are caught by the check on every pass.
+  Check_Pair_Lists(phys_rows, list, phys_pairs, phys_pair_skin);
+  const Solid_Cells sc = Build_Solid_Cells(solids_DATA_1, Largest_Radius(ground_Units_DATA_2),
+                                           solid_cell_start, solid_cell_items);
+  const int whole_iterations = std::max(physics_iterations, 1);
+  const float iterations = static_cast<float>(whole_iterations);
+  // Dividing by a power of two and multiplying by its inverse round the
+  // same exact value, so they give the same float.
+  const bool exact_inverse = (whole_iterations & (whole_iterations - 1)) == 0;
+  const float inverse = 1.0f / iterations;
+  auto per_pass = [&](float v) { return exact_inverse ? v * inverse : v / iterations; };
+  auto commit = [](Phys_Row& b) {
+    b.x = b.x_after_col;
+    b.y = b.y_after_col;
+    if (b.moving_to_Point) {
+      const float dx = b.x - b.move_Point_x, dy = b.y - b.move_Point_y;
+      if (dx * dx + dy * dy <= 0.01f) {
+        b.moving_to_Point = false;
+        b.moving = false;
+      }
+    }
+    if (!b.moving) {
+      b.x_velocity = 0;
+      b.y_velocity = 0;
+    }
+  };
 
   for (int pass = 0; pass <= physics_iterations; ++pass) {
-    // Stage 1: walking.
+    // Every stage but the unit pairs reads and writes the body's own row
+    // alone (the buildings stay put), so the commit of the last pass and the
+    // walking, edges and buildings of this one run body by body.
     for (int i = n - 1; i >= 0; --i) {
       Phys_Row& b = phys_rows[i];
-      if (b.rigid_body_type != dynamic || !b.moving) continue;
-      if (!b.moving_to_Point) {
-        b.x += b.x_velocity / iterations;
-        b.y += b.y_velocity / iterations;
-        continue;
-      }
-      float dist_x = std::fabs(b.x - b.move_Point_x);
-      if (dist_x <= 0.1f) dist_x = 0;
-      float dist_y = std::fabs(b.y - b.move_Point_y);
-      if (dist_y <= 0.1f) dist_y = 0;
-      if (dist_x == 0) {
-        b.x_velocity = 0;
-        b.y_velocity = b.speed;
-        if (dist_y == 0) {
-          b.y_velocity = 0;
-          b.x_velocity = b.speed;
+      // Stage 5 of the last pass: commit and arrival.
+      if (pass > 0) commit(b);
+      // Stage 1: walking.
+      if (b.rigid_body_type == dynamic && b.moving) {
+        if (!b.moving_to_Point) {
+          b.x += per_pass(b.x_velocity);
+          b.y += per_pass(b.y_velocity);
+        } else {
+          // Selects rather than branches where the bodies disagree at random;
+          // x - v and x + (-v) are the same float.
+          float dist_x = std::fabs(b.x - b.move_Point_x);
+          dist_x = dist_x <= 0.1f ? 0.0f : dist_x;
+          float dist_y = std::fabs(b.y - b.move_Point_y);
+          dist_y = dist_y <= 0.1f ? 0.0f : dist_y;
+          if (dist_x == 0) {
+            b.x_velocity = 0;
+            b.y_velocity = b.speed;
+            if (dist_y == 0) {
+              b.y_velocity = 0;
+              b.x_velocity = b.speed;
+            }
+          } else if (dist_y == 0) {
+            b.y_velocity = 0;
+            b.x_velocity = b.speed;
+          } else {
+            const float coef = dist_x / dist_y;
+            if (b.y_velocity == 0 || coef - b.x_velocity / b.y_velocity >= 0.02f) {
+              b.x_velocity = b.speed / std::sqrt(1.0f / (coef * coef) + 1.0f);
+              b.y_velocity = b.x_velocity / coef;
+            }
+          }
+          const float step_x = per_pass(b.x_velocity), step_y = per_pass(b.y_velocity);
+          b.x += b.move_Point_x > b.x ? step_x : -step_x;
+          b.y += b.move_Point_y > b.y ? step_y : -step_y;
         }
-      } else if (dist_y == 0) {
-        b.y_velocity = 0;
-        b.x_velocity = b.speed;
-      } else {
-        const float coef = dist_x / dist_y;
-        if (b.y_velocity == 0 || coef - b.x_velocity / b.y_velocity >= 0.02f) {
-          b.x_velocity = b.speed / std::sqrt(1.0f / (coef * coef) + 1.0f);
-          b.y_velocity = b.x_velocity / coef;
-        }
       }
-      if (b.move_Point_x > b.x)
-        b.x += b.x_velocity / iterations;
-      else
-        b.x -= b.x_velocity / iterations;
-      if (b.move_Point_y > b.y)
-        b.y += b.y_velocity / iterations;
-      else
-        b.y -= b.y_velocity / iterations;
-    }
-    // Stage 2: the map edges.
-    for (int i = n - 1; i >= 0; --i) {
-      Phys_Row& b = phys_rows[i];
+      // Stage 2: the map edges.
       const float r = b.radius;
       if (b.x - r < 0) b.x = r;
       if (b.x + r > map_Width_world) b.x = map_Width_world - r;
       if (b.y - r < 0) b.y = r;
       if (b.y + r > map_Height_world) b.y = map_Height_world - r;
+      // Stage 3: aliens out of the humans' buildings.
+      for (int c = phys_alien_count[i]; c > 0; --c)
+        Push_Out_of_Solids(b, solids_DATA_1, sc, push_out_tolerance);
     }
-    // Stage 3: aliens out of the humans' buildings.
-    if (sg.any)
-      for (int i = static_cast<int>(phys_alien_slots.size()) - 1; i >= 0; --i)
-        Push_Out_of_Solids(phys_rows[phys_alien_slots[i]], solids_DATA_1, sg, solid_cell_start,
-                           solid_cell_items, solid_near, push_out_tolerance);
     // Stage 4: units apart.
-    if (n > 0) {
-      if (phys_pairs.per_pass)
-        Rows_Dynamic_Per_Pass(phys_rows, phys_pairs);
-      else
-        Rows_Dynamic(phys_rows, phys_pairs, phys_pair_skin);
-    }
-    // Stage 5: commit and arrival.
-    for (int i = n - 1; i >= 0; --i) {
-      Phys_Row& b = phys_rows[i];
-      b.x = b.x_after_col;
-      b.y = b.y_after_col;
-      if (b.moving_to_Point) {
-        const float dx = b.x - b.move_Point_x, dy = b.y - b.move_Point_y;
-        if (dx * dx + dy * dy <= 0.01f) {
-          b.moving_to_Point = false;
-          b.moving = false;
-        }
-      }
-      if (!b.moving) {
-        b.x_velocity = 0;
-        b.y_velocity = 0;
-      }
-    }
+    Rows_Dynamic(phys_rows, list, phys_pairs, phys_pair_skin);
   }
+  if (physics_iterations >= 0)
+    for (int i = n - 1; i >= 0; --i) commit(phys_rows[i]);
 
-  // Both ways give the same positions; only their cost differs. Lists that
-  // had to be gathered on more than a third of the passes cost more than a
-  // fresh grid each pass; after a few steps of that, the lists are tried again.
-  Phys_Pair_Lists& pl = phys_pairs;
-  if (pl.per_pass) {
-    if (++pl.steps_per_pass >= 8) pl.per_pass = false;
-  } else if (3 * (pl.builds - builds_before) > static_cast<uint64_t>(physics_iterations + 1)) {
-    pl.per_pass = true;
-    pl.steps_per_pass = 0;
-  }
   for (int k = 0; k < n; ++k) {
     Physics_Object& b = *list[k];
     const Phys_Row& r = phys_rows[k];

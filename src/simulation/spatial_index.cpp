@@ -14,14 +14,49 @@ void GAME::Clear_Units_in_Map_cells() {
   }
   changed_units_cells_x.clear();
   changed_units_cells_y.clear();
+  grid_writes_exact = false;
+  grid_units_cleared = true;
+  ++grid_other_writes;
 }
 
 void GAME::WRITE_UNIT_POS_to_MAP_CELLS() {
-  for (int i = static_cast<int>(all_ground_Units_DATA.size()) - 1; i >= 0; --i) {
+  // On a cleared grid every unit lands in every cell of its rectangle, in
+  // this order; vision reads that record rather than the scattered cells.
+  bool exact = grid_units_cleared;
+  grid_units_cleared = false;
+  grid_writes.clear();
+  // Whatever the steps called from here do to the cells (stopping a miner
+  // reaches into other rooms) must not pass for this record.
+  const uint64_t other_writes = grid_other_writes;
+  const int n = static_cast<int>(all_ground_Units_DATA.size());
+  for (int i = n - 1; i >= 0; --i) {
+    // The bodies and records are scattered in memory: fetch a few ahead.
+    if (i >= 8) __builtin_prefetch(all_ground_Units_DATA[i - 8]);
+    if (i >= 4) {
+      const Physics_Object* ahead = all_ground_Units_DATA[i - 4];
+      if (ahead && ahead->vars) __builtin_prefetch(&ahead->vars->gathering, 1);
+    }
     Physics_Object* unit = all_ground_Units_DATA[i];
     Central_Cell_Define(unit);
-    Write_Units_pos_to_Map_cells(unit);
+    if (!unit || !unit->vars) continue;
+    const Cell_Rect r =
+        Circle_Cell_Rect(unit->x, unit->y, unit->radius, map_cell_size, map_Width, map_Height);
+    grid_writes.push_back(Grid_Write{unit->vars, r.left, r.right, r.bottom, r.top});
+    const int entered = Enter_Unit_in_Cells(unit, r);
+    if (r.right >= r.left &&
+        static_cast<int64_t>(r.right - r.left + 1) * (r.top - r.bottom + 1) != entered)
+      exact = false;  // already listed somewhere: the record would not match
   }
+  grid_writes_exact = exact && other_writes == grid_other_writes;
+  grid_writes_cells = changed_units_cells_x.size();
+  grid_writes_width = map_Width;
+  grid_writes_height = map_Height;
+}
+
+bool GAME::Grid_Writes_Current() const {
+  return grid_writes_exact && changed_units_cells_x.size() == grid_writes_cells &&
+         changed_units_cells_y.size() == grid_writes_cells && grid_writes_width == map_Width &&
+         grid_writes_height == map_Height;
 }
 
 void GAME::Central_Cell_Define(Physics_Object* unit) {
@@ -31,11 +66,19 @@ void GAME::Central_Cell_Define(Physics_Object* unit) {
 }
 
 void GAME::Write_Units_pos_to_Map_cells(Physics_Object* unit) {
+  // A write on its own leaves the cells as no rebuild record describes.
+  grid_units_cleared = false;
+  grid_writes_exact = false;
+  ++grid_other_writes;
   if (!unit || !unit->vars) return;
+  Enter_Unit_in_Cells(
+      unit, Circle_Cell_Rect(unit->x, unit->y, unit->radius, map_cell_size, map_Width, map_Height));
+}
+
+int GAME::Enter_Unit_in_Cells(Physics_Object* unit, const Cell_Rect& r) {
   VARS* v = unit->vars;
   v->gathering_is_avaliable = false;
-  Cell_Rect r =
-      Circle_Cell_Rect(unit->x, unit->y, unit->radius, map_cell_size, map_Width, map_Height);
+  int entered = 0;
   for (int cx = r.left; cx <= r.right; ++cx) {
     for (int cy = r.bottom; cy <= r.top; ++cy) {
       MapCell& cell = map(cx, cy);
@@ -44,6 +87,7 @@ void GAME::Write_Units_pos_to_Map_cells(Physics_Object* unit) {
         cell.units.push_back(v);
         changed_units_cells_x.push_back(cx);
         changed_units_cells_y.push_back(cy);
+        ++entered;
       }
       if (cell.source && cell.source->resource == iron_R && !cell.building)
         v->gathering_is_avaliable = true;
@@ -59,6 +103,7 @@ void GAME::Write_Units_pos_to_Map_cells(Physics_Object* unit) {
       if (i_am_BRUMSERVER) Set_Player_Stop_Gather(v->index);
     }
   }
+  return entered;
 }
 
 std::vector<Physics_Object*> GAME::Get_Objects_in_Radius(float x, float y, float radius,

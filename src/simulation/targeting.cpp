@@ -51,8 +51,26 @@ void GAME::SEARCH_Attack_Target() {
   for (Physics_Object* b : attacking_Units)
     if (b && b->vars) b->vars->attacking_mark = stamp;
 
+  Physics_Object* const* list = attack_able_objects.data();
   for (int i = static_cast<int>(attack_able_objects.size()) - 1; i >= 0; --i) {
-    Physics_Object* body = attack_able_objects[i];
+    // Bodies, records and their lists lie apart in memory: ask for each
+    // link a few objects ahead, once the one before it has arrived.
+    if (i >= 8) __builtin_prefetch(list[i - 8]);
+    if (i >= 5 && list[i - 5] && list[i - 5]->vars) {
+      const VARS* v = list[i - 5]->vars;
+      __builtin_prefetch(&v->attack_items);
+      __builtin_prefetch(&v->attack_target);
+      __builtin_prefetch(&v->enemies_in_Vision);
+      __builtin_prefetch(&v->gathering);
+      __builtin_prefetch(&v->rotating_Angle, 1);
+    }
+    if (i >= 2 && list[i - 2] && list[i - 2]->vars) {
+      const VARS* v = list[i - 2]->vars;
+      if (!v->attack_items.empty()) __builtin_prefetch(v->attack_items.data());
+      if (!v->enemies_in_Vision.empty()) __builtin_prefetch(v->enemies_in_Vision.data());
+      if (v->attack_target) __builtin_prefetch(&v->attack_target->health);
+    }
+    Physics_Object* body = list[i];
     if (!body || !body->vars) continue;
     VARS& u = *body->vars;
 

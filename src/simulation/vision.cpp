@@ -1,6 +1,14 @@
 // Vision: what each unit and finished turret sees this tick, the enemies
 // among it, what lies within build-and-repair reach, and the deposits a hero
 // sees; the local hero's view also decides what the screen shows.
+//
+// One picture of the grid serves the whole pass. When the rebuild's record
+// still describes the cells, the picture comes from it (no walk over the
+// scattered cells) and lays the units out by their lowest-left cell, so an
+// observer meets each unit once without any "already listed?" test: one
+// with few units around gathers them from blocks and sorts them into sweep
+// order, one in a crowd walks runs of slots column by column. Heroes, and
+// pictures taken from the cells themselves, use the marked sweep.
 #include <algorithm>
 #include <bit>
 
@@ -16,39 +24,348 @@ inline uint32_t Bits_Set(uint64_t v) {
   v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
   return static_cast<uint32_t>((v * 0x0101010101010101ULL) >> 56);
 }
+
+// Bits lo to hi (inclusive) of a word.
+inline uint64_t Bit_Range(int lo, int hi) {
+  return (~uint64_t{0} << lo) & (~uint64_t{0} >> (63 - hi));
+}
+
+void Clear_Slots(GAME& g) {
+  g.vision_slot_vars.clear();
+  g.vision_slot_x.clear();
+  g.vision_slot_y.clear();
+  g.vision_slot_r.clear();
+  g.vision_slot_form.clear();
+  g.vision_slot_team.clear();
+  g.vision_slot_basic.clear();
+  g.vision_slot_body.clear();
+}
+
+void Fill_Slot(GAME& g, size_t s, VARS* t) {
+  g.vision_slot_vars[s] = t;
+  g.vision_slot_team[s] = t->team;
+  g.vision_slot_basic[s] = t->basic_Type;
+  const Physics_Object* b = t->physics_Object;
+  g.vision_slot_body[s] = b != nullptr;
+  g.vision_slot_x[s] = b ? b->x : 0;
+  g.vision_slot_y[s] = b ? b->y : 0;
+  g.vision_slot_r[s] = b ? b->radius : 0;
+  g.vision_slot_form[s] = b ? b->rigid_body_form : 0;
+  t->vision_slot_pass = g.vision_pass_stamp;
+  t->vision_slot = static_cast<int32_t>(s);
+}
+
+void Resize_Slots(GAME& g, size_t n) {
+  g.vision_slot_vars.resize(n);
+  g.vision_slot_x.resize(n);
+  g.vision_slot_y.resize(n);
+  g.vision_slot_r.resize(n);
+  g.vision_slot_form.resize(n);
+  g.vision_slot_team.resize(n);
+  g.vision_slot_basic.resize(n);
+  g.vision_slot_body.resize(n);
+}
+
+int32_t Add_Slot(GAME& g, VARS* t) {
+  const size_t s = g.vision_slot_vars.size();
+  Resize_Slots(g, s + 1);
+  Fill_Slot(g, s, t);
+  return static_cast<int32_t>(s);
+}
+
+// Both corner tests of a square: any corner of the square of half side r
+// centred (dx, dy) away within reach, in the fixed corner order.
+inline bool Corner_Within(float dx, float dy, float r, float reach) {
+  const float corners[4][2] = {
+      {dx - r, dy - r}, {dx + r, dy + r}, {dx - r, dy + r}, {dx + r, dy - r}};
+  const float reach_sqr = reach * reach;
+  for (const auto& c : corners)
+    if (c[0] * c[0] + c[1] * c[1] <= reach_sqr) return true;
+  return false;
+}
+
+// Appends, walking from the last entry to the first, the entries whose flag
+// has `bit`.
+void Vision_Append_Flagged(VARS_List& list, VARS* const* seen, const uint8_t* flag, size_t n,
+                           uint8_t bit) {
+  for (size_t k = n; k-- > 0;)
+    if (flag[k] & bit) list.push_back(seen[k]);
+}
 }  // namespace
 
 void GAME::Vision_Take_Grid_Picture() {
   vision_pass_stamp = Next_Query_Stamp();
-  vision_cells.clear();
+  if (!Grid_Writes_Current() || !Vision_Picture_from_Writes()) {
+    // A failed attempt has stamped records: start a fresh pass.
+    vision_pass_stamp = Next_Query_Stamp();
+    Vision_Picture_from_Cells();
+  }
+  vision_slot_mark.assign(vision_slot_vars.size(), 0);
+  vision_observer_stamp = 0;
+  if (vision_listed.size() < vision_slot_vars.size()) vision_listed.resize(vision_slot_vars.size());
+  if (vision_out_flag.size() < vision_slot_vars.size())
+    vision_out_flag.resize(vision_slot_vars.size());
+}
+
+bool GAME::Vision_Picture_from_Writes() {
+  const int w = map_Width, h = map_Height;
+  if (w <= 0 || h <= 0) return false;
+  const size_t words = (static_cast<size_t>(h) + 63) / 64;
+  const size_t nw = static_cast<size_t>(w) * words;
+  const uint64_t pass = vision_pass_stamp;
+  const size_t n = grid_writes.size();
+  vision_bits.assign(nw, 0);
+  vision_own_bits.assign(nw, 0);
+  // Every cell of every rectangle, and each unit's lowest-left cell.
+  for (size_t k = 0; k < n; ++k) {
+    const Grid_Write& gw = grid_writes[k];
+    if (gw.right < gw.left) continue;
+    vision_own_bits[static_cast<size_t>(gw.left) * words +
+                    (static_cast<unsigned>(gw.bottom) >> 6)] |= uint64_t{1} << (gw.bottom & 63);
+    const int w0 = gw.bottom >> 6, w1 = gw.top >> 6;
+    for (int cx = gw.left; cx <= gw.right; ++cx) {
+      uint64_t* column = vision_bits.data() + static_cast<size_t>(cx) * words;
+      for (int wi = w0; wi <= w1; ++wi)
+        column[wi] |= Bit_Range(wi == w0 ? gw.bottom & 63 : 0, wi == w1 ? gw.top & 63 : 63);
+    }
+  }
+  auto take = [&](int cx, int cy) {
+    if (!In_Map(cx, cy)) return;
+    vision_bits[static_cast<size_t>(cx) * words + (static_cast<unsigned>(cy) >> 6)] |= uint64_t{1}
+                                                                                       << (cy & 63);
+  };
+  for (const VARS* b : buildings_DATA) {
+    if (!b) continue;
+    const size_t m = std::min(b->object_on_Map_X.size(), b->object_on_Map_Y.size());
+    for (size_t k = 0; k < m; ++k) take(b->object_on_Map_X[k], b->object_on_Map_Y[k]);
+  }
+  for (const Source* s : sources_DATA)
+    if (s) take(s->mapX, s->mapY);
+  vision_word_base.resize(nw + 1);
+  vision_own_base.resize(nw + 1);
+  uint32_t count = 0, own_count = 0;
+  for (size_t i = 0; i < nw; ++i) {
+    vision_word_base[i] = count;
+    vision_own_base[i] = own_count;
+    count += Bits_Set(vision_bits[i]);
+    own_count += Bits_Set(vision_own_bits[i]);
+  }
+  vision_word_base[nw] = count;
+  vision_own_base[nw] = own_count;
+  auto rank_of = [&](const std::vector<uint64_t>& bits, const std::vector<uint32_t>& base, int cx,
+                     int cy) -> uint32_t {
+    const size_t i = static_cast<size_t>(cx) * words + (static_cast<unsigned>(cy) >> 6);
+    return base[i] + Bits_Set(bits[i] & ((uint64_t{1} << (cy & 63)) - 1));
+  };
+
+  // The unit slots: sorted on the lowest-left cell, and within one cell the
+  // last written first, as the cell lists them from its last entry.
+  vision_own_start.assign(static_cast<size_t>(own_count) + 1, 0);
+  vision_write_rank.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    const Grid_Write& gw = grid_writes[k];
+    if (gw.right < gw.left) {
+      vision_write_rank[k] = UINT32_MAX;
+      continue;
+    }
+    const uint32_t rank = rank_of(vision_own_bits, vision_own_base, gw.left, gw.bottom);
+    vision_write_rank[k] = rank;
+    ++vision_own_start[rank + 1];
+  }
+  for (uint32_t i = 1; i <= own_count; ++i) vision_own_start[i] += vision_own_start[i - 1];
+  const uint32_t units = vision_own_start[own_count];
+  vision_own_word_slot.resize(nw + 1);
+  for (size_t i = 0; i <= nw; ++i) vision_own_word_slot[i] = vision_own_start[vision_own_base[i]];
+  vision_cursor.assign(vision_own_start.begin(), vision_own_start.end());
+  Clear_Slots(*this);
+  Resize_Slots(*this, units);
+  vision_unit_bottom.resize(units);
+  vision_write_slot.resize(n);
+  bool packed = true;
+  for (size_t k = n; k-- > 0;) {
+    // The bodies and records are scattered: fetch them a little ahead.
+    if (k >= 8) __builtin_prefetch(&grid_writes[k - 8].vars->vision_slot_pass, 1);
+    if (k >= 4 && grid_writes[k - 4].vars->physics_Object)
+      __builtin_prefetch(grid_writes[k - 4].vars->physics_Object);
+    const uint32_t rank = vision_write_rank[k];
+    if (rank == UINT32_MAX) continue;
+    const Grid_Write& gw = grid_writes[k];
+    VARS* t = gw.vars;
+    // One record under two bodies: its cells are not one rectangle.
+    if (t->vision_slot_pass == pass) return false;
+    const uint32_t s = vision_cursor[rank]++;
+    vision_write_slot[k] = s;
+    Fill_Slot(*this, s, t);
+    vision_unit_bottom[s] = gw.bottom;
+    // The packed look tests every unit as a circle.
+    if (vision_slot_form[s] != circle) packed = false;
+  }
+
+  // The cells' unit lists, each from its last written unit to its first.
+  // With each cell's whole list, the part of it first met there by a sweep
+  // whose left column or bottom row the cell lies on: the units whose own
+  // row, or own column, it is (in the same order).
+  vision_cell_start.assign(static_cast<size_t>(count) + 1, 0);
+  vision_row_first_start.assign(static_cast<size_t>(count) + 1, 0);
+  vision_col_first_start.assign(static_cast<size_t>(count) + 1, 0);
+  uint32_t* start = vision_cell_start.data();
+  uint32_t* row_start = vision_row_first_start.data();
+  uint32_t* col_start = vision_col_first_start.data();
+  for (size_t k = 0; k < n; ++k) {
+    const Grid_Write& gw = grid_writes[k];
+    if (gw.right < gw.left) continue;
+    const int rows = gw.top - gw.bottom + 1;
+    for (int cx = gw.left; cx <= gw.right; ++cx) {
+      // A rectangle's cells in one column are consecutive among the marked.
+      const uint32_t r0 = rank_of(vision_bits, vision_word_base, cx, gw.bottom);
+      for (int j = 0; j < rows; ++j) ++start[r0 + j + 1];
+      ++row_start[r0 + 1];
+      if (cx == gw.left)
+        for (int j = 0; j < rows; ++j) ++col_start[r0 + j + 1];
+    }
+  }
+  for (uint32_t i = 1; i <= count; ++i) {
+    start[i] += start[i - 1];
+    row_start[i] += row_start[i - 1];
+    col_start[i] += col_start[i - 1];
+  }
+  vision_cell_units.resize(start[count]);
+  vision_row_first.resize(row_start[count]);
+  vision_col_first.resize(col_start[count]);
+  vision_cursor.assign(vision_cell_start.begin(), vision_cell_start.end() - 1);
+  vision_row_cursor.assign(vision_row_first_start.begin(), vision_row_first_start.end() - 1);
+  vision_col_cursor.assign(vision_col_first_start.begin(), vision_col_first_start.end() - 1);
+  for (size_t k = n; k-- > 0;) {
+    const Grid_Write& gw = grid_writes[k];
+    if (gw.right < gw.left) continue;
+    const uint32_t s = vision_write_slot[k];
+    const int rows = gw.top - gw.bottom + 1;
+    for (int cx = gw.left; cx <= gw.right; ++cx) {
+      const uint32_t r0 = rank_of(vision_bits, vision_word_base, cx, gw.bottom);
+      for (int j = 0; j < rows; ++j) vision_cell_units[vision_cursor[r0 + j]++] = s;
+      vision_row_first[vision_row_cursor[r0]++] = s;
+      if (cx == gw.left)
+        for (int j = 0; j < rows; ++j) vision_col_first[vision_col_cursor[r0 + j]++] = s;
+    }
+  }
+
+  // Buildings, floors and deposits, read from their cells.
+  vision_statics.clear();
+  auto static_slot = [&](VARS* t) -> int32_t {
+    if (!t) return -1;
+    if (t->vision_slot_pass == pass) {
+      packed = false;  // met twice, or also a unit: only the marks sort that out
+      return t->vision_slot;
+    }
+    return Add_Slot(*this, t);
+  };
+  vision_cursor.assign(count, 0);  // cells read already
+  auto read_cell = [&](int cx, int cy) {
+    if (!In_Map(cx, cy)) return;
+    const uint32_t rank = rank_of(vision_bits, vision_word_base, cx, cy);
+    if (vision_cursor[rank]) return;
+    vision_cursor[rank] = 1;
+    const MapCell& cell = map(cx, cy);
+    const int32_t b = static_slot(cell.building), f = static_slot(cell.floor);
+    if (b >= 0 || f >= 0 || cell.source) vision_statics.push_back({cx, cy, b, f, cell.source});
+  };
+  for (const VARS* b : buildings_DATA) {
+    if (!b) continue;
+    const size_t m = std::min(b->object_on_Map_X.size(), b->object_on_Map_Y.size());
+    for (size_t k = 0; k < m; ++k) read_cell(b->object_on_Map_X[k], b->object_on_Map_Y[k]);
+  }
+  for (const Source* s : sources_DATA)
+    if (s) read_cell(s->mapX, s->mapY);
+  std::sort(vision_statics.begin(), vision_statics.end(),
+            [](const Vision_Static& a, const Vision_Static& b) {
+              return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy;
+            });
+  Vision_Index_Statics();
+
+  // The units and statics by blocks, for the observers with few around.
+  const int32_t bw = (w + 7) / 8, bh = (h + 7) / 8;
+  const size_t blocks = static_cast<size_t>(bw) * static_cast<size_t>(bh);
+  vision_blocks_high = bh;
+  vision_near_ok = w < (1 << 20) && h < (1 << 20) && n < (size_t{1} << 23);
+  vision_near_start.assign(blocks + 1, 0);
+  int32_t extent = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const Grid_Write& gw = grid_writes[k];
+    if (gw.right < gw.left) continue;
+    ++vision_near_start[static_cast<size_t>(gw.left / 8) * bh + gw.bottom / 8 + 1];
+    extent = std::max({extent, gw.right - gw.left, gw.top - gw.bottom});
+  }
+  vision_unit_extent = extent;
+  for (size_t b = 1; b <= blocks; ++b) vision_near_start[b] += vision_near_start[b - 1];
+  vision_cursor.assign(vision_near_start.begin(), vision_near_start.end() - 1);
+  vision_near.resize(units);
+  for (size_t k = 0; k < n; ++k) {
+    const Grid_Write& gw = grid_writes[k];
+    if (gw.right < gw.left) continue;
+    const uint32_t s = vision_write_slot[k];
+    vision_near[vision_cursor[static_cast<size_t>(gw.left / 8) * bh + gw.bottom / 8]++] =
+        Vision_Near{vision_slot_x[s],
+                    vision_slot_y[s],
+                    vision_slot_r[s],
+                    vision_slot_team[s],
+                    s,
+                    static_cast<uint32_t>(k),
+                    gw.left,
+                    gw.bottom,
+                    gw.right,
+                    gw.top};
+  }
+  vision_block_static_start.assign(blocks + 1, 0);
+  for (const Vision_Static& st : vision_statics)
+    ++vision_block_static_start[static_cast<size_t>(st.cx / 8) * bh + st.cy / 8 + 1];
+  for (size_t b = 1; b <= blocks; ++b)
+    vision_block_static_start[b] += vision_block_static_start[b - 1];
+  vision_cursor.assign(vision_block_static_start.begin(), vision_block_static_start.end() - 1);
+  vision_block_statics.resize(vision_statics.size());
+  for (size_t i = 0; i < vision_statics.size(); ++i) {
+    const Vision_Static& st = vision_statics[i];
+    vision_block_statics[vision_cursor[static_cast<size_t>(st.cx / 8) * bh + st.cy / 8]++] =
+        static_cast<uint32_t>(i);
+  }
+
+  vision_own_lists = true;
+  vision_cell_own_built = false;
+  vision_from_writes = packed;
+  return true;
+}
+
+void GAME::Vision_Index_Statics() {
+  const int w = std::max(map_Width, 0);
+  vision_static_col.assign(static_cast<size_t>(w) + 1, 0);
+  for (const Vision_Static& st : vision_statics)
+    ++vision_static_col[static_cast<size_t>(st.cx) + 1];
+  for (int cx = 0; cx < w; ++cx) vision_static_col[cx + 1] += vision_static_col[cx];
+}
+
+void GAME::Vision_Picture_from_Cells() {
+  vision_from_writes = false;
+  vision_cell_own_built = false;
   vision_cell_units.clear();
-  vision_slots.clear();
+  vision_cell_own.clear();
+  vision_statics.clear();
+  vision_cell_start.assign(1, 0);
+  vision_cell_own_start.assign(1, 0);
+  Clear_Slots(*this);
   const int w = std::max(map_Width, 0), h = std::max(map_Height, 0);
   const size_t words = (static_cast<size_t>(h) + 63) / 64;
-  vision_bits.assign(static_cast<size_t>(w) * words, 0);
+  const size_t nw = static_cast<size_t>(w) * words;
+  vision_bits.assign(nw, 0);
+  vision_word_base.assign(nw + 1, 0);
+  Vision_Index_Statics();
   if (w == 0 || h == 0) {
-    vision_slot_mark.clear();
+    vision_own_lists = false;
     return;
   }
   const uint64_t pass = vision_pass_stamp;
   auto slot_of = [&](VARS* t) -> int32_t {
     if (!t) return -1;
     if (t->vision_slot_pass == pass) return t->vision_slot;
-    Vision_Slot s{};
-    s.vars = t;
-    s.team = t->team;
-    s.basic_type = t->basic_Type;
-    if (const Physics_Object* b = t->physics_Object) {
-      s.has_body = true;
-      s.x = b->x;
-      s.y = b->y;
-      s.radius = b->radius;
-      s.form = b->rigid_body_form;
-    }
-    t->vision_slot_pass = pass;
-    t->vision_slot = static_cast<int32_t>(vision_slots.size());
-    vision_slots.push_back(s);
-    return t->vision_slot;
+    return Add_Slot(*this, t);
   };
   // The cells worth reading: those given units by this tick's rebuild, those
   // the buildings and floors stand on, and the deposits' cells. Each is read
@@ -75,30 +392,32 @@ void GAME::Vision_Take_Grid_Picture() {
       const Physics_Object* ahead = all_ground_Units_DATA[i + 8];
       __builtin_prefetch(ahead);
       if (i + 16 < ground) __builtin_prefetch(all_ground_Units_DATA[i + 16]);
-      if (ahead->vars) {
+      if (ahead && ahead->vars) {
         __builtin_prefetch(&ahead->vars->vision_slot_pass, 1);
         __builtin_prefetch(&ahead->vars->team);
       }
     }
-    if (const Physics_Object* b = all_ground_Units_DATA[i]) slot_of(b->vars);
+    if (const Physics_Object* b = all_ground_Units_DATA[i])
+      if (b->vars) slot_of(b->vars);
   }
   // The cells' records in sweep order (column by column, bottom to top), so
   // a cell's record is found by counting the bits before it, and observers
   // read the records in the order they lie.
-  vision_word_base.resize(vision_bits.size());
   uint32_t count = 0;
-  for (size_t i = 0; i < vision_bits.size(); ++i) {
+  for (size_t i = 0; i < nw; ++i) {
     vision_word_base[i] = count;
     count += Bits_Set(vision_bits[i]);
   }
-  vision_cells.resize(count);
+  vision_word_base[nw] = count;
   vision_cell_index.resize(count);
   uint32_t rank = 0;
-  for (size_t i = 0; i < vision_bits.size(); ++i) {
+  for (size_t i = 0; i < nw; ++i) {
     uint64_t bits = vision_bits[i];
     const size_t cx = i / words, y0 = (i % words) * 64;
     for (; bits; bits &= bits - 1) vision_cell_index[rank++] = cx * h + y0 + std::countr_zero(bits);
   }
+  vision_cell_start.resize(static_cast<size_t>(count) + 1);
+  const size_t hh = static_cast<size_t>(h);
   for (rank = 0; rank < count; ++rank) {
     // The grid's cells are large and scattered: ask for them a little ahead.
     if (rank + 8 < count) __builtin_prefetch(&map_cells[vision_cell_index[rank + 8]]);
@@ -106,35 +425,30 @@ void GAME::Vision_Take_Grid_Picture() {
       const MapCell& ahead = map_cells[vision_cell_index[rank + 4]];
       if (!ahead.units.empty()) __builtin_prefetch(ahead.units.data());
     }
-    {
-      const MapCell& cell = map_cells[vision_cell_index[rank]];
-      Vision_Cell& c = vision_cells[rank];
-      c.units_begin = static_cast<uint32_t>(vision_cell_units.size());
-      for (int k = static_cast<int>(cell.units.size()) - 1; k >= 0; --k)
-        if (cell.units[k])
-          vision_cell_units.push_back(static_cast<uint32_t>(slot_of(cell.units[k])));
-      c.units_end = static_cast<uint32_t>(vision_cell_units.size());
-      c.building = slot_of(cell.building);
-      c.floor = slot_of(cell.floor);
-      c.source = cell.source;
-    }
+    const MapCell& cell = map_cells[vision_cell_index[rank]];
+    for (int k = static_cast<int>(cell.units.size()) - 1; k >= 0; --k)
+      if (cell.units[k]) vision_cell_units.push_back(static_cast<uint32_t>(slot_of(cell.units[k])));
+    vision_cell_start[rank + 1] = static_cast<uint32_t>(vision_cell_units.size());
+    const int32_t b = slot_of(cell.building), f = slot_of(cell.floor);
+    if (b >= 0 || f >= 0 || cell.source)
+      vision_statics.push_back({static_cast<int32_t>(vision_cell_index[rank] / hh),
+                                static_cast<int32_t>(vision_cell_index[rank] % hh), b, f,
+                                cell.source});
   }
+  Vision_Index_Statics();
   // A unit's first meeting in an observer's sweep is the lowest-left cell of
   // where its cells and the sight rectangle overlap. When every unit is
   // listed on a full rectangle of cells, that is its own lowest-left cell
   // unless this lies left of or below the sight rectangle, which only the
   // rectangle's left column and bottom row can show. Inner cells then need
   // only the units they hold first, and no "already listed?" test.
-  vision_cell_own.clear();
-  vision_boxes.assign(vision_slots.size(),
+  vision_boxes.assign(vision_slot_vars.size(),
                       Vision_Box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, 0, -1});
   vision_own_lists = true;
-  const size_t hh = static_cast<size_t>(h);
   for (rank = 0; rank < count && vision_own_lists; ++rank) {
-    const Vision_Cell& c = vision_cells[rank];
     const int32_t cx = static_cast<int32_t>(vision_cell_index[rank] / hh);
     const int32_t cy = static_cast<int32_t>(vision_cell_index[rank] % hh);
-    for (uint32_t k = c.units_begin; k < c.units_end; ++k) {
+    for (uint32_t k = vision_cell_start[rank]; k < vision_cell_start[rank + 1]; ++k) {
       Vision_Box& b = vision_boxes[vision_cell_units[k]];
       if (b.last_rank == static_cast<int32_t>(rank)) {
         vision_own_lists = false;  // listed twice in one cell
@@ -154,28 +468,90 @@ void GAME::Vision_Take_Grid_Picture() {
       vision_own_lists = false;
   }
   if (vision_own_lists) {
+    vision_cell_own_start.resize(static_cast<size_t>(count) + 1);
     for (rank = 0; rank < count; ++rank) {
-      Vision_Cell& c = vision_cells[rank];
       const int32_t cx = static_cast<int32_t>(vision_cell_index[rank] / hh);
       const int32_t cy = static_cast<int32_t>(vision_cell_index[rank] % hh);
-      c.own_begin = static_cast<uint32_t>(vision_cell_own.size());
-      for (uint32_t k = c.units_begin; k < c.units_end; ++k) {
+      for (uint32_t k = vision_cell_start[rank]; k < vision_cell_start[rank + 1]; ++k) {
         const uint32_t s = vision_cell_units[k];
         if (vision_boxes[s].left == cx && vision_boxes[s].bottom == cy)
           vision_cell_own.push_back(s);
       }
-      c.own_end = static_cast<uint32_t>(vision_cell_own.size());
+      vision_cell_own_start[rank + 1] = static_cast<uint32_t>(vision_cell_own.size());
     }
   }
-  vision_slot_mark.assign(vision_slots.size(), 0);
-  vision_observer_stamp = 0;
+  vision_cell_own_built = vision_own_lists;
 }
 
 void GAME::VISION() {
   Vision_Take_Grid_Picture();
   vision_pass_open = true;
-  for (int i = static_cast<int>(vision_able_objects.size()) - 1; i >= 0; --i)
-    Write_Objects_in_Vision(vision_able_objects[i]);
+  // Each observer's lists depend on the grid and on it alone, so the order
+  // they are worked out in changes nothing; neighbours taken together find
+  // the cells they share still in cache.
+  const size_t m = vision_able_objects.size();
+  Physics_Object* const* list = vision_able_objects.data();
+  const int strips = std::max(map_Width, 1) / 8 + 1, rows = std::max(map_Height, 1);
+  vision_order_row.resize(m);
+  vision_order_strip.resize(m);
+  vision_order.resize(m);
+  vision_order_tmp.resize(m);
+  for (size_t i = 0; i < m; ++i) {
+    if (i + 8 < m) __builtin_prefetch(list[i + 8]);
+    const Physics_Object* b = list[i];
+    int cx = 0, cy = 0;
+    if (b) {
+      cx = Clamp_Cell(Cell_of(b->x, map_cell_size), strips * 8);
+      cy = Clamp_Cell(Cell_of(b->y, map_cell_size), rows);
+    }
+    vision_order_strip[i] = static_cast<uint32_t>(cx / 8);
+    vision_order_row[i] = static_cast<uint32_t>(cy);
+  }
+  // Two counting passes: by row, then (keeping that order) by strip.
+  auto by = [&](const std::vector<uint32_t>& key, size_t buckets, const uint32_t* from,
+                uint32_t* to) {
+    vision_cursor.assign(buckets + 1, 0);
+    for (size_t i = 0; i < m; ++i) ++vision_cursor[key[from ? from[i] : i] + 1];
+    for (size_t b = 1; b <= buckets; ++b) vision_cursor[b] += vision_cursor[b - 1];
+    for (size_t i = 0; i < m; ++i) {
+      const uint32_t at = from ? from[i] : static_cast<uint32_t>(i);
+      to[vision_cursor[key[at]]++] = at;
+    }
+  };
+  by(vision_order_row, static_cast<size_t>(rows), nullptr, vision_order_tmp.data());
+  by(vision_order_strip, static_cast<size_t>(strips), vision_order_tmp.data(), vision_order.data());
+
+  // Each observer's body, record and lists lie apart in memory: ask for
+  // them a few observers ahead, one link of the chain per step.
+  const uint32_t* order = vision_order.data();
+  for (size_t j = 0; j < m; ++j) {
+    if (j + 8 < m) __builtin_prefetch(list[order[j + 8]]);
+    if (j + 6 < m && list[order[j + 6]] && list[order[j + 6]]->vars) {
+      const VARS* v = list[order[j + 6]]->vars;
+      __builtin_prefetch(&v->team);
+      __builtin_prefetch(&v->vision);
+      __builtin_prefetch(&v->objects_in_Vision);
+      __builtin_prefetch(&v->enemies_in_Vision);
+      __builtin_prefetch(&v->attack_items);
+      __builtin_prefetch(&v->build_repair_Radius);
+      __builtin_prefetch(&v->objects_in_Build_Repair_Range);
+    }
+    if (j + 4 < m && list[order[j + 4]] && list[order[j + 4]]->vars) {
+      const VARS* v = list[order[j + 4]]->vars;
+      __builtin_prefetch(v->objects_in_Vision.data(), 1);
+      __builtin_prefetch(v->enemies_in_Vision.data(), 1);
+      __builtin_prefetch(v->objects_in_Build_Repair_Range.data(), 1);
+      if (!v->attack_items.empty()) __builtin_prefetch(v->attack_items.data());
+    }
+    if (j + 2 < m && list[order[j + 2]] && list[order[j + 2]]->vars) {
+      const VARS* v = list[order[j + 2]]->vars;
+      if (!v->attack_items.empty() && v->attack_items[0]) {
+        __builtin_prefetch(v->attack_items[0]);
+        if (v->attack_items[0]->item) __builtin_prefetch(&v->attack_items[0]->item->type);
+      }
+    }
+    Write_Objects_in_Vision(list[order[j]]);
+  }
   vision_pass_open = false;
 }
 
@@ -184,21 +560,207 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
   // Called on its own, the observer needs a picture of the grid as it is.
   if (!vision_pass_open) Vision_Take_Grid_Picture();
   VARS& o = *unit->vars;
-  o.objects_in_Vision.clear();
+  // objects_in_Vision is sized and overwritten whole by the unmarked looks
+  // (what it held last tick is only room); the marked look empties it.
   o.enemies_in_Vision.clear();
   o.objects_in_Build_Repair_Range.clear();
   o.sources_in_Vision.clear();
 
-  const float x = unit->x, y = unit->y, v = o.vision;
   const bool exploding = !o.attack_items.empty() && o.attack_items[0] && o.attack_items[0]->item &&
                          o.attack_items[0]->item->type == kamikaze_I;
+  if (vision_from_writes && !o.player_Control)
+    Vision_Look_Packed(unit, o, exploding);
+  else
+    Vision_Look_Marked(unit, o, exploding);
 
+  if (!my_VARS || o.index != my_VARS->index) return;
+  const uint64_t before_stamp = Next_Query_Stamp();
+  for (VARS* t : o.objects_in_Vision_temp)
+    if (t) t->vision_seen_mark = before_stamp;
+  for (VARS* t : o.objects_in_Vision)
+    if (t->vision_seen_mark != before_stamp) Enable_Animator_n_Sprite(t);
+  std::vector<Source*> before(o.sources_in_Vision_temp);
+  std::sort(before.begin(), before.end());
+  for (Source* s : o.sources_in_Vision)
+    if (!std::binary_search(before.begin(), before.end(), s)) Enable_Animator_n_Sprite(s);
+}
+
+// The packed look: every unit is met once, in the first cell of the sight
+// rectangle that lists it (its own lowest-left cell, or where the left
+// column or bottom row cuts it), so no "already listed?" test is needed,
+// and the range test runs as the slots are met, over runs of slots.
+void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, bool exploding) {
+  const float x = unit->x, y = unit->y, v = o.vision, br = o.build_repair_Radius;
+  const int32_t team = o.team;
+  const int h = map_Height;
+  const size_t words = (static_cast<size_t>(std::max(h, 0)) + 63) / 64;
+  const Cell_Rect r = Circle_Cell_Rect(x, y, v, map_cell_size, map_Width, map_Height);
+  VARS* const* svars = vision_slot_vars.data();
+  const float *sx = vision_slot_x.data(), *sy = vision_slot_y.data(), *sr = vision_slot_r.data();
+  const int32_t *steam = vision_slot_team.data(), *sform = vision_slot_form.data(),
+                *sbasic = vision_slot_basic.data();
+  const uint8_t* sbody = vision_slot_body.data();
+  const int32_t* ubottom = vision_unit_bottom.data();
+  uint32_t* out = vision_listed.data();
+  uint8_t* flag = vision_out_flag.data();
+  size_t n = 0;
+  VARS_List& enemies = o.enemies_in_Vision;
+
+  // Bit 0: an enemy that stays in sight; bit 1: within build-and-repair reach.
+  // Kept when first met here and in sight; written either way, so that no
+  // branch hangs on either test.
+  auto unit_at = [&](uint32_t s, bool first_met) {
+    const float dx = x - sx[s], dy = y - sy[s];
+    const float d_sqr = dx * dx + dy * dy;
+    const float reach = v + sr[s], work = br + sr[s];
+    out[n] = s;
+    flag[n] = static_cast<uint8_t>((steam[s] != team) | ((d_sqr <= work * work) << 1));
+    n += first_met & (d_sqr <= reach * reach);
+  };
+  auto static_at = [&](int32_t s) {
+    if (s < 0) return;
+    uint8_t f = 0;
+    if (sbody[s]) {
+      const float dx = x - sx[s], dy = y - sy[s], tr = sr[s];
+      if (sform[s] == circle) {
+        const float d_sqr = dx * dx + dy * dy;
+        if (!(d_sqr <= (v + tr) * (v + tr))) return;
+        f = static_cast<uint8_t>((steam[s] != team) | ((d_sqr <= (br + tr) * (br + tr)) << 1));
+      } else if (sform[s] == square) {
+        if (!Corner_Within(dx, dy, tr, v)) return;
+        f = steam[s] == team ? (Corner_Within(dx, dy, tr, br) ? 2 : 0) : 1;
+      }
+    }
+    out[n] = static_cast<uint32_t>(s);
+    flag[n] = f;
+    ++n;
+    // Listed by the sweep itself; the range test lists it again.
+    if (steam[s] != team) enemies.push_back(svars[s]);
+  };
+  // An exploding alien ignores walls and floors: it runs at what it can
+  // blow up.
+  auto statics_at = [&](int32_t building, int32_t floor) {
+    if (building >= 0 && !(exploding && sbasic[building] == wall_BT)) static_at(building);
+    if (!exploding) static_at(floor);
+  };
+  const uint32_t* word_slot = vision_own_word_slot.data();
+
+  if (Vision_Look_Few(unit, o, exploding)) return;
+  const uint32_t* cu = vision_cell_units.data();
+  const uint32_t* start = vision_cell_start.data();
+  const uint32_t *row_first = vision_row_first.data(), *row_start = vision_row_first_start.data();
+  const uint32_t *col_first = vision_col_first.data(), *col_start = vision_col_first_start.data();
+  // Whether a column holds anything for this observer (its bottom cell is
+  // marked, or a unit owns a cell above it) is a test of two words with
+  // masks shared by all columns, when the rows span at most two words.
+  const int lo = r.bottom + 1, hi = r.top;
+  const bool quick = hi - lo < 64;
+  const size_t bw = static_cast<unsigned>(r.bottom) >> 6;
+  const uint64_t bbit = uint64_t{1} << (r.bottom & 63);
+  size_t o0 = 0, o1 = 0;
+  uint64_t om0 = 0, om1 = 0;
+  if (quick && lo <= hi) {
+    o0 = static_cast<unsigned>(lo) >> 6;
+    o1 = static_cast<unsigned>(hi) >> 6;
+    om0 = Bit_Range(lo & 63, o0 == o1 ? hi & 63 : 63);
+    om1 = o0 == o1 ? 0 : Bit_Range(0, hi & 63);
+  }
+  const uint64_t* own_bits = vision_own_bits.data();
+  const uint64_t* all_bits = vision_bits.data();
+  const uint32_t* static_col = vision_static_col.data();
+  for (int cx = r.left; cx <= r.right; ++cx) {
+    const bool left_column = cx == r.left;
+    if (quick && !left_column) {
+      const size_t col = static_cast<size_t>(cx) * words;
+      const uint64_t hit =
+          (all_bits[col + bw] & bbit) | (own_bits[col + o0] & om0) | (own_bits[col + o1] & om1);
+      if (!hit && static_col[cx] == static_col[cx + 1]) continue;
+    }
+    const Vision_Static* st = vision_statics.data() + vision_static_col[cx];
+    const Vision_Static* st_end = vision_statics.data() + vision_static_col[cx + 1];
+    while (st != st_end && st->cy < r.bottom) ++st;
+    // Cells read whole: the left column, and the bottom cell elsewhere.
+    const int whole_top = left_column ? r.top : r.bottom;
+    const uint64_t* column = vision_bits.data() + static_cast<size_t>(cx) * words;
+    const uint32_t* column_base = vision_word_base.data() + static_cast<size_t>(cx) * words;
+    const int w0 = r.bottom >> 6, w1 = whole_top >> 6;
+    for (int wi = w0; wi <= w1; ++wi) {
+      const uint64_t all = column[wi];
+      uint64_t bits = all & Bit_Range(wi == w0 ? r.bottom & 63 : 0, wi == w1 ? whole_top & 63 : 63);
+      if (!bits) continue;
+      uint32_t rank = column_base[wi] + Bits_Set(all & (bits ^ (bits - 1)) >> 1);
+      for (; bits; bits &= bits - 1, ++rank) {
+        const int cy = wi * 64 + std::countr_zero(bits);
+        // The corner cell's units are all met here; up the left column,
+        // those whose own row it is; along the bottom row, whose own column.
+        const uint32_t* list = cu;
+        uint32_t k0 = start[rank], k1 = start[rank + 1];
+        if (left_column && cy != r.bottom) {
+          list = row_first;
+          k0 = row_start[rank];
+          k1 = row_start[rank + 1];
+        } else if (!left_column) {
+          list = col_first;
+          k0 = col_start[rank];
+          k1 = col_start[rank + 1];
+        }
+        for (uint32_t k = k0; k < k1; ++k) unit_at(list[k], true);
+        while (st != st_end && st->cy < cy) ++st;
+        if (st != st_end && st->cy == cy) {
+          statics_at(st->building, st->floor);
+          ++st;
+        }
+      }
+    }
+    if (left_column || r.top == r.bottom) continue;
+    // The rest of the column: the units whose own cell lies in it, one run
+    // of slots broken only where a building or floor stands.
+    while (st != st_end && st->cy < lo) ++st;
+    if (st == st_end || st->cy > hi) {
+      // Most columns of a sparse crowd own no unit here: one look says so.
+      const uint64_t* own = vision_own_bits.data() + static_cast<size_t>(cx) * words;
+      const int o0 = lo >> 6, o1 = hi >> 6;
+      uint64_t any = 0;
+      for (int wi = o0; wi <= o1; ++wi)
+        any |= own[wi] & Bit_Range(wi == o0 ? lo & 63 : 0, wi == o1 ? hi & 63 : 63);
+      if (!any) continue;
+    }
+    // The column's units are in row order; the first at row lo or above
+    // comes after the units of the own cells below it.
+    const size_t col = static_cast<size_t>(cx) * words;
+    const size_t lw = col + (static_cast<unsigned>(lo) >> 6);
+    uint32_t a = vision_own_start[vision_own_base[lw] +
+                                  Bits_Set(own_bits[lw] & ((uint64_t{1} << (lo & 63)) - 1))];
+    const uint32_t column_end = word_slot[col + words];
+    for (; st != st_end && st->cy <= hi; ++st) {
+      for (; a < column_end && ubottom[a] <= st->cy; ++a) unit_at(a, true);
+      statics_at(st->building, st->floor);
+    }
+    for (; a < column_end && ubottom[a] <= hi; ++a) unit_at(a, true);
+  }
+
+  // The range test walks the list from its last entry: what it adds to the
+  // enemies and to the reach list comes in that order.
+  o.objects_in_Vision.resize(n);
+  VARS** seen = o.objects_in_Vision.data();
+  for (size_t k = 0; k < n; ++k) seen[k] = svars[out[k]];
+  Vision_Append_Flagged(enemies, seen, flag, n, 1);
+  Vision_Append_Flagged(o.objects_in_Build_Repair_Range, seen, flag, n, 2);
+}
+
+// The marked look, for heroes (deposits too) and for pictures whose cells
+// list a unit off its rectangle or an object twice: marks make "already
+// listed?" one compare, and the range test runs over the listed slots.
+void GAME::Vision_Look_Marked(Physics_Object* unit, VARS& o, bool exploding) {
+  o.objects_in_Vision.clear();
+  const float x = unit->x, y = unit->y, v = o.vision;
   // A slot marked `listed` is in objects_in_Vision; `gone` left sight in the
   // range test.
   vision_observer_stamp += 2;
   const uint32_t listed = vision_observer_stamp, gone = listed + 1;
   uint32_t* mark = vision_slot_mark.data();
-  const Vision_Slot* slots = vision_slots.data();
+  VARS* const* svars = vision_slot_vars.data();
+  const int32_t *steam = vision_slot_team.data(), *sbasic = vision_slot_basic.data();
   std::vector<uint32_t>& seen = vision_listed;         // objects_in_Vision, as slots
   std::vector<uint32_t>& sweep_enemies = vision_gone;  // the sweep's enemies, as slots
   size_t n_seen = 0;
@@ -213,11 +775,15 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
     mark[s] = listed;
     room(1);
     seen[n_seen++] = static_cast<uint32_t>(s);
-    if (slots[s].team != o.team) sweep_enemies.push_back(static_cast<uint32_t>(s));
+    if (steam[s] != o.team) sweep_enemies.push_back(static_cast<uint32_t>(s));
   };
   const Cell_Rect r = Circle_Cell_Rect(x, y, v, map_cell_size, map_Width, map_Height);
   const size_t words = (static_cast<size_t>(std::max(map_Height, 0)) + 63) / 64;
+  const uint32_t* start = vision_cell_start.data();
+  const uint32_t* own_start = vision_cell_own_start.data();
   for (int cx = r.left; cx <= r.right; ++cx) {
+    const Vision_Static* st = vision_statics.data() + vision_static_col[cx];
+    const Vision_Static* st_end = vision_statics.data() + vision_static_col[cx + 1];
     const uint64_t* column = vision_bits.data() + static_cast<size_t>(cx) * words;
     const int w0 = r.bottom >> 6, w1 = r.top >> 6;
     const uint32_t* column_base = vision_word_base.data() + static_cast<size_t>(cx) * words;
@@ -231,32 +797,33 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
       uint32_t rank = column_base[wi] + Bits_Set(all & (bits ^ (bits - 1)) >> 1);
       for (; bits; bits &= bits - 1, ++rank) {
         const int cy = wi * 64 + std::countr_zero(bits);
-        const Vision_Cell& cell = vision_cells[rank];
-        if (vision_own_lists && cx != r.left && cy != r.bottom) {
-          room(cell.own_end - cell.own_begin);
+        if (vision_cell_own_built && cx != r.left && cy != r.bottom) {
+          room(own_start[rank + 1] - own_start[rank]);
           uint32_t* out = seen.data();
-          for (uint32_t k = cell.own_begin; k < cell.own_end; ++k) {
+          for (uint32_t k = own_start[rank]; k < own_start[rank + 1]; ++k) {
             const uint32_t s = vision_cell_own[k];
             out[n_seen++] = s;
             mark[s] = listed;
           }
         } else {
-          room(cell.units_end - cell.units_begin);
+          room(start[rank + 1] - start[rank]);
           uint32_t* out = seen.data();
-          for (uint32_t k = cell.units_begin; k < cell.units_end; ++k) {
+          for (uint32_t k = start[rank]; k < start[rank + 1]; ++k) {
             const uint32_t s = vision_cell_units[k];
             out[n_seen] = s;
             n_seen += mark[s] != listed;
             mark[s] = listed;
           }
         }
+        while (st != st_end && st->cy < cy) ++st;
+        if (st == st_end || st->cy != cy) continue;
         // An exploding alien ignores walls and floors: it runs at what it
         // can blow up.
-        if (cell.building >= 0 && !(exploding && slots[cell.building].basic_type == wall_BT))
-          list_static(cell.building);
-        if (!exploding && cell.floor >= 0) list_static(cell.floor);
-        if (o.player_Control && cell.source) {
-          Source* s = cell.source;
+        if (st->building >= 0 && !(exploding && sbasic[st->building] == wall_BT))
+          list_static(st->building);
+        if (!exploding && st->floor >= 0) list_static(st->floor);
+        if (o.player_Control && st->source) {
+          Source* s = st->source;
           // A deposit is met once, in its own cell; only a deposit filed
           // under another cell needs the scan.
           bool already = (s->mapX != cx || s->mapY != cy) &&
@@ -267,7 +834,7 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
       }
     }
   }
-  for (uint32_t s : sweep_enemies) o.enemies_in_Vision.push_back(slots[s].vars);
+  for (uint32_t s : sweep_enemies) o.enemies_in_Vision.push_back(svars[s]);
 
   // Range test, from the last listed to the first. What leaves sight goes
   // from objects_in_Vision and its one entry from the sweep out of
@@ -277,34 +844,26 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
   bool any_out = false;
   for (int i = static_cast<int>(n_seen) - 1; i >= 0; --i) {
     const uint32_t s = seen[i];
-    const Vision_Slot& t = slots[s];
-    if (!t.has_body) continue;
-    const float tx = t.x, ty = t.y, tr = t.radius;
-    if (t.form == circle) {
+    if (!vision_slot_body[s]) continue;
+    const float tx = vision_slot_x[s], ty = vision_slot_y[s], tr = vision_slot_r[s];
+    const int32_t form = vision_slot_form[s];
+    if (form == circle) {
       const float dx = x - tx, dy = y - ty;
       const float d_sqr = dx * dx + dy * dy;
       if (d_sqr <= (v + tr) * (v + tr)) {
-        if (t.team != o.team) o.enemies_in_Vision.push_back(t.vars);
-        if (d_sqr <= (br + tr) * (br + tr)) o.objects_in_Build_Repair_Range.push_back(t.vars);
+        if (steam[s] != o.team) o.enemies_in_Vision.push_back(svars[s]);
+        if (d_sqr <= (br + tr) * (br + tr)) o.objects_in_Build_Repair_Range.push_back(svars[s]);
       } else {
         mark[s] = gone;
         any_out = true;
       }
-    } else if (t.form == square) {
+    } else if (form == square) {
       const float dx = x - tx, dy = y - ty;
-      const float corners[4][2] = {
-          {dx - tr, dy - tr}, {dx + tr, dy + tr}, {dx - tr, dy + tr}, {dx + tr, dy - tr}};
-      auto any_within = [&](float reach) {
-        const float reach_sqr = reach * reach;
-        for (const auto& c : corners)
-          if (c[0] * c[0] + c[1] * c[1] <= reach_sqr) return true;
-        return false;
-      };
-      if (any_within(v)) {
-        if (t.team == o.team) {
-          if (any_within(br)) o.objects_in_Build_Repair_Range.push_back(t.vars);
+      if (Corner_Within(dx, dy, tr, v)) {
+        if (steam[s] == o.team) {
+          if (Corner_Within(dx, dy, tr, br)) o.objects_in_Build_Repair_Range.push_back(svars[s]);
         } else {
-          o.enemies_in_Vision.push_back(t.vars);
+          o.enemies_in_Vision.push_back(svars[s]);
         }
       } else {
         mark[s] = gone;
@@ -315,9 +874,9 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
   o.objects_in_Vision.reserve(n_seen);
   if (any_out) {
     for (size_t k = 0; k < n_seen; ++k)
-      if (mark[seen[k]] != gone) o.objects_in_Vision.push_back(slots[seen[k]].vars);
+      if (mark[seen[k]] != gone) o.objects_in_Vision.push_back(svars[seen[k]]);
   } else {
-    for (size_t k = 0; k < n_seen; ++k) o.objects_in_Vision.push_back(slots[seen[k]].vars);
+    for (size_t k = 0; k < n_seen; ++k) o.objects_in_Vision.push_back(svars[seen[k]]);
   }
   if (any_out) {
     // Entries added during the range test are all in sight, so only the
@@ -329,15 +888,115 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
         o.enemies_in_Vision.begin() + static_cast<std::ptrdiff_t>(kept),
         o.enemies_in_Vision.begin() + static_cast<std::ptrdiff_t>(sweep_enemies.size()));
   }
+}
 
-  if (!my_VARS || o.index != my_VARS->index) return;
-  const uint64_t before_stamp = Next_Query_Stamp();
-  for (VARS* t : o.objects_in_Vision_temp)
-    if (t) t->vision_seen_mark = before_stamp;
-  for (VARS* t : o.objects_in_Vision)
-    if (t->vision_seen_mark != before_stamp) Enable_Animator_n_Sprite(t);
-  std::vector<Source*> before(o.sources_in_Vision_temp);
-  std::sort(before.begin(), before.end());
-  for (Source* s : o.sources_in_Vision)
-    if (!std::binary_search(before.begin(), before.end(), s)) Enable_Animator_n_Sprite(s);
+// The look of an observer with few units around: what it sees is gathered
+// from the blocks under its sight rectangle (and far enough left and below
+// to take in units reaching into it), then put in sweep order. A unit is met
+// first at the lowest-left cell its rectangle shares with the sight
+// rectangle, after the units written later that the cell also lists; a
+// building or floor in its own cell, after the units. Returns false, having
+// done nothing, when too many units are around for that to pay.
+bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, bool exploding) {
+  if (!vision_near_ok) return false;
+  const float x = unit->x, y = unit->y, v = o.vision, br = o.build_repair_Radius;
+  const int32_t team = o.team;
+  const Cell_Rect r = Circle_Cell_Rect(x, y, v, map_cell_size, map_Width, map_Height);
+  const int32_t bh = vision_blocks_high, e = vision_unit_extent;
+  const int bx0 = std::max(r.left - e, 0) / 8, bx1 = r.right / 8;
+  const int by0 = std::max(r.bottom - e, 0) / 8, by1 = r.top / 8;
+  const uint32_t* near_start = vision_near_start.data();
+  size_t around = 0;
+  for (int bx = bx0; bx <= bx1; ++bx)
+    around += near_start[static_cast<size_t>(bx) * bh + by1 + 1] -
+              near_start[static_cast<size_t>(bx) * bh + by0];
+  if (around > 48) return false;
+
+  if (vision_met.size() < around + 64) vision_met.resize(around + 64);
+  Vision_Met* met = vision_met.data();
+  size_t n = 0;
+  auto key_of = [](int cx, int cy, uint32_t order) {
+    return (static_cast<uint64_t>(cx) << 44) | (static_cast<uint64_t>(cy) << 24) | order;
+  };
+  const Vision_Near* near = vision_near.data();
+  for (int bx = bx0; bx <= bx1; ++bx) {
+    const uint32_t a = near_start[static_cast<size_t>(bx) * bh + by0];
+    const uint32_t b = near_start[static_cast<size_t>(bx) * bh + by1 + 1];
+    // Written every time, kept when met and in sight: no branch to miss.
+    for (uint32_t i = a; i < b; ++i) {
+      const Vision_Near& u = near[i];
+      const bool crosses =
+          (u.left <= r.right) & (u.bottom <= r.top) & (u.right >= r.left) & (u.top >= r.bottom);
+      const float dx = x - u.x, dy = y - u.y;
+      const float d_sqr = dx * dx + dy * dy;
+      const float reach = v + u.radius, work = br + u.radius;
+      met[n] = Vision_Met{
+          key_of(std::max(u.left, r.left), std::max(u.bottom, r.bottom), 0x7FFFFFu - u.write),
+          u.slot, static_cast<uint8_t>((u.team != team) | ((d_sqr <= work * work) << 1))};
+      n += crosses & (d_sqr <= reach * reach);
+    }
+  }
+  // Buildings and floors stand in one cell each: those inside the sight
+  // rectangle, with what the range test makes of them. Bit 2 marks the
+  // ones the sweep itself lists among the enemies.
+  const float* sx = vision_slot_x.data();
+  const float* sy = vision_slot_y.data();
+  const float* sr = vision_slot_r.data();
+  const int32_t *steam = vision_slot_team.data(), *sform = vision_slot_form.data(),
+                *sbasic = vision_slot_basic.data();
+  const uint8_t* sbody = vision_slot_body.data();
+  auto static_at = [&](int32_t s, uint64_t key) {
+    if (s < 0) return;
+    uint8_t f = 0;
+    if (sbody[s]) {
+      const float dx = x - sx[s], dy = y - sy[s], tr = sr[s];
+      if (sform[s] == circle) {
+        const float d_sqr = dx * dx + dy * dy;
+        if (!(d_sqr <= (v + tr) * (v + tr))) return;
+        f = static_cast<uint8_t>((steam[s] != team) | ((d_sqr <= (br + tr) * (br + tr)) << 1));
+      } else if (sform[s] == square) {
+        if (!Corner_Within(dx, dy, tr, v)) return;
+        f = steam[s] == team ? (Corner_Within(dx, dy, tr, br) ? 2 : 0) : 1;
+      }
+    }
+    if (steam[s] != team) f |= 4;
+    if (vision_met.size() < n + 1) {
+      vision_met.resize(n + 64);
+      met = vision_met.data();
+    }
+    met[n++] = Vision_Met{key, static_cast<uint32_t>(s), f};
+  };
+  const uint32_t* static_start = vision_block_static_start.data();
+  for (int bx = r.left / 8; bx <= bx1; ++bx) {
+    const uint32_t a = static_start[static_cast<size_t>(bx) * bh + r.bottom / 8];
+    const uint32_t b = static_start[static_cast<size_t>(bx) * bh + by1 + 1];
+    for (uint32_t i = a; i < b; ++i) {
+      const Vision_Static& st = vision_statics[vision_block_statics[i]];
+      if (st.cx < r.left || st.cx > r.right || st.cy < r.bottom || st.cy > r.top) continue;
+      // An exploding alien ignores walls and floors.
+      if (st.building >= 0 && !(exploding && sbasic[st.building] == wall_BT))
+        static_at(st.building, key_of(st.cx, st.cy, 0x800000u));
+      if (!exploding) static_at(st.floor, key_of(st.cx, st.cy, 0x800001u));
+    }
+  }
+  // Few entries: an insertion sort.
+  for (size_t i = 1; i < n; ++i) {
+    const Vision_Met m = met[i];
+    size_t j = i;
+    for (; j > 0 && met[j - 1].key > m.key; --j) met[j] = met[j - 1];
+    met[j] = m;
+  }
+  VARS* const* svars = vision_slot_vars.data();
+  o.objects_in_Vision.resize(n);
+  VARS** seen = o.objects_in_Vision.data();
+  for (size_t k = 0; k < n; ++k) seen[k] = svars[met[k].slot];
+  VARS_List& enemies = o.enemies_in_Vision;
+  uint8_t* flag = vision_out_flag.data();
+  for (size_t k = 0; k < n; ++k) {
+    flag[k] = met[k].flag;
+    if (flag[k] & 4) enemies.push_back(seen[k]);
+  }
+  Vision_Append_Flagged(enemies, seen, flag, n, 1);
+  Vision_Append_Flagged(o.objects_in_Build_Repair_Range, seen, flag, n, 2);
+  return true;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "engine/engine_test_util.h"
 #include "engine/render.h"
@@ -117,6 +118,89 @@ TEST_F(Picture_Cache, Off_Screen_Objects_Are_Culled_But_Stay_In_The_Full_List) {
   EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const engine::Draw_Item& d) {
     return d.node->id == far;
   })) << "the uncut list still has it";
+}
+
+// What decides a sprite's picture: each change that alters the look must
+// draw a new picture (or reuse one drawn for that look), and anything else
+// must not render at all.
+TEST_F(Picture_Cache, Only_A_Change_Of_Look_Renders_Again) {
+  auto& v = eng->Views();
+  struct Step {
+    const char* what;
+    std::function<void(View)> change;
+    uint64_t new_renders;
+    Uint8 centre_red;  // what the middle of the screen shows after it
+  };
+  const Step steps[] = {
+      {"nothing", [](View) {}, 0, 255},
+      {"moved a little", [&](View b) { v.Set_Position(b, 0.01f, 0.02f); }, 0, 255},
+      {"a tint", [&](View b) { v.Set_Color(b, Color{0.5f, 1, 1, 1}); }, 0, 128},
+      {"tint back", [&](View b) { v.Set_Color(b, Color{1, 1, 1, 1}); }, 0, 255},
+      {"a new size", [&](View b) { v.Set_Size(b, 0.6f, 0.6f); }, 1, 255},
+      {"the size again", [&](View b) { v.Set_Size(b, 0.6f, 0.6f); }, 0, 255},
+      {"a turn", [&](View b) { v.Set_Rotation(b, 30); }, 1, 255},
+      {"a zoom", [&](View b) { v.Set_Scale(b, 1.5f, 1.5f); }, 1, 255},
+      {"a mirror", [&](View b) { v.Set_Scale(b, -1.5f, 1.5f); }, 1, 255},
+      {"hidden", [&](View b) { v.Set_Sprite_Enabled(b, false); }, 0, 0},
+      {"shown", [&](View b) { v.Set_Sprite_Enabled(b, true); }, 0, 255},
+      {"its parent hidden", [&](View b) { v.Set_Active(b, false); }, 0, 0},
+      {"its parent shown", [&](View b) { v.Set_Active(b, true); }, 0, 255},
+      {"back to the first look",
+       [&](View b) {
+         v.Set_Rotation(b, 0);
+         v.Set_Scale(b, 1, 1);
+         v.Set_Size(b, 1, 1);
+       },
+       0, 255},
+  };
+  View box = v.Create("Box", 0, 0, 0);
+  Draw();
+  ASSERT_EQ(renderer->Sprite_Renders(), 1u);
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    uint64_t before = renderer->Sprite_Renders();
+    st.change(box);
+    Draw();
+    EXPECT_EQ(renderer->Sprite_Renders() - before, st.new_renders);
+    EXPECT_EQ(Centre().r, st.centre_red);
+    Draw();
+    EXPECT_EQ(renderer->Sprite_Renders() - before, st.new_renders) << "drawn again as it was";
+  }
+}
+
+TEST_F(Picture_Cache, A_New_Sprite_In_A_Dead_Ones_Place_Gets_Its_Own_Picture) {
+  // A sprite made where a destroyed one lived (often at its very address)
+  // must never be drawn from what the renderer kept for the old one.
+  assets.Prefab("Red", "<prefab><sprite type=\"circle\" r=\"0.4\" fill=\"#ff0000\"/></prefab>");
+  auto& v = eng->Views();
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    bool box = i % 2 == 0;
+    View made = v.Create(box ? "Box" : "Red", 0, 0, 0);
+    Draw();
+    SDL_Color c = Centre();
+    EXPECT_EQ(c.r, 255);
+    EXPECT_EQ(c.g, box ? 255 : 0) << "the picture of what is there now";
+    v.Destroy(made);
+  }
+  EXPECT_EQ(renderer->Sprite_Renders(), 2u) << "each prefab's picture rendered once and shared";
+}
+
+TEST_F(Picture_Cache, A_Picture_Unseen_For_Ten_Seconds_Goes_And_Is_Rendered_Again) {
+  auto& v = eng->Views();
+  View box = v.Create("Box", 0, 0, 0);
+  View other = v.Create("Box", 0, 0.5f, 0);
+  v.Set_Size(other, 0.3f, 0.3f);  // a second picture, drawn all along
+  Draw();
+  ASSERT_EQ(renderer->Sprite_Renders(), 2u);
+  v.Set_Active(box, false);
+  for (int i = 0; i < 700; ++i) Draw();
+  EXPECT_EQ(renderer->Cached_Sprites(), 1u) << "only the picture still in use is kept";
+  v.Set_Active(box, true);
+  Draw();
+  EXPECT_EQ(renderer->Sprite_Renders(), 3u) << "its picture went, so it is rendered anew";
+  EXPECT_EQ(Centre().r, 255);
+  EXPECT_EQ(Centre().g, 255);
 }
 
 // Direct blits onto the software target --------------------------------------

@@ -2,6 +2,7 @@
 // mass-shared separation, and the broad-phase step against the plain loops.
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "fixture.h"
@@ -298,6 +299,9 @@ INSTANTIATE_TEST_SUITE_P(
         Oracle_Case{"sparse over a big map", 400, Opt(800, 0, 200, 7), 6},
         Oracle_Case{"dense pile at the edge", 60, Opt(500, 30, 30, 8), 6},
         Oracle_Case{"siege of a walled base", 60, Opt(600, 16, 0, 12, true, false, 8), 40},
+        // The pile keeps squeezing for many steps: bodies stray from their
+        // pairs every pass and the kept lists change all the time.
+        Oracle_Case{"pile squeezed for many steps", 50, Opt(700, 10, 0, 14, true, false, 5), 90},
         Oracle_Case{"three thousand, crowded", 300, Opt(3000, 60, 150, 9), 2},
         Oracle_Case{"three thousand, sparse", 568, Opt(3000, 0, 100, 10), 2}),
     [](const ::testing::TestParamInfo<Oracle_Case>& info) {
@@ -321,6 +325,121 @@ TEST(Physics_Oracle_Odd, BodyListedTwiceStillMatches) {
     ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << "tick " << t;
   }
 }
+
+// Scenes built in steps or changed between steps, each run in both worlds
+// alike and compared after every step.
+struct Odd_Case {
+  const char* name;
+  void (*build)(GAME&);
+  void (*between)(GAME&, int tick);  // may be null
+  int ticks;
+};
+
+void PrintTo(const Odd_Case& c, std::ostream* os) { *os << c.name; }
+
+class Physics_Oracle_Changes : public ::testing::TestWithParam<Odd_Case> {};
+
+TEST_P(Physics_Oracle_Changes, MatchThePlainLoops) {
+  const Odd_Case& c = GetParam();
+  Test_World fast, plain;
+  for (Test_World* w : {&fast, &plain}) c.build(*w->game);
+  for (int t = 0; t < c.ticks; ++t) {
+    if (c.between)
+      for (Test_World* w : {&fast, &plain}) c.between(*w->game, t);
+    fast.game->PHYSICS();
+    physics_oracle::PHYSICS(*plain.game);
+    ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << c.name << ", tick " << t;
+  }
+}
+
+float Len(float dx, float dy) { return std::sqrt(dx * dx + dy * dy); }
+
+void Pile_and_Scattered(GAME& g) {
+  sim_scene::Square_Map(g, 240);
+  // A pile at the centre, and walkers over the whole map around it.
+  sim_scene::Random_Scene(g, Opt(500, 8, 0, 41, true, false, 6));
+  sim_scene::Random_Scene(g, Opt(600, 0, 40, 42));
+}
+
+void Crowd(GAME& g) {
+  sim_scene::Square_Map(g, 80);
+  sim_scene::Random_Scene(g, Opt(300, 8, 40, 43));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, Physics_Oracle_Changes,
+    ::testing::Values(Odd_Case{"dense pile among scattered walkers", Pile_and_Scattered, nullptr,
+                               30},
+                      // Deaths and births between steps: the rows shift under the lists.
+                      Odd_Case{"bodies leave and join", Crowd,
+                               [](GAME& g, int t) {
+                                 Body_List& l = g.all_ground_Units_DATA;
+                                 if (t % 3 == 1)
+                                   l.erase(l.begin() + static_cast<ptrdiff_t>(t * 17 % l.size()));
+                                 if (t % 3 == 2) {
+                                   Physics_Object* b =
+                                       Unit(g, l[5]->x + 0.1f, l[5]->y, 0.3f, 20, aliens_Team);
+                                   b->vars->moving = true;
+                                   b->x_velocity = 0.05f;
+                                 }
+                               },
+                               9},
+                      // A body takes the id of the body nearest to it (so the two must stop
+                      // colliding), then a fresh one (so they must collide again); another
+                      // grows.
+                      Odd_Case{"a body grows or changes its id", Crowd,
+                               [](GAME& g, int t) {
+                                 Body_List& l = g.all_ground_Units_DATA;
+                                 Physics_Object* a = l[static_cast<size_t>(t / 4 * 7) % l.size()];
+                                 if (t % 4 == 0) {
+                                   Physics_Object* nearest = nullptr;
+                                   float best = 1e9f;
+                                   for (Physics_Object* b : l) {
+                                     const float d = Len(b->x - a->x, b->y - a->y);
+                                     if (b != a && d < best) best = d, nearest = b;
+                                   }
+                                   a->vars->index = nearest->vars->index;
+                                 } else if (t % 4 == 2) {
+                                   a->vars->index = 100000 + static_cast<uint32_t>(t);
+                                 } else {
+                                   l[static_cast<size_t>(t * 5 + 3) % l.size()]->radius = 0.65f;
+                                 }
+                               },
+                               16},
+                      // Stage 1 divides by the pass count; not a power of two here.
+                      Odd_Case{"six passes a step",
+                               [](GAME& g) {
+                                 Crowd(g);
+                                 g.physics_iterations = 5;
+                               },
+                               nullptr, 10},
+                      // An alien listed twice is pushed out of the buildings twice.
+                      Odd_Case{"an alien listed twice",
+                               [](GAME& g) {
+                                 Crowd(g);
+                                 // Deep in a wall's corner region, where a second push still
+                                 // moves it (the tolerance raised its axis distances).
+                                 const Physics_Object* wall = g.solids_DATA_1[0];
+                                 Physics_Object* twice =
+                                     Unit(g, wall->x + wall->radius + 0.1f,
+                                          wall->y - wall->radius - 0.1f, 0.45f, 50, aliens_Team);
+                                 g.ground_Units_DATA_2.push_back(twice);
+                               },
+                               nullptr, 10},
+                      // A building that is not finite does not fail its tests, so it may
+                      // move any alien.
+                      Odd_Case{"a building at no finite place",
+                               [](GAME& g) {
+                                 Crowd(g);
+                                 g.solids_DATA_1[3]->x = std::numeric_limits<float>::quiet_NaN();
+                               },
+                               nullptr, 6}),
+    [](const ::testing::TestParamInfo<Odd_Case>& info) {
+      std::string s = info.param.name;
+      for (char& ch : s)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return s;
+    });
 
 TEST(Physics_Oracle_Odd, StagesRunOneByOneMatch) {
   Test_World fast, plain;
@@ -348,10 +467,10 @@ TEST(Physics_Oracle_Odd, StagesRunOneByOneMatch) {
 
 namespace {
 
-// The candidate pairs are kept over the passes of a step while bodies stay
-// near where the pairs were gathered. These scenes push each way of keeping
-// them (lists kept, a few bodies tested against all, lists gathered again,
-// a fresh grid every pass) and must still match the plain loops bit for bit.
+// The candidate pairs are kept from pass to pass while bodies stay near
+// where their pairs were gathered. These scenes push each way of keeping
+// them (lists kept, a few strays gathering their own pairs, every list
+// gathered again) and must still match the plain loops bit for bit.
 struct Broad_Phase_Case {
   const char* name;
   int fast;  // walkers given this much speed per tick
@@ -359,7 +478,11 @@ struct Broad_Phase_Case {
   int units;
   float area;
   int ticks;
-  bool expect_per_pass;  // the crowd is expected to switch to a grid per pass
+  bool expect_refresh;  // some bodies gather their own pairs again
+  // How often every list is gathered: any number of times, more than once,
+  // once more only to loosen the skin of a thin crowd, or loosened for a
+  // thin crowd and tightened again when it has gathered.
+  enum Builds { any_builds, rebuilt, loosened_once, loosened_and_tightened } builds;
 };
 
 void PrintTo(const Broad_Phase_Case& c, std::ostream* os) { *os << c.name; }
@@ -384,31 +507,46 @@ TEST_P(Physics_Broad_Phase, KeptPairsMatchThePlainLoops) {
       v->move_Point_y = gg.map_center_Y + static_cast<float>(i % 3) - 1;
     }
   }
-  bool saw_per_pass = false;
-  const uint64_t builds_before = fast.game->phys_pairs.builds;
+  const GAME::Phys_Pair_Lists& pl = fast.game->phys_pairs;
+  bool was_loose = false;
   for (int t = 0; t < c.ticks; ++t) {
     fast.game->PHYSICS();
     physics_oracle::PHYSICS(*plain.game);
     ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << c.name << ", tick " << t;
-    saw_per_pass = saw_per_pass || fast.game->phys_pairs.per_pass;
+    was_loose = was_loose || pl.loose;
   }
-  EXPECT_GT(fast.game->phys_pairs.builds, builds_before) << "the kept lists were never used";
-  if (c.expect_per_pass) {
-    EXPECT_TRUE(saw_per_pass) << c.name;
+  EXPECT_GE(pl.builds, 1u) << "the kept lists were never used";
+  if (c.builds == Broad_Phase_Case::loosened_and_tightened) {
+    EXPECT_TRUE(was_loose) << c.name;
+    EXPECT_FALSE(pl.loose) << c.name;
   }
+  EXPECT_EQ(pl.refreshes > 0, c.expect_refresh)
+      << c.name << ": " << pl.builds << " builds, " << pl.refreshes << " refreshes";
+  if (c.builds == Broad_Phase_Case::loosened_once) {
+    EXPECT_TRUE(pl.loose) << c.name;
+    EXPECT_EQ(pl.builds, 2u) << c.name << ": " << pl.refreshes << " refreshes";
+  }
+  if (c.builds == Broad_Phase_Case::rebuilt)
+    EXPECT_GT(pl.builds, 1u) << c.name << ": " << pl.refreshes << " refreshes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Physics_Broad_Phase,
                          ::testing::Values(
-                             // A few bodies outrun the lists every pass: they are tested alone.
+                             // A few bodies outrun their pairs every pass and gather their own.
                              Broad_Phase_Case{"few fast walkers in a calm crowd", 6, 2.5f, 400, 20,
-                                              10, false},
-                             // Too many escape: the lists are gathered again within the step.
-                             Broad_Phase_Case{"many fast walkers", 120, 2.0f, 400, 20, 8, false},
-                             // Everyone rushes into one pile: a grid per pass, then lists again.
-                             Broad_Phase_Case{"stampede into a pile", 400, 1.5f, 400, 30, 24, true},
-                             // Slow and sparse: one gathering serves the whole step.
-                             Broad_Phase_Case{"slow sparse walkers", 0, 0, 300, 0, 10, false}),
+                                              10, true, Broad_Phase_Case::any_builds},
+                             // Too many stray at once: every list is gathered again.
+                             Broad_Phase_Case{"many fast walkers", 120, 2.0f, 400, 20, 8, true,
+                                              Broad_Phase_Case::rebuilt},
+                             // Everyone rushes into one pile.
+                             Broad_Phase_Case{"stampede into a pile", 400, 1.5f, 400, 30, 24, true,
+                                              Broad_Phase_Case::rebuilt},
+                             // A thin crowd over the whole map rushes into one pile.
+                             Broad_Phase_Case{"thin crowd rushing together", 300, 1.2f, 300, 0, 30,
+                                              true, Broad_Phase_Case::loosened_and_tightened},
+                             // Slow and sparse: the lists loosen once, then serve every step.
+                             Broad_Phase_Case{"slow sparse walkers", 0, 0, 300, 0, 10, true,
+                                              Broad_Phase_Case::loosened_once}),
                          [](const ::testing::TestParamInfo<Broad_Phase_Case>& info) {
                            std::string s = info.param.name;
                            for (char& ch : s)

@@ -411,6 +411,9 @@ TEST_F(Vision, ListsMatchThePlainPassWhateverShapeAUnitIsListedOn) {
       Physics_Object* b = gg.all_ground_Units_DATA[static_cast<size_t>(pick(100))];
       int cx = Cell_of(b->x, gg.map_cell_size), cy = Cell_of(b->y, gg.map_cell_size);
       gg.map(cx, cy).units.push_back(b->vars);
+      // Entered as every write is entered, so the next clear empties it.
+      gg.changed_units_cells_x.push_back(cx);
+      gg.changed_units_cells_y.push_back(cy);
     }
     gg.VISION();
     EXPECT_EQ(gg.vision_own_lists, c.own_lists) << c.name;
@@ -439,6 +442,108 @@ TEST_F(Vision, ObserverLookingOnItsOwnSeesTheGridAsItIsNow) {
   g.Destroy_Source(20, 22);
   g.Write_Objects_in_Vision(hero);
   EXPECT_TRUE(hero->vars->sources_in_Vision.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Many ticks of a moving world: a dense pile and a sparse spread side by
+// side (an observer with few units around and one with hundreds take
+// different roads to its lists), units dying and spawning, buildings,
+// floors, turrets and deposits coming and going, and now and then a write
+// outside the rebuild or a body moved after it. Every observer's lists must
+// match the plain pass each tick.
+TEST_F(Vision, MovingCrowdsMatchThePlainPassOverManyTicks) {
+  Test_World w;
+  GAME& gg = *w.game;
+  sim_scene::Square_Map(gg, 160);  // 80 x 80 world units
+  std::mt19937 rng(2027);
+  auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  auto add_unit = [&](bool pile) {
+    const float x = pile ? uni(15, 25) : uni(30, 79.9f), y = pile ? uni(15, 25) : uni(0.1f, 79.9f);
+    Physics_Object* u = Unit(gg, x, y, uni(0.1f, 0.9f), 10, pick(2) + 1);
+    u->vars->vision = uni(0.5f, 7);
+    u->vars->build_repair_Radius = uni(0.5f, 2);
+    u->vars->player_Control = pick(8) == 0;
+    if (pick(6) == 0) Arm(u->vars, pick(2) ? kamikaze_I : pistol_I);
+  };
+  auto add_static = [&]() {
+    const int cx = pick(160), cy = pick(160), team = pick(2) + 1;
+    MapCell& c = gg.map(cx, cy);
+    const int kind = pick(5);
+    if (kind == 0 && !c.floor) {
+      Floor(gg, cx, cy, team);
+    } else if (kind == 1 && !c.building) {
+      Physics_Object* t = Building(gg, cx, cy, 0.15f, team, turret_BT, circle);
+      t->vars->vision = uni(2, 6);
+      gg.vision_able_objects.push_back(t);
+    } else if (kind == 2 && !c.source) {
+      gg.Create_Source(cx, cy, iron_R, 0, 0);
+    } else if (!c.building) {
+      Building(gg, cx, cy, 0.25f, team);
+    }
+  };
+  for (int i = 0; i < 550; ++i) add_unit(i < 250);
+  for (int i = 0; i < 200; ++i) add_static();
+
+  for (int tick = 0; tick < 20; ++tick) {
+    gg.Clear_Units_in_Map_cells();
+    gg.WRITE_UNIT_POS_to_MAP_CELLS();
+    const int disturbance = pick(6);
+    Physics_Object* some = gg.all_ground_Units_DATA[static_cast<size_t>(
+        pick(static_cast<int>(gg.all_ground_Units_DATA.size())))];
+    if (disturbance == 0) {
+      // Moved and written again on its own: listed on two rectangles.
+      some->x = std::clamp(some->x + 1.3f, 0.1f, 79.9f);
+      gg.Write_Units_pos_to_Map_cells(some);
+    } else if (disturbance == 1) {
+      gg.WRITE_UNIT_POS_to_MAP_CELLS();  // again without a clear
+    } else if (disturbance == 2) {
+      some->y = std::clamp(some->y - 0.8f, 0.1f, 79.9f);  // moved after the rebuild
+    }
+    gg.VISION();
+    for (Physics_Object* b : gg.vision_able_objects) {
+      Sight s = Plain_Vision(gg, b);
+      ASSERT_EQ(b->vars->objects_in_Vision, s.objects) << "tick " << tick;
+      ASSERT_EQ(b->vars->enemies_in_Vision, s.enemies) << "tick " << tick;
+      ASSERT_EQ(b->vars->objects_in_Build_Repair_Range, s.reach) << "tick " << tick;
+      ASSERT_EQ(b->vars->sources_in_Vision, s.sources) << "tick " << tick;
+    }
+
+    // Next tick: the crowds move, some units die and new ones come (at the
+    // end of the lists, so written first), statics are built and destroyed.
+    for (Physics_Object* b : gg.all_ground_Units_DATA) {
+      b->x = std::clamp(b->x + uni(-0.4f, 0.4f), 0.1f, 79.9f);
+      b->y = std::clamp(b->y + uni(-0.4f, 0.4f), 0.1f, 79.9f);
+    }
+    for (int k = 0; k < 12; ++k) {
+      const size_t at =
+          static_cast<size_t>(pick(static_cast<int>(gg.all_ground_Units_DATA.size())));
+      Physics_Object* dead = gg.all_ground_Units_DATA[at];
+      gg.all_ground_Units_DATA.erase(gg.all_ground_Units_DATA.begin() +
+                                     static_cast<std::ptrdiff_t>(at));
+      std::erase(gg.vision_able_objects, dead);
+    }
+    for (int k = 0; k < 12; ++k) add_unit(pick(2) == 0);
+    for (int k = 0; k < 6 && !gg.buildings_DATA.empty(); ++k) {
+      const size_t at = static_cast<size_t>(pick(static_cast<int>(gg.buildings_DATA.size())));
+      VARS* b = gg.buildings_DATA[at];
+      MapCell& c = gg.map(b->object_on_Map_X[0], b->object_on_Map_Y[0]);
+      if (c.building == b) c.building = nullptr;
+      if (c.floor == b) c.floor = nullptr;
+      gg.buildings_DATA.erase(gg.buildings_DATA.begin() + static_cast<std::ptrdiff_t>(at));
+      gg.buildings_id_DATA.erase(gg.buildings_id_DATA.begin() + static_cast<std::ptrdiff_t>(at));
+      std::erase(gg.vision_able_objects, b->physics_Object);
+    }
+    for (int k = 0; k < 2 && !gg.sources_DATA.empty(); ++k) {
+      Source* s =
+          gg.sources_DATA[static_cast<size_t>(pick(static_cast<int>(gg.sources_DATA.size())))];
+      gg.Destroy_Source(s->mapX, s->mapY);
+    }
+    for (int k = 0; k < 8; ++k) add_static();
+  }
 }
 
 }  // namespace
