@@ -376,18 +376,26 @@ class GAME {
   // once the lists have grown: the buildings near each cell, by position in
   // solids_DATA_1.
   std::vector<int> solid_cell_start, solid_cell_items;
-  // The whole step can run on packed copies of the bodies (one cache-friendly
-  // row each, written back at the end); it does whenever every body is
-  // listed once and no building is also a ground unit.
-  struct Phys_Row {
-    float x, y, x_velocity, y_velocity, radius, mass, move_Point_x, move_Point_y, speed;
-    float x_after_col, y_after_col;
-    uint32_t index;
-    int32_t rigid_body_type;
-    bool moving, moving_to_Point;
+  // The whole step can run on packed copies of the bodies, one column per
+  // field so that the walking runs four rows at a time, written back at the
+  // end; it does whenever every body is listed once and no building is also
+  // a ground unit. Rows at rest pad the columns to a multiple of four.
+  struct Phys_Columns {
+    int n = 0, padded = 0;
+    std::vector<float> x, y, x_velocity, y_velocity, radius, mass, move_Point_x, move_Point_y,
+        speed, x_after_col, y_after_col;
+    std::vector<uint32_t> index;
+    // Flags as lane masks (all bits set or clear).
+    std::vector<int32_t> dynamic_body, moving, moving_to_Point;
+    std::vector<int32_t> alien_count;  // how often each row is listed as an alien
+    std::vector<float> xyr;            // x, y, radius, 0 of each row, for the pair tests
+    // The lists (and units) the last step found regular; while they stay
+    // the same, so do the rows of the aliens.
+    bool checked = false;
+    std::vector<Physics_Object*> ground, aliens, solids;
+    std::vector<VARS*> units;
   };
-  std::vector<Phys_Row> phys_rows;
-  std::vector<int> phys_alien_count;  // how often each row is listed as an alien
+  Phys_Columns phys_cols;
   bool PHYS_Packed_Step();
   // The unit pairs worth testing: for every row, the rows whose places
   // (ref_x, ref_y: where each row was last placed) lie within touch distance
@@ -419,6 +427,11 @@ class GAME {
     std::vector<float> px, py, pr;
     std::vector<int> escaped, mark, fresh, old, build_start, build_items;
     std::vector<uint64_t> gather_bits;  // one bit per row, to sort what a query finds
+    // Rows placed again since the places were sorted: their old entries are
+    // blanked and queries test them one by one, until there are enough of
+    // them to be worth sorting again.
+    std::vector<Phys_Place> stale;
+    std::vector<int> stale_slot;  // row's entry in stale, plus one (0: none)
   };
   Phys_Pair_Lists phys_pairs;
   // Twice how far a body may stray before it gathers its pairs again: wider

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 
 #include "core/game.h"
@@ -330,6 +331,7 @@ namespace {
 // rounding allowance) from its place, a pair that is not a candidate is
 // more than its touch distance apart on some axis and cannot touch.
 using Lists = GAME::Phys_Pair_Lists;
+using Cols = GAME::Phys_Columns;
 
 inline int Grid_Cell_X(const Lists& pl, float x) {
   return Grid_Shape::Clamped((x - pl.grid_x) / pl.grid_size, pl.grid_w);
@@ -350,6 +352,8 @@ void Place_on_Grid(Lists& pl, int k) {
 // The places sorted by cell into one packed array, so that a query reads
 // each column of its window from contiguous memory.
 void Sort_Places(Lists& pl) {
+  pl.stale_slot.assign(pl.cell_of.size(), 0);
+  pl.stale.clear();
   Bucket(pl.cell_of, pl.grid_w * pl.grid_h, pl.cell_start, pl.cell_items);
   pl.places.resize(pl.cell_items.size());
   for (size_t q = 0; q < pl.cell_items.size(); ++q) {
@@ -388,6 +392,17 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
       }
     }
   }
+  // The rows placed again since the sort, where they are now (the same test
+  // with the same sums).
+  for (const GAME::Phys_Place& o : pl.stale) {
+    const float limit = (r + o.radius) + (h + o.half_skin);
+    if (std::fabs(bx - o.x) < limit && std::fabs(by - o.y) < limit && o.row != e &&
+        o.index != id) {
+      bits[o.row >> 6] |= uint64_t{1} << (o.row & 63);
+      lowest = std::min(lowest, o.row);
+      highest = std::max(highest, o.row);
+    }
+  }
   if (highest < 0) return;
   for (int w = lowest >> 6; w <= highest >> 6; ++w) {
     uint64_t word = bits[w];
@@ -400,9 +415,8 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
 }
 
 // Every row placed where it stands and every list gathered.
-void Build_Pair_Lists(const std::vector<GAME::Phys_Row>& rows, const Body_List& bodies, Lists& pl,
-                      float skin) {
-  const int n = static_cast<int>(rows.size());
+void Build_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, float skin) {
+  const int n = rows.n;
   ++pl.builds;
   pl.valid = true;
   pl.skin = skin;
@@ -421,19 +435,19 @@ void Build_Pair_Lists(const std::vector<GAME::Phys_Row>& rows, const Body_List& 
   float max_x = std::numeric_limits<float>::lowest(), max_y = max_x;
   bool any = false;
   for (int k = 0; k < n; ++k) {
-    const GAME::Phys_Row& r = rows[k];
-    pl.index[k] = r.index;
-    pl.radius[k] = r.radius;
-    pl.ref_x[k] = r.x;
-    pl.ref_y[k] = r.y;
-    pl.max_r = std::max(pl.max_r, std::fabs(r.radius));
-    if (!Finite(r.x) || !Finite(r.y)) continue;
+    const float x = rows.x[k], y = rows.y[k], radius = rows.radius[k];
+    pl.index[k] = rows.index[k];
+    pl.radius[k] = radius;
+    pl.ref_x[k] = x;
+    pl.ref_y[k] = y;
+    pl.max_r = std::max(pl.max_r, std::fabs(radius));
+    if (!Finite(x) || !Finite(y)) continue;
     any = true;
-    min_x = std::min(min_x, r.x);
-    min_y = std::min(min_y, r.y);
-    max_x = std::max(max_x, r.x);
-    max_y = std::max(max_y, r.y);
-    pl.max_abs = std::max({pl.max_abs, std::fabs(r.x), std::fabs(r.y)});
+    min_x = std::min(min_x, x);
+    min_y = std::min(min_y, y);
+    max_x = std::max(max_x, x);
+    max_y = std::max(max_y, y);
+    pl.max_abs = std::max({pl.max_abs, std::fabs(x), std::fabs(y)});
   }
   // The grid reaches some way past the bodies, so that those walking out of
   // the crowd are not off it at once (a place off it gathers everything
@@ -517,24 +531,40 @@ void List_Remove(Lists& pl, int j, int e) {
 // The escaped rows placed where they stand now and their pairs gathered
 // again; false when a place fell off the grid (then every list is gathered
 // afresh).
-bool Refresh_Pair_Lists(const std::vector<GAME::Phys_Row>& rows, Lists& pl) {
+bool Refresh_Pair_Lists(const Cols& rows, Lists& pl) {
   const float far_x0 = pl.grid_x, far_y0 = pl.grid_y;
   const float far_x1 = pl.grid_x + pl.grid_size * static_cast<float>(pl.grid_w);
   const float far_y1 = pl.grid_y + pl.grid_size * static_cast<float>(pl.grid_h);
   for (int e : pl.escaped) {
-    const float x = rows[e].x, y = rows[e].y;
+    const float x = rows.x[e], y = rows.y[e];
     if (Finite(x) && Finite(y) && (x < far_x0 || x > far_x1 || y < far_y0 || y > far_y1))
       return false;
   }
   for (int e : pl.escaped) {
-    pl.ref_x[e] = rows[e].x;
-    pl.ref_y[e] = rows[e].y;
-    if (Finite(rows[e].x) && Finite(rows[e].y))
-      pl.max_abs = std::max({pl.max_abs, std::fabs(rows[e].x), std::fabs(rows[e].y)});
+    // Blank the sorted entry of a row placed for the first time since the
+    // sort (a position that is not a number fails every test).
+    constexpr float blank = std::numeric_limits<float>::quiet_NaN();
+    if (!pl.stale_slot[e]) {
+      pl.stale.push_back({blank, blank, pl.radius[e], pl.half_skin[e], pl.index[e], e});
+      pl.stale_slot[e] = static_cast<int>(pl.stale.size());
+      if (const int old_cell = pl.cell_of[e]; old_cell >= 0)
+        for (int q = pl.cell_start[old_cell]; q < pl.cell_start[old_cell + 1]; ++q)
+          if (pl.places[q].row == e) pl.places[q].x = blank;
+    }
+    const float x = rows.x[e], y = rows.y[e];
+    pl.ref_x[e] = x;
+    pl.ref_y[e] = y;
+    if (Finite(x) && Finite(y)) pl.max_abs = std::max({pl.max_abs, std::fabs(x), std::fabs(y)});
     Place_on_Grid(pl, e);
+    // A place that is not finite is nobody's candidate: left blank.
+    GAME::Phys_Place& entry = pl.stale[static_cast<size_t>(pl.stale_slot[e] - 1)];
+    entry.x = pl.cell_of[e] >= 0 ? x : blank;
+    entry.y = y;
     pl.mark[e] = 1;
   }
-  Sort_Places(pl);
+  // Each query tests every stale row; past a point a new sort is cheaper.
+  const size_t cells = static_cast<size_t>(pl.grid_w) * static_cast<size_t>(pl.grid_h);
+  if (pl.stale.size() > 48 + (cells + pl.cell_of.size()) / 256) Sort_Places(pl);
   pl.refreshes += pl.escaped.size();
   std::vector<int>& old = pl.old;
   for (int e : pl.escaped) {
@@ -568,49 +598,53 @@ bool Refresh_Pair_Lists(const std::vector<GAME::Phys_Row>& rows, Lists& pl) {
   return true;
 }
 
-// The touch test of Bodies_Touch, on the packed columns.
-inline bool Touch_At(const float* px, const float* py, const float* pr, int a, int b) {
-  const float touch = pr[a] + pr[b];
-  const float dx = px[a] - px[b], dy = py[a] - py[b];
+// The touch test of Bodies_Touch, on the packed x, y, radius of each row
+// (one cache line per candidate).
+inline bool Touch_At(const float* xyr, int a, int b) {
+  const float* p = xyr + 4 * static_cast<ptrdiff_t>(a);
+  const float* o = xyr + 4 * static_cast<ptrdiff_t>(b);
+  const float touch = p[2] + o[2];
+  const float dx = p[0] - o[0], dy = p[1] - o[1];
   return std::fabs(dx) < touch && std::fabs(dy) < touch && dx * dx + dy * dy < touch * touch;
 }
 
 // The same answer with every part evaluated, for scanning without a branch
 // to guess per candidate.
-inline bool Touch_Flat(const float* px, const float* py, const float* pr, int a, int b) {
-  const float touch = pr[a] + pr[b];
-  const float dx = px[a] - px[b], dy = py[a] - py[b];
+inline bool Touch_Flat(const float* xyr, int a, int b) {
+  const float* p = xyr + 4 * static_cast<ptrdiff_t>(a);
+  const float* o = xyr + 4 * static_cast<ptrdiff_t>(b);
+  const float touch = p[2] + o[2];
+  const float dx = p[0] - o[0], dy = p[1] - o[1];
   return (std::fabs(dx) < touch) & (std::fabs(dy) < touch) & (dx * dx + dy * dy < touch * touch);
 }
 
 // The first candidate in the list that touches row k, or count.
-inline int First_Touching(const float* px, const float* py, const float* pr, int k, const int* list,
-                          int count) {
+inline int First_Touching(const float* xyr, int k, const int* list, int count) {
   int q = 0;
   for (; q + 4 <= count; q += 4) {
-    const bool t0 = Touch_Flat(px, py, pr, k, list[q]);
-    const bool t1 = Touch_Flat(px, py, pr, k, list[q + 1]);
-    const bool t2 = Touch_Flat(px, py, pr, k, list[q + 2]);
-    const bool t3 = Touch_Flat(px, py, pr, k, list[q + 3]);
+    const bool t0 = Touch_Flat(xyr, k, list[q]);
+    const bool t1 = Touch_Flat(xyr, k, list[q + 1]);
+    const bool t2 = Touch_Flat(xyr, k, list[q + 2]);
+    const bool t3 = Touch_Flat(xyr, k, list[q + 3]);
     if (t0 | t1 | t2 | t3) return q + (t0 ? 0 : t1 ? 1 : t2 ? 2 : 3);
   }
   for (; q < count; ++q)
-    if (Touch_At(px, py, pr, k, list[q])) return q;
+    if (Touch_At(xyr, k, list[q])) return q;
   return count;
 }
 
 // The lists hold for this step only while every row holds the body, id and
 // radius they were gathered for.
-void Check_Pair_Lists(const std::vector<GAME::Phys_Row>& rows, const Body_List& bodies, Lists& pl,
-                      float skin) {
-  const size_t n = rows.size();
+void Check_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, float skin) {
+  const size_t n = static_cast<size_t>(rows.n);
   if (!pl.valid || pl.body.size() != n || pl.skin != skin) {
     pl.valid = false;
     return;
   }
   size_t listed = 0;
   for (size_t k = 0; k < n; ++k) {
-    if (pl.body[k] != bodies[k] || pl.index[k] != rows[k].index || pl.radius[k] != rows[k].radius) {
+    if (pl.body[k] != bodies[k] || pl.index[k] != rows.index[k] ||
+        pl.radius[k] != rows.radius[k]) {
       pl.valid = false;
       return;
     }
@@ -628,6 +662,88 @@ void Check_Pair_Lists(const std::vector<GAME::Phys_Row>& rows, const Body_List& 
   }
 }
 
+// ---- four rows at a time
+//
+// Each lane does exactly the float operations of the one-row code, in the
+// same order (SSE's add, multiply, divide and square root round as the
+// scalar ones do); where the rows take different branches, both sides are
+// worked out and the lane's own is picked with a mask.
+
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+inline __m128 Abs(__m128 v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff))); }
+inline __m128 Load(const std::vector<float>& v, int k) { return _mm_loadu_ps(v.data() + k); }
+inline __m128 Load_Mask(const std::vector<int32_t>& v, int k) {
+  return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + k)));
+}
+inline void Store(std::vector<float>& v, int k, __m128 a) { _mm_storeu_ps(v.data() + k, a); }
+inline void Store_Mask(std::vector<int32_t>& v, int k, __m128 a) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(v.data() + k), _mm_castps_si128(a));
+}
+inline float Largest_Lane(__m128 v) {
+  v = _mm_max_ps(v, _mm_movehl_ps(v, v));
+  v = _mm_max_ps(v, _mm_shuffle_ps(v, v, 1));
+  return _mm_cvtss_f32(v);
+}
+
+// Every pending position set to the row's position and the pair tests'
+// copy made; returns the largest magnitude of a finite position.
+float Start_Pending(Cols& c) {
+  const __m128 inf = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  __m128 largest = _mm_setzero_ps();
+  c.xyr.resize(4 * static_cast<size_t>(c.padded));
+  for (int k = 0; k < c.padded; k += 4) {
+    const __m128 x = Load(c.x, k), y = Load(c.y, k);
+    Store(c.x_after_col, k, x);
+    Store(c.y_after_col, k, y);
+    {
+      // Four rows of x, y, radius, 0: a transpose.
+      __m128 r = Load(c.radius, k), z = _mm_setzero_ps();
+      __m128 t0 = x, t1 = y, t2 = r, t3 = z;
+      _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+      float* out = c.xyr.data() + 4 * static_cast<ptrdiff_t>(k);
+      _mm_storeu_ps(out, t0);
+      _mm_storeu_ps(out + 4, t1);
+      _mm_storeu_ps(out + 8, t2);
+      _mm_storeu_ps(out + 12, t3);
+    }
+    const __m128 ax = Abs(x), ay = Abs(y);
+    const __m128 finite = _mm_and_ps(_mm_cmplt_ps(ax, inf), _mm_cmplt_ps(ay, inf));
+    largest = _mm_max_ps(largest, _mm_and_ps(finite, _mm_max_ps(ax, ay)));
+  }
+  return Largest_Lane(largest);
+}
+
+// The rows that strayed at least their half skin less the allowance from
+// their places (or are not finite), in ascending order.
+void Find_Escaped(const Cols& c, Lists& pl, float allowance) {
+  pl.escaped.clear();
+  const int n = c.n;
+  const __m128 allow = _mm_set1_ps(allowance);
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const __m128 a = Abs(_mm_sub_ps(Load(c.x, k), Load(pl.ref_x, k)));
+    const __m128 b = Abs(_mm_sub_ps(Load(c.y, k), Load(pl.ref_y, k)));
+    const __m128 d = Select(_mm_cmplt_ps(a, b), b, a);  // std::max(a, b)
+    const __m128 near = _mm_cmplt_ps(d, _mm_sub_ps(Load(pl.half_skin, k), allow));
+    int strays = ~_mm_movemask_ps(near) & 0xf;
+    while (strays) {
+      pl.escaped.push_back(k + std::countr_zero(static_cast<unsigned>(strays)));
+      strays &= strays - 1;
+    }
+  }
+  for (; k < n; ++k) {
+    const float d = std::max(std::fabs(c.x[k] - pl.ref_x[k]), std::fabs(c.y[k] - pl.ref_y[k]));
+    if (!(d < pl.half_skin[k] - allowance)) pl.escaped.push_back(k);  // NaN too
+  }
+}
+
+struct Row_Body {
+  float x, y, radius, mass;
+};
+inline Row_Body Body_At(const Cols& c, int k) { return {c.x[k], c.y[k], c.radius[k], c.mass[k]}; }
+
 // The unit-against-unit stage on packed rows: fills every row's pending
 // position (x_after_col, y_after_col). Rows must be distinct bodies with
 // finite radii, and the lists checked against them (Check_Pair_Lists).
@@ -637,90 +753,219 @@ void Check_Pair_Lists(const std::vector<GAME::Phys_Row>& rows, const Body_List& 
 // position ends as: its share from its lowest-placed touching neighbour
 // below it, if there is one (that neighbour's pass comes last); otherwise
 // its own sum over all its neighbours, highest position first.
-void Rows_Dynamic(std::vector<GAME::Phys_Row>& rows, const Body_List& bodies, Lists& pl,
-                  float skin) {
-  const int n = static_cast<int>(rows.size());
+void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin) {
+  const int n = c.n;
   if (n == 0) return;
-  pl.px.resize(static_cast<size_t>(n));
-  pl.py.resize(static_cast<size_t>(n));
-  pl.pr.resize(static_cast<size_t>(n));
-  float max_abs = 0;
-  for (int k = 0; k < n; ++k) {
-    GAME::Phys_Row& r = rows[k];
-    r.x_after_col = r.x;
-    r.y_after_col = r.y;
-    pl.px[k] = r.x;
-    pl.py[k] = r.y;
-    pl.pr[k] = r.radius;
-    if (Finite(r.x) && Finite(r.y)) max_abs = std::max({max_abs, std::fabs(r.x), std::fabs(r.y)});
-  }
-  const float* px = pl.px.data();
-  const float* py = pl.py.data();
-  const float* pr = pl.pr.data();
+  const float max_abs = Start_Pending(c);
+  const float* xyr = c.xyr.data();
 
   bool build = !pl.valid;
   if (!build) {
     // A few units in the last place of the largest value cover every
     // rounding in the tests.
     const float allowance = 1e-5f * (1.0f + std::max(max_abs, pl.max_abs) + pl.max_r + pl.max_h);
-    pl.escaped.clear();
-    for (int k = 0; k < n; ++k) {
-      const float d = std::max(std::fabs(px[k] - pl.ref_x[k]), std::fabs(py[k] - pl.ref_y[k]));
-      if (!(d < pl.half_skin[k] - allowance)) pl.escaped.push_back(k);  // NaN too
-    }
+    Find_Escaped(c, pl, allowance);
     // Past a quarter of the rows, gathering everything is cheaper.
     if (4 * pl.escaped.size() > static_cast<size_t>(n)) {
       build = true;
     } else if (!pl.escaped.empty()) {
       pl.mark.resize(static_cast<size_t>(n), 0);
-      build = !Refresh_Pair_Lists(rows, pl);
+      build = !Refresh_Pair_Lists(c, pl);
     }
   }
-  if (build) Build_Pair_Lists(rows, bodies, pl, skin);
+  if (build) Build_Pair_Lists(c, bodies, pl, skin);
 
   for (int k = 0; k < n; ++k) {
-    const int* list = pl.cand.data() + static_cast<ptrdiff_t>(k) * pl.cap;
     const int count = pl.count[k];
-    const int q = First_Touching(px, py, pr, k, list, count);
+    if (count == 0) continue;
+    const int* list = pl.cand.data() + static_cast<ptrdiff_t>(k) * pl.cap;
+    const int q = First_Touching(xyr, k, list, count);
     if (q == count) continue;
-    GAME::Phys_Row& out = rows[k];
+    const Row_Body self = Body_At(c, k);
     Pair_Push push;
     if (list[q] < k) {
-      Dynamic_Pair<false, true>(rows[list[q]], out, push);
-      if (push.has_x) out.x_after_col += push.b_dx;
-      if (push.has_y) out.y_after_col += push.b_dy;
+      Dynamic_Pair<false, true>(Body_At(c, list[q]), self, push);
+      if (push.has_x) c.x_after_col[k] += push.b_dx;
+      if (push.has_y) c.y_after_col[k] += push.b_dy;
       continue;
     }
     // No touching neighbour below it: its own sum, highest position first.
     for (int p = count - 1; p >= q; --p) {
-      if (!Touch_At(px, py, pr, k, list[p])) continue;
-      Dynamic_Pair<true, false>(out, rows[list[p]], push);
-      if (push.has_x) out.x_after_col += push.a_dx;
-      if (push.has_y) out.y_after_col += push.a_dy;
+      if (!Touch_At(xyr, k, list[p])) continue;
+      Dynamic_Pair<true, false>(self, Body_At(c, list[p]), push);
+      if (push.has_x) c.x_after_col[k] += push.a_dx;
+      if (push.has_y) c.y_after_col[k] += push.a_dy;
     }
   }
 }
 
-GAME::Phys_Row Row_of(const Physics_Object& b) {
-  GAME::Phys_Row r{};
-  r.x = b.x;
-  r.y = b.y;
-  r.x_velocity = b.x_velocity;
-  r.y_velocity = b.y_velocity;
-  r.radius = b.radius;
-  r.mass = b.mass;
-  r.x_after_col = b.x_after_col;
-  r.y_after_col = b.y_after_col;
-  r.rigid_body_type = b.rigid_body_type;
+inline int32_t Lane_Flag(bool b) { return b ? -1 : 0; }
+
+// Room for n rows and the rows at rest that round them up to a multiple of
+// four. Load_Row fills every field of the real rows.
+void Size_Columns(Cols& c, int n, bool keep_aliens = false) {
+  c.n = n;
+  c.padded = (n + 3) & ~3;
+  const size_t real = static_cast<size_t>(n), p = static_cast<size_t>(c.padded);
+  auto rest = [&](auto& v) {
+    v.resize(p);
+    std::fill(v.begin() + static_cast<ptrdiff_t>(real), v.end(), 0);
+  };
+  for (std::vector<float>* v :
+       {&c.x, &c.y, &c.x_velocity, &c.y_velocity, &c.radius, &c.mass, &c.move_Point_x,
+        &c.move_Point_y, &c.speed, &c.x_after_col, &c.y_after_col})
+    rest(*v);
+  rest(c.index);
+  for (std::vector<int32_t>* v : {&c.dynamic_body, &c.moving, &c.moving_to_Point}) rest(*v);
+  if (!keep_aliens) c.alien_count.assign(p, 0);
+}
+
+void Load_Row(Cols& c, int k, const Physics_Object& b) {
+  c.x[k] = b.x;
+  c.y[k] = b.y;
+  c.x_velocity[k] = b.x_velocity;
+  c.y_velocity[k] = b.y_velocity;
+  c.radius[k] = b.radius;
+  c.mass[k] = b.mass;
+  c.x_after_col[k] = b.x_after_col;
+  c.y_after_col[k] = b.y_after_col;
+  c.dynamic_body[k] = Lane_Flag(b.rigid_body_type == dynamic);
   if (const VARS* v = b.vars) {
-    r.index = v->index;
-    r.move_Point_x = v->move_Point_x;
-    r.move_Point_y = v->move_Point_y;
-    r.speed = v->speed;
-    r.moving = v->moving;
-    r.moving_to_Point = v->moving_to_Point;
+    c.index[k] = v->index;
+    c.move_Point_x[k] = v->move_Point_x;
+    c.move_Point_y[k] = v->move_Point_y;
+    c.speed[k] = v->speed;
+    c.moving[k] = Lane_Flag(v->moving);
+    c.moving_to_Point[k] = Lane_Flag(v->moving_to_Point);
+  } else {
+    c.index[k] = 0;
+    c.move_Point_x[k] = c.move_Point_y[k] = c.speed[k] = 0;
+    c.moving[k] = c.moving_to_Point[k] = 0;
   }
-  return r;
+}
+
+struct Walk_Settings {
+  bool exact_inverse = true;  // divide by the pass count as a multiply
+  float inverse = 0, iterations = 1, width = 0, height = 0;
+};
+
+// One pass's work on every row but the unit pairs: with `commit`, stage 5
+// of the last pass (pending position, arrival); with `walk`, stages 1 and 2
+// (walking, the map edges). Every row reads and writes its own lanes alone.
+template <bool commit, bool walk>
+void Rows_Own_Stages(Cols& c, const Walk_Settings& w) {
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  const __m128 tenth = _mm_set1_ps(0.1f), ratio_step = _mm_set1_ps(0.02f);
+  const __m128 arrived_sqr = _mm_set1_ps(0.01f);
+  const __m128 inverse = _mm_set1_ps(w.inverse), iterations = _mm_set1_ps(w.iterations);
+  const __m128 width = _mm_set1_ps(w.width), height = _mm_set1_ps(w.height);
+  auto per_pass = [&](__m128 v) {
+    return w.exact_inverse ? _mm_mul_ps(v, inverse) : _mm_div_ps(v, iterations);
+  };
+  for (int k = 0; k < c.padded; k += 4) {
+    __m128 x = Load(c.x, k), y = Load(c.y, k);
+    __m128 vx = Load(c.x_velocity, k), vy = Load(c.y_velocity, k);
+    __m128 moving = Load_Mask(c.moving, k), to_point = Load_Mask(c.moving_to_Point, k);
+    const __m128 mpx = Load(c.move_Point_x, k), mpy = Load(c.move_Point_y, k);
+    if constexpr (commit) {
+      x = Load(c.x_after_col, k);
+      y = Load(c.y_after_col, k);
+      const __m128 dx = _mm_sub_ps(x, mpx), dy = _mm_sub_ps(y, mpy);
+      const __m128 arrived = _mm_and_ps(
+          to_point, _mm_cmple_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), arrived_sqr));
+      to_point = _mm_andnot_ps(arrived, to_point);
+      moving = _mm_andnot_ps(arrived, moving);
+      vx = _mm_and_ps(moving, vx);
+      vy = _mm_and_ps(moving, vy);
+    }
+    if constexpr (walk) {
+      const __m128 active = _mm_and_ps(Load_Mask(c.dynamic_body, k), moving);
+      if (_mm_movemask_ps(active)) {
+        const __m128 to_pt = _mm_and_ps(active, to_point);
+        const __m128 in_dir = _mm_andnot_ps(to_point, active);
+        // Walking in a direction: the signed velocity.
+        const __m128 dir_x = _mm_add_ps(x, per_pass(vx)), dir_y = _mm_add_ps(y, per_pass(vy));
+        __m128 px = x, py = y, pvx = vx, pvy = vy;
+        if (_mm_movemask_ps(to_pt)) {
+          // Walking to a point: two non-negative speeds, then toward it.
+          __m128 dist_x = Abs(_mm_sub_ps(x, mpx));
+          dist_x = _mm_andnot_ps(_mm_cmple_ps(dist_x, tenth), dist_x);
+          __m128 dist_y = Abs(_mm_sub_ps(y, mpy));
+          dist_y = _mm_andnot_ps(_mm_cmple_ps(dist_y, tenth), dist_y);
+          const __m128 zero_x = _mm_cmpeq_ps(dist_x, zero), zero_y = _mm_cmpeq_ps(dist_y, zero);
+          const __m128 speed = Load(c.speed, k);
+          // On an axis (or at the point): full speed along y when only x is
+          // done, else along x.
+          const __m128 axis = _mm_or_ps(zero_x, zero_y);
+          const __m128 axis_vx = _mm_and_ps(zero_y, speed), axis_vy = _mm_andnot_ps(zero_y, speed);
+          const __m128 coef = _mm_div_ps(dist_x, dist_y);
+          const __m128 resplit = _mm_or_ps(
+              _mm_cmpeq_ps(vy, zero),
+              _mm_cmpge_ps(_mm_sub_ps(coef, _mm_div_ps(vx, vy)), ratio_step));
+          pvx = Select(axis, axis_vx, vx);
+          pvy = Select(axis, axis_vy, vy);
+          const __m128 split = _mm_andnot_ps(axis, _mm_and_ps(to_pt, resplit));
+          if (_mm_movemask_ps(split)) {
+            const __m128 split_vx = _mm_div_ps(
+                speed, _mm_sqrt_ps(_mm_add_ps(_mm_div_ps(one, _mm_mul_ps(coef, coef)), one)));
+            const __m128 split_vy = _mm_div_ps(split_vx, coef);
+            pvx = Select(split, split_vx, pvx);
+            pvy = Select(split, split_vy, pvy);
+          }
+          const __m128 step_x = per_pass(pvx), step_y = per_pass(pvy);
+          // Subtracted, not added negated: the two differ in the sign of a
+          // step that is not a number.
+          px = Select(_mm_cmpgt_ps(mpx, x), _mm_add_ps(x, step_x), _mm_sub_ps(x, step_x));
+          py = Select(_mm_cmpgt_ps(mpy, y), _mm_add_ps(y, step_y), _mm_sub_ps(y, step_y));
+        }
+        x = Select(to_pt, px, Select(in_dir, dir_x, x));
+        y = Select(to_pt, py, Select(in_dir, dir_y, y));
+        vx = Select(to_pt, pvx, vx);
+        vy = Select(to_pt, pvy, vy);
+      }
+      // The map edges, x first, each side in turn.
+      const __m128 r = Load(c.radius, k);
+      x = Select(_mm_cmplt_ps(_mm_sub_ps(x, r), zero), r, x);
+      x = Select(_mm_cmpgt_ps(_mm_add_ps(x, r), width), _mm_sub_ps(width, r), x);
+      y = Select(_mm_cmplt_ps(_mm_sub_ps(y, r), zero), r, y);
+      y = Select(_mm_cmpgt_ps(_mm_add_ps(y, r), height), _mm_sub_ps(height, r), y);
+    }
+    Store(c.x, k, x);
+    Store(c.y, k, y);
+    Store(c.x_velocity, k, vx);
+    Store(c.y_velocity, k, vy);
+    Store_Mask(c.moving, k, moving);
+    Store_Mask(c.moving_to_Point, k, to_point);
+  }
+}
+
+// Stage 3 on the rows listed as aliens (once per listing).
+void Rows_Solids(Cols& c, const Body_List& solids, const Solid_Cells& sc, float tolerance) {
+  if (!sc.any) return;
+  const __m128 min_x = _mm_set1_ps(sc.min_x), max_x = _mm_set1_ps(sc.max_x);
+  const __m128 min_y = _mm_set1_ps(sc.min_y), max_y = _mm_set1_ps(sc.max_y);
+  for (int k = 0; k < c.padded; k += 4) {
+    int aliens = _mm_movemask_ps(_mm_castsi128_ps(
+        _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.alien_count.data() + k)),
+                        _mm_setzero_si128())));
+    if (!aliens) continue;
+    if (!sc.literal) {
+      // Outside every touch box (or not finite) no building can move it.
+      const __m128 x = Load(c.x, k), y = Load(c.y, k);
+      const __m128 inside =
+          _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(x, min_x), _mm_cmplt_ps(x, max_x)),
+                     _mm_and_ps(_mm_cmpgt_ps(y, min_y), _mm_cmplt_ps(y, max_y)));
+      aliens &= _mm_movemask_ps(inside);
+    }
+    while (aliens) {
+      const int i = k + std::countr_zero(static_cast<unsigned>(aliens));
+      aliens &= aliens - 1;
+      Row_Body u = Body_At(c, i);
+      for (int n = c.alien_count[i]; n > 0; --n) Push_Out_of_Solids(u, solids, sc, tolerance);
+      c.x[i] = u.x;
+      c.y[i] = u.y;
+    }
+  }
 }
 
 }  // namespace
@@ -767,143 +1012,108 @@ void GAME::PHYS_Dynamic_Collisions() {
     return;
   }
 
-  phys_rows.resize(static_cast<size_t>(n));
-  for (int k = 0; k < n; ++k) phys_rows[k] = Row_of(*list[k]);
+  // The columns are the step's: it checks its lists afresh next time.
+  phys_cols.checked = false;
+  Size_Columns(phys_cols, n);
+  for (int k = 0; k < n; ++k) Load_Row(phys_cols, k, *list[k]);
   // Run on its own, the stage still keeps its lists: every row is checked
   // against where its pairs were gathered.
-  Check_Pair_Lists(phys_rows, list, phys_pairs, phys_pair_skin);
-  Rows_Dynamic(phys_rows, list, phys_pairs, phys_pair_skin);
+  Check_Pair_Lists(phys_cols, list, phys_pairs, phys_pair_skin);
+  Rows_Dynamic(phys_cols, list, phys_pairs, phys_pair_skin);
   for (int k = 0; k < n; ++k) {
-    list[k]->x_after_col = phys_rows[k].x_after_col;
-    list[k]->y_after_col = phys_rows[k].y_after_col;
+    list[k]->x_after_col = phys_cols.x_after_col[k];
+    list[k]->y_after_col = phys_cols.y_after_col[k];
   }
 }
 
 bool GAME::PHYS_Packed_Step() {
   Body_List& list = all_ground_Units_DATA;
   const int n = static_cast<int>(list.size());
-  const uint64_t stamp = Next_Query_Stamp();
-  phys_rows.resize(static_cast<size_t>(n));
-  for (int k = 0; k < n; ++k) {
-    Physics_Object* b = list[k];
-    if (!b->vars || b->vars->query_mark == stamp || !Finite(b->radius)) return false;
-    b->vars->query_mark = stamp;
-    b->vars->phys_slot = k;
-    phys_rows[k] = Row_of(*b);
+  Cols& c = phys_cols;
+  // The same lists of the same units as last time were found regular then
+  // and give the same alien rows.
+  const bool same = c.checked && list == c.ground && ground_Units_DATA_2 == c.aliens &&
+                    solids_DATA_1 == c.solids;
+  Size_Columns(c, n, same);
+  if (same) {
+    for (int k = 0; k < n; ++k) {
+      Physics_Object* b = list[k];
+      if (b->vars != c.units[k] || !Finite(b->radius)) {
+        c.checked = false;
+        return false;
+      }
+      Load_Row(c, k, *b);
+    }
+  } else {
+    c.checked = false;
+    const uint64_t stamp = Next_Query_Stamp();
+    for (int k = 0; k < n; ++k) {
+      Physics_Object* b = list[k];
+      if (!b->vars || b->vars->query_mark == stamp || !Finite(b->radius)) return false;
+      b->vars->query_mark = stamp;
+      b->vars->phys_slot = k;
+      Load_Row(c, k, *b);
+    }
+    auto slot_of = [&](Physics_Object* b) {
+      if (!b->vars || b->vars->query_mark != stamp) return -1;
+      int k = b->vars->phys_slot;
+      return list[k] == b ? k : -1;
+    };
+    // An alien outside the ground list, or a building that is also a ground
+    // unit, would make the rows and the bodies part ways. An alien listed
+    // twice is pushed out twice.
+    for (Physics_Object* a : ground_Units_DATA_2) {
+      int k = slot_of(a);
+      if (k < 0) return false;
+      ++c.alien_count[k];
+    }
+    for (Physics_Object* s : solids_DATA_1)
+      if (slot_of(s) >= 0) return false;
+    c.checked = true;
+    c.ground = list;
+    c.aliens = ground_Units_DATA_2;
+    c.solids = solids_DATA_1;
+    c.units.resize(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) c.units[k] = list[k]->vars;
   }
-  auto slot_of = [&](Physics_Object* b) {
-    if (!b->vars || b->vars->query_mark != stamp) return -1;
-    int k = b->vars->phys_slot;
-    return list[k] == b ? k : -1;
-  };
-  // An alien outside the ground list, or a building that is also a ground
-  // unit, would make the rows and the bodies part ways. An alien listed
-  // twice is pushed out twice.
-  phys_alien_count.assign(static_cast<size_t>(n), 0);
-  for (Physics_Object* a : ground_Units_DATA_2) {
-    int k = slot_of(a);
-    if (k < 0) return false;
-    ++phys_alien_count[k];
-  }
-  for (Physics_Object* s : solids_DATA_1)
-    if (slot_of(s) >= 0) return false;
 
   // Bodies moved between steps are caught by the check on every pass.
-  Check_Pair_Lists(phys_rows, list, phys_pairs, phys_pair_skin);
+  Check_Pair_Lists(c, list, phys_pairs, phys_pair_skin);
   const Solid_Cells sc = Build_Solid_Cells(solids_DATA_1, Largest_Radius(ground_Units_DATA_2),
                                            solid_cell_start, solid_cell_items);
+  Walk_Settings w;
   const int whole_iterations = std::max(physics_iterations, 1);
-  const float iterations = static_cast<float>(whole_iterations);
+  w.iterations = static_cast<float>(whole_iterations);
   // Dividing by a power of two and multiplying by its inverse round the
   // same exact value, so they give the same float.
-  const bool exact_inverse = (whole_iterations & (whole_iterations - 1)) == 0;
-  const float inverse = 1.0f / iterations;
-  auto per_pass = [&](float v) { return exact_inverse ? v * inverse : v / iterations; };
-  auto commit = [](Phys_Row& b) {
-    b.x = b.x_after_col;
-    b.y = b.y_after_col;
-    if (b.moving_to_Point) {
-      const float dx = b.x - b.move_Point_x, dy = b.y - b.move_Point_y;
-      if (dx * dx + dy * dy <= 0.01f) {
-        b.moving_to_Point = false;
-        b.moving = false;
-      }
-    }
-    if (!b.moving) {
-      b.x_velocity = 0;
-      b.y_velocity = 0;
-    }
-  };
+  w.exact_inverse = (whole_iterations & (whole_iterations - 1)) == 0;
+  w.inverse = 1.0f / w.iterations;
+  w.width = map_Width_world;
+  w.height = map_Height_world;
 
   for (int pass = 0; pass <= physics_iterations; ++pass) {
     // Every stage but the unit pairs reads and writes the body's own row
     // alone (the buildings stay put), so the commit of the last pass and the
-    // walking, edges and buildings of this one run body by body.
-    for (int i = n - 1; i >= 0; --i) {
-      Phys_Row& b = phys_rows[i];
-      // Stage 5 of the last pass: commit and arrival.
-      if (pass > 0) commit(b);
-      // Stage 1: walking.
-      if (b.rigid_body_type == dynamic && b.moving) {
-        if (!b.moving_to_Point) {
-          b.x += per_pass(b.x_velocity);
-          b.y += per_pass(b.y_velocity);
-        } else {
-          // Selects rather than branches where the bodies disagree at random;
-          // x - v and x + (-v) are the same float.
-          float dist_x = std::fabs(b.x - b.move_Point_x);
-          dist_x = dist_x <= 0.1f ? 0.0f : dist_x;
-          float dist_y = std::fabs(b.y - b.move_Point_y);
-          dist_y = dist_y <= 0.1f ? 0.0f : dist_y;
-          if (dist_x == 0) {
-            b.x_velocity = 0;
-            b.y_velocity = b.speed;
-            if (dist_y == 0) {
-              b.y_velocity = 0;
-              b.x_velocity = b.speed;
-            }
-          } else if (dist_y == 0) {
-            b.y_velocity = 0;
-            b.x_velocity = b.speed;
-          } else {
-            const float coef = dist_x / dist_y;
-            if (b.y_velocity == 0 || coef - b.x_velocity / b.y_velocity >= 0.02f) {
-              b.x_velocity = b.speed / std::sqrt(1.0f / (coef * coef) + 1.0f);
-              b.y_velocity = b.x_velocity / coef;
-            }
-          }
-          const float step_x = per_pass(b.x_velocity), step_y = per_pass(b.y_velocity);
-          b.x += b.move_Point_x > b.x ? step_x : -step_x;
-          b.y += b.move_Point_y > b.y ? step_y : -step_y;
-        }
-      }
-      // Stage 2: the map edges.
-      const float r = b.radius;
-      if (b.x - r < 0) b.x = r;
-      if (b.x + r > map_Width_world) b.x = map_Width_world - r;
-      if (b.y - r < 0) b.y = r;
-      if (b.y + r > map_Height_world) b.y = map_Height_world - r;
-      // Stage 3: aliens out of the humans' buildings.
-      for (int c = phys_alien_count[i]; c > 0; --c)
-        Push_Out_of_Solids(b, solids_DATA_1, sc, push_out_tolerance);
-    }
-    // Stage 4: units apart.
-    Rows_Dynamic(phys_rows, list, phys_pairs, phys_pair_skin);
+    // walking, edges and buildings of this one run row by row.
+    if (pass > 0)
+      Rows_Own_Stages<true, true>(c, w);
+    else
+      Rows_Own_Stages<false, true>(c, w);
+    Rows_Solids(c, solids_DATA_1, sc, push_out_tolerance);
+    Rows_Dynamic(c, list, phys_pairs, phys_pair_skin);
   }
-  if (physics_iterations >= 0)
-    for (int i = n - 1; i >= 0; --i) commit(phys_rows[i]);
+  if (physics_iterations >= 0) Rows_Own_Stages<true, false>(c, w);
 
   for (int k = 0; k < n; ++k) {
     Physics_Object& b = *list[k];
-    const Phys_Row& r = phys_rows[k];
-    b.x = r.x;
-    b.y = r.y;
-    b.x_velocity = r.x_velocity;
-    b.y_velocity = r.y_velocity;
-    b.x_after_col = r.x_after_col;
-    b.y_after_col = r.y_after_col;
-    b.vars->moving = r.moving;
-    b.vars->moving_to_Point = r.moving_to_Point;
+    b.x = c.x[k];
+    b.y = c.y[k];
+    b.x_velocity = c.x_velocity[k];
+    b.y_velocity = c.y_velocity[k];
+    b.x_after_col = c.x_after_col[k];
+    b.y_after_col = c.y_after_col[k];
+    b.vars->moving = c.moving[k] != 0;
+    b.vars->moving_to_Point = c.moving_to_Point[k] != 0;
   }
   return true;
 }

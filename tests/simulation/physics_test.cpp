@@ -292,6 +292,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Oracle_Case{"one unit", 40, Opt(1, 0, 0, 1), 20},
         Oracle_Case{"pair in a tiny box", 40, Opt(2, 0.6f, 0, 2), 20},
+        // Counts that leave a part-filled group of four.
+        Oracle_Case{"three in a tiny box", 40, Opt(3, 0.8f, 1, 15), 20},
+        Oracle_Case{"seven in a small box", 40, Opt(7, 1.5f, 2, 16), 20},
         Oracle_Case{"crowd, no buildings", 80, Opt(300, 6, 0, 3), 12},
         Oracle_Case{"crowd among walls", 80, Opt(300, 8, 60, 4), 12},
         Oracle_Case{"crowd only to points", 80, Opt(400, 10, 40, 5, true, false), 8},
@@ -366,6 +369,75 @@ void Crowd(GAME& g) {
   sim_scene::Random_Scene(g, Opt(300, 8, 40, 43));
 }
 
+// Walkers on every turn of the walking arithmetic, side by side so that rows
+// taking different turns share the same group of four: points on an axis or
+// at the snap distance, points reached at once, the ratio test either side
+// of and exactly on its threshold, bodies over the map edges, a body that is
+// not dynamic, and values that are not finite.
+void Walking_Turns(GAME& g) {
+  sim_scene::Square_Map(g, 40);  // 20 x 20 world units
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Walker {
+    float x, y, px, py, vx, vy, speed;
+    bool to_point, moving;
+  };
+  const Walker walkers[] = {
+      {5, 5, 9, 5, 0, 0, 0.1f, true, true},            // along x
+      {5, 6, 5, 9, 0, 0, 0.1f, true, true},            // along y
+      {5, 7, 5.1f, 9, 0, 0, 0.1f, true, true},         // x at the snap distance
+      {6, 6, 6.05f, 6.08f, 0, 0, 0.1f, true, true},    // both axes within a tenth
+      {7, 7, 7, 7, 0.1f, 0.1f, 0.1f, true, true},      // at its point already
+      {8, 8, 9, 9.5f, 0.1f, 0.05f, 0.1f, true, true},  // ratio above the need: kept
+      {8, 9, 9, 9.5f, 0.05f, 0.1f, 0.1f, true, true},  // below: split again
+      {9, 9, 12, 11, 0.07f, 0, 0.1f, true, true},      // no y speed yet
+      {9.9f, 9.6f, 10.25f, 10.25f, 0, 0, 0.2f, true, true},  // into the wall
+      {0.1f, 10, -3, 10, 0, 0, 0.1f, true, true},            // out over the left edge
+      {19.9f, 19.95f, 25, 25, 0, 0, 0.3f, true, true},       // out over the far corner
+      {10, 0, 0, 0, 0.03f, -0.2f, 0.1f, false, true},        // out over the bottom
+      {13, 13, 15, 15, 0, 0, 0.1f, true, false},             // a point, not walking
+      {nan, 4, 6, 6, 0, 0, 0.1f, true, true},
+      {4, inf, 6, 6, 0, 0, 0.1f, true, true},
+      {3, 3, nan, 6, 0, 0, 0.1f, true, true},
+      {3, 4, 6, inf, 0, 0, 0.1f, true, true},
+      {12, 3, 0, 0, nan, 0.1f, 0.1f, false, true},
+      {12, 4, 0, 0, inf, -inf, 0.1f, false, true},
+      {14, 5, 17, 8, 0, 0, inf, true, true},
+      {14, 6, 17, 8, 0, 0, nan, true, true},
+  };
+  Building(g, 20, 20, 0.25f, humans_Team);  // centre (10.25, 10.25)
+  auto add = [&](const Walker& w) {
+    Physics_Object* b = Unit(g, w.x, w.y, 0.25f, 20, aliens_Team);
+    b->vars->move_Point_x = w.px;
+    b->vars->move_Point_y = w.py;
+    b->x_velocity = w.vx;
+    b->y_velocity = w.vy;
+    b->vars->speed = w.speed;
+    b->vars->moving = w.moving;
+    b->vars->moving_to_Point = w.to_point;
+    return b;
+  };
+  for (const Walker& w : walkers) add(w);
+  // Velocities whose ratio puts the needed one exactly on the 0.02 threshold
+  // in the first pass, and one step either side of it (a needed ratio near
+  // 0.03, where the difference can land on 0.02 exactly).
+  Walker on{11, 5, 11.15f, 10, 0, 1, 0.1f, true, true};
+  const float coef = std::fabs(on.x - on.px) / std::fabs(on.y - on.py);
+  on.vx = (coef - 0.02f) * on.vy;
+  for (int i = 0; i < 200 && coef - on.vx / on.vy != 0.02f; ++i)
+    on.vx = std::nextafter(on.vx, coef - on.vx / on.vy < 0.02f ? 0.0f : 1.0f);
+  ASSERT_EQ(coef - on.vx / on.vy, 0.02f) << "no velocity on the threshold";
+  for (float vx : {std::nextafter(on.vx, 0.0f), on.vx, std::nextafter(on.vx, 1.0f)}) {
+    on.vx = vx;
+    add(on);
+    on.y += 1;
+    on.py += 1;
+  }
+  // Not dynamic: it neither walks nor keeps clear of the edges' walking.
+  Physics_Object* still = add({15, 15, 0, 0, 0.1f, 0.1f, 0.1f, false, true});
+  still->rigid_body_type = solid;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scenes, Physics_Oracle_Changes,
     ::testing::Values(Odd_Case{"dense pile among scattered walkers", Pile_and_Scattered, nullptr,
@@ -433,7 +505,43 @@ INSTANTIATE_TEST_SUITE_P(
                                  Crowd(g);
                                  g.solids_DATA_1[3]->x = std::numeric_limits<float>::quiet_NaN();
                                },
-                               nullptr, 6}),
+                               nullptr, 6},
+                      Odd_Case{"walkers on every turn of the walking", Walking_Turns, nullptr, 40},
+                      // The lists change in ways that keep their lengths: an alien
+                      // turns human, two units swap places in the list, a wall falls.
+                      Odd_Case{"lists change but keep their lengths", Crowd,
+                               [](GAME& g, int t) {
+                                 Body_List& l = g.all_ground_Units_DATA;
+                                 if (t % 3 == 1) {
+                                   g.ground_Units_DATA_1.push_back(g.ground_Units_DATA_2.back());
+                                   g.ground_Units_DATA_2.pop_back();
+                                 } else if (t % 3 == 2) {
+                                   std::swap(l[3], l[l.size() - 2]);
+                                   g.solids_DATA_1.erase(g.solids_DATA_1.begin() + t % 7);
+                                 }
+                               },
+                               12},
+                      // The unit stage run on its own between steps uses the step's
+                      // columns.
+                      Odd_Case{"unit stage run on its own between steps", Crowd,
+                               [](GAME& g, int) { g.PHYS_Dynamic_Collisions(); }, 6},
+                      // The same walkers among a crowd, with six passes a step.
+                      Odd_Case{"walking turns in a crowd, six passes",
+                               [](GAME& g) {
+                                 Walking_Turns(g);
+                                 sim_scene::Random_Scene(g, Opt(150, 6, 0, 44));
+                                 g.physics_iterations = 5;
+                               },
+                               nullptr, 20},
+                      // A radius that is not finite sends the step to the plain loops;
+                      // the walkers must come out the same.
+                      Odd_Case{"walking turns with a body of no finite size",
+                               [](GAME& g) {
+                                 Walking_Turns(g);
+                                 g.all_ground_Units_DATA[2]->radius =
+                                     std::numeric_limits<float>::infinity();
+                               },
+                               nullptr, 10}),
     [](const ::testing::TestParamInfo<Odd_Case>& info) {
       std::string s = info.param.name;
       for (char& ch : s)
@@ -526,8 +634,9 @@ TEST_P(Physics_Broad_Phase, KeptPairsMatchThePlainLoops) {
     EXPECT_TRUE(pl.loose) << c.name;
     EXPECT_EQ(pl.builds, 2u) << c.name << ": " << pl.refreshes << " refreshes";
   }
-  if (c.builds == Broad_Phase_Case::rebuilt)
+  if (c.builds == Broad_Phase_Case::rebuilt) {
     EXPECT_GT(pl.builds, 1u) << c.name << ": " << pl.refreshes << " refreshes";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Physics_Broad_Phase,
