@@ -14,6 +14,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "engine/shapes.h"
 
@@ -317,13 +320,66 @@ inline uint32_t Over(uint32_t s, uint32_t d) {
   return s + (rb | ga);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels at a time where the processor has AVX2 (the same sums as
+// Over, lane for lane); the night's cover blends most of the screen every
+// frame. Each returns how many pixels it did.
+__attribute__((target("avx2"))) int Over_Row_8(const uint32_t* from, uint32_t* to, int n) {
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(255),
+                half = _mm256_set1_epi16(128);
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k));
+    __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + k));
+    __m256i inv = _mm256_sub_epi32(full, _mm256_srli_epi32(src, 24));
+    inv = _mm256_or_si256(inv, _mm256_slli_epi32(inv, 16));
+    __m256i lo =
+        _mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_unpacklo_epi32(inv, inv));
+    __m256i hi =
+        _mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_unpackhi_epi32(inv, inv));
+    lo = _mm256_add_epi16(lo, half);
+    hi = _mm256_add_epi16(hi, half);
+    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k),
+                        _mm256_add_epi8(src, _mm256_packus_epi16(lo, hi)));
+  }
+  return k;
+}
+__attribute__((target("avx2"))) int Over_One_8(uint32_t colour, uint32_t* to, int n) {
+  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128);
+  const __m256i src = _mm256_set1_epi32(static_cast<int>(colour));
+  const __m256i inv = _mm256_set1_epi16(static_cast<short>(255 - (colour >> 24)));
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + k));
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), inv), half);
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), inv), half);
+    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k),
+                        _mm256_add_epi8(src, _mm256_packus_epi16(lo, hi)));
+  }
+  return k;
+}
+// Asked once; the features must be read in before the first question, as
+// this may run before the runtime's own constructors.
+const bool has_avx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#define BRUMVALE_WIDE_BLEND 1
+#endif
+
 // `n` source pixels over as many destination pixels.
 inline void Over_Row(const uint32_t* from, uint32_t* to, int n) {
   int k = 0;
+#ifdef BRUMVALE_WIDE_BLEND
+  if (has_avx2 && n >= 8) k = Over_Row_8(from, to, n);
+#endif
 #ifdef __SSE2__
   // Four pixels at a time in 16-bit lanes: the same sums as Over.
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255),
-                half = _mm_set1_epi16(128);
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255), half = _mm_set1_epi16(128);
   for (; k + 4 <= n; k += 4) {
     __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
     __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + k));
@@ -345,6 +401,9 @@ inline void Over_Row(const uint32_t* from, uint32_t* to, int n) {
 // One colour over `n` destination pixels.
 inline void Over_One(uint32_t colour, uint32_t* to, int n) {
   int k = 0;
+#ifdef BRUMVALE_WIDE_BLEND
+  if (has_avx2 && n >= 8) k = Over_One_8(colour, to, n);
+#endif
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
   const __m128i src = _mm_set1_epi32(static_cast<int>(colour));
@@ -539,7 +598,10 @@ void Rasterise_Triangles(const SDL_Vertex* verts, size_t count, int w, int h,
       const SDL_FPoint& a = v[e]->position;
       const SDL_FPoint& b = v[(e + 1) % 3]->position;
       float dy = b.y - a.y;
-      edges[e] = {a.x, a.y, dy != 0 ? (b.x - a.x) / dy : 0, dy < 0 ? -1 : dy > 0 ? 1 : 0,
+      edges[e] = {a.x, a.y, dy != 0 ? (b.x - a.x) / dy : 0,
+                  dy < 0   ? -1
+                  : dy > 0 ? 1
+                           : 0,
                   b.x - a.x > 0};
     }
 #ifdef __SSE2__
@@ -586,14 +648,15 @@ void Rasterise_Triangles(const SDL_Vertex* verts, size_t count, int w, int h,
         continue;
       }
       float fx0 = rx0 + 0.5f - x0;
-      __m128 col = _mm_set_ps(c[0][3] + dcx[3] * fx0 + dcy[3] * fy, c[0][2] + dcx[2] * fx0 + dcy[2] * fy,
-                              c[0][1] + dcx[1] * fx0 + dcy[1] * fy, c[0][0] + dcx[0] * fx0 + dcy[0] * fy);
+      __m128 col =
+          _mm_set_ps(c[0][3] + dcx[3] * fx0 + dcy[3] * fy, c[0][2] + dcx[2] * fx0 + dcy[2] * fy,
+                     c[0][1] + dcx[1] * fx0 + dcy[1] * fy, c[0][0] + dcx[0] * fx0 + dcy[0] * fy);
       for (int x = rx0; x <= rx1; ++x, col = _mm_add_ps(col, step_x)) {
         __m128 cc = _mm_min_ps(_mm_max_ps(col, zero), one);
         __m128 a = _mm_shuffle_ps(cc, cc, _MM_SHUFFLE(3, 3, 3, 3));
         __m128 src = _mm_mul_ps(_mm_or_ps(_mm_and_ps(cc, rgb_mask), one_a), a);
-        _mm_storeu_ps(px + x * 4, _mm_add_ps(src, _mm_mul_ps(_mm_loadu_ps(px + x * 4),
-                                                             _mm_sub_ps(one, a))));
+        _mm_storeu_ps(px + x * 4,
+                      _mm_add_ps(src, _mm_mul_ps(_mm_loadu_ps(px + x * 4), _mm_sub_ps(one, a))));
       }
 #else
       for (int x = rx0; x <= rx1; ++x) {

@@ -42,7 +42,8 @@ std::vector<Uint8> Sdl_Reference(const std::vector<SDL_Vertex>& v, int w, int h)
   for (size_t i = 0; i < px.size(); i += 4) {
     Uint8 a = px[i + 3];
     if (a == 0 || a == 255) continue;
-    for (size_t k = 0; k < 3; ++k) px[i + k] = static_cast<Uint8>(std::min(255, px[i + k] * 255 / a));
+    for (size_t k = 0; k < 3; ++k)
+      px[i + k] = static_cast<Uint8>(std::min(255, px[i + k] * 255 / a));
   }
   return px;
 }
@@ -92,10 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         Triangle_Case{"clockwise", {V(2, 2, green), V(6, 17, green), V(20, 4, green)}},
         Triangle_Case{"gradient", {V(1, 1, red), V(23, 2, green), V(10, 19, blue)}},
         // Corners between pixels land where SDL would put them.
-        Triangle_Case{"fractional",
-                      {V(2.7f, 1.6f, red), V(21.9f, 3.5f, red), V(5.2f, 18.8f, red),
-                       V(0.4f, 9.9f, half_white), V(23.8f, 10.2f, half_white),
-                       V(12.5f, 19.95f, half_white)}},
+        Triangle_Case{
+            "fractional",
+            {V(2.7f, 1.6f, red), V(21.9f, 3.5f, red), V(5.2f, 18.8f, red),
+             V(0.4f, 9.9f, half_white), V(23.8f, 10.2f, half_white), V(12.5f, 19.95f, half_white)}},
         // A feathered edge: opaque inside fading to clear outside.
         Triangle_Case{"feather",
                       {V(2, 8, half_white), V(22, 8, half_white), V(2, 12, clear_white),
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Triangles_Shared, An_Edge_Between_Two_Triangles_Is_Not_Blended_Twice) {
   // Pixel centres on the diagonal of a square lie exactly on the shared edge.
-  std::vector<SDL_Vertex> v = {V(0, 0, soft_blue), V(16, 0, soft_blue), V(16, 16, soft_blue),
+  std::vector<SDL_Vertex> v = {V(0, 0, soft_blue), V(16, 0, soft_blue),  V(16, 16, soft_blue),
                                V(0, 0, soft_blue), V(16, 16, soft_blue), V(0, 16, soft_blue)};
   std::vector<Uint8> px;
   std::vector<float> scratch;
@@ -143,14 +144,53 @@ std::vector<Uint8> Test_Picture(int w, int h) {
       Uint8* p = px.data() + (static_cast<size_t>(y) * w + x) * 4;
       Uint8 a = 0;
       if (x >= 2 && x < 5) a = static_cast<Uint8>(60 * (x - 1));  // soft edge
-      if (x >= 5 && x < 27) a = 255;                               // long opaque
-      if (x >= 29 && x < 31) a = 200;                              // after a short gap
-      if (x >= 31 && x < 34) a = 255;                              // short opaque
-      if (x == 38) a = 30;                                         // after a long gap
-      if (y == 2 && x >= 10 && x < 14) a = 0;                      // a hole
+      if (x >= 5 && x < 27) a = 255;                              // long opaque
+      if (x >= 29 && x < 31) a = 200;                             // after a short gap
+      if (x >= 31 && x < 34) a = 255;                             // short opaque
+      if (x == 38) a = 30;                                        // after a long gap
+      if (y == 2 && x >= 10 && x < 14) a = 0;                     // a hole
       p[0] = static_cast<Uint8>(x * 6), p[1] = static_cast<Uint8>(y * 50), p[2] = 200, p[3] = a;
     }
   return px;
+}
+
+// Blits the picture's runs in `tint` at (at_x, at_y) onto a sw x sh screen of
+// varied colours and returns the worst difference, in levels, from a plain
+// straight-alpha "over" of the tinted picture.
+int Worst_Blit_Error(const std::vector<Uint8>& pic, int w, int h, SDL_Color tint, int sw, int sh,
+                     int at_x, int at_y) {
+  engine::Pixel_Runs runs = engine::Pixel_Runs::Encode(pic.data(), w, h, w * 4, tint);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return 1000;
+  auto at = [&](int x, int y) { return static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4; };
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw; ++x) {
+      Uint8* p = at(x, y);
+      p[0] = static_cast<Uint8>(x * 8), p[1] = static_cast<Uint8>(255 - y * 30), p[2] = 90,
+      p[3] = 255;
+    }
+  std::vector<Uint8> before(static_cast<Uint8*>(s->pixels),
+                            static_cast<Uint8*>(s->pixels) + s->pitch * sh);
+  runs.Blit(s, at_x, at_y);
+  int worst = 0;
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw; ++x) {
+      const Uint8* d = before.data() + y * s->pitch + x * 4;
+      int px = x - at_x, py = y - at_y;
+      float src[4] = {0, 0, 0, 0};
+      if (px >= 0 && px < w && py >= 0 && py < h) {
+        const Uint8* p = pic.data() + (static_cast<size_t>(py) * w + px) * 4;
+        const Uint8 t[4] = {tint.r, tint.g, tint.b, tint.a};
+        for (int k = 0; k < 4; ++k) src[k] = static_cast<float>(p[k] * t[k] / 255);
+      }
+      float a = src[3] / 255;
+      for (int k = 0; k < 4; ++k) {
+        float want = k < 3 ? src[k] * a + d[k] * (1 - a) : src[3] + d[3] * (1 - a);
+        worst = std::max(worst, static_cast<int>(std::fabs(at(x, y)[k] - want) + 0.5f));
+      }
+    }
+  SDL_FreeSurface(s);
+  return worst;
 }
 
 struct Place_Case {
@@ -161,42 +201,10 @@ struct Place_Case {
 class Runs : public ::testing::TestWithParam<Place_Case> {};
 
 TEST_P(Runs, Blend_Like_Over_And_Are_Cut_To_The_Surface) {
-  const int w = 40, h = 5, sw = 32, sh = 8;
-  std::vector<Uint8> pic = Test_Picture(w, h);
-  for (SDL_Color tint : {SDL_Color{255, 255, 255, 255}, SDL_Color{255, 128, 64, 160}}) {
-    engine::Pixel_Runs runs = engine::Pixel_Runs::Encode(pic.data(), w, h, w * 4, tint);
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_NE(s, nullptr);
-    auto at = [&](int x, int y) { return static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4; };
-    for (int y = 0; y < sh; ++y)
-      for (int x = 0; x < sw; ++x) {
-        Uint8* p = at(x, y);
-        p[0] = static_cast<Uint8>(x * 8), p[1] = static_cast<Uint8>(255 - y * 30), p[2] = 90,
-        p[3] = 255;
-      }
-    std::vector<Uint8> before(static_cast<Uint8*>(s->pixels),
-                              static_cast<Uint8*>(s->pixels) + s->pitch * sh);
-    runs.Blit(s, GetParam().x, GetParam().y);
-    int worst = 0;
-    for (int y = 0; y < sh; ++y)
-      for (int x = 0; x < sw; ++x) {
-        const Uint8* d = before.data() + y * s->pitch + x * 4;
-        int px = x - GetParam().x, py = y - GetParam().y;
-        float src[4] = {0, 0, 0, 0};
-        if (px >= 0 && px < w && py >= 0 && py < h) {
-          const Uint8* p = pic.data() + (static_cast<size_t>(py) * w + px) * 4;
-          const Uint8 t[4] = {tint.r, tint.g, tint.b, tint.a};
-          for (int k = 0; k < 4; ++k) src[k] = static_cast<float>(p[k] * t[k] / 255);
-        }
-        float a = src[3] / 255;
-        for (int k = 0; k < 4; ++k) {
-          float want = k < 3 ? src[k] * a + d[k] * (1 - a) : src[3] + d[3] * (1 - a);
-          worst = std::max(worst, static_cast<int>(std::fabs(at(x, y)[k] - want) + 0.5f));
-        }
-      }
-    EXPECT_LE(worst, 1) << "tint alpha " << int(tint.a);
-    SDL_FreeSurface(s);
-  }
+  std::vector<Uint8> pic = Test_Picture(40, 5);
+  for (SDL_Color tint : {SDL_Color{255, 255, 255, 255}, SDL_Color{255, 128, 64, 160}})
+    EXPECT_LE(Worst_Blit_Error(pic, 40, 5, tint, 32, 8, GetParam().x, GetParam().y), 1)
+        << "tint alpha " << int(tint.a);
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, Runs,
@@ -209,15 +217,52 @@ INSTANTIATE_TEST_SUITE_P(Placements, Runs,
                                            Place_Case{"off_bottom", 0, 8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The night's cover: one colour over most of the screen with a soft hole
+// whose alpha changes from pixel to pixel, in rows long enough to take the
+// blitter's widest steps, at widths that leave a few pixels over.
+std::vector<Uint8> Cover_Picture(int w, int h) {
+  std::vector<Uint8> px(static_cast<size_t>(w) * h * 4, 255);
+  for (int y = 0; y < h - 1; ++y)  // the last row is all cover
+    for (int x = 24; x < 57; ++x)
+      px[(static_cast<size_t>(y) * w + x) * 4 + 3] =
+          static_cast<Uint8>(std::min(255, std::abs(x - 40) * 15 + y * 3));
+  return px;
+}
+
+class Cover_Runs : public ::testing::TestWithParam<Place_Case> {};
+
+TEST_P(Cover_Runs, Darken_The_Screen_Like_Over) {
+  const int w = 77, h = 4;
+  std::vector<Uint8> pic = Cover_Picture(w, h);
+  engine::Pixel_Runs runs = engine::Pixel_Runs::Encode(pic.data(), w, h, w * 4, {0, 30, 100, 102});
+  bool one_colour = false, soft = false;
+  for (const auto& sp : runs.spans) {
+    one_colour |= sp.kind == engine::Pixel_Runs::blend_one && sp.len >= 16;
+    soft |= sp.kind == engine::Pixel_Runs::blend && sp.len >= 16;
+  }
+  ASSERT_TRUE(one_colour && soft) << "the fixture should give long runs of both kinds";
+  for (SDL_Color tint :
+       {SDL_Color{0, 30, 100, 102}, SDL_Color{255, 128, 64, 200}, SDL_Color{255, 255, 255, 255}})
+    EXPECT_LE(Worst_Blit_Error(pic, w, h, tint, 83, 6, GetParam().x, GetParam().y), 1)
+        << "tint alpha " << int(tint.a);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, Cover_Runs,
+                         ::testing::Values(Place_Case{"inside", 1, 1}, Place_Case{"left", -5, 0},
+                                           Place_Case{"right", 9, 2}, Place_Case{"both", -3, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Runs_Encoding, Keeps_Only_What_Shows) {
   std::vector<Uint8> clear(16 * 16 * 4, 0);
-  engine::Pixel_Runs none = engine::Pixel_Runs::Encode(clear.data(), 16, 16, 64, {255, 255, 255, 255});
+  engine::Pixel_Runs none =
+      engine::Pixel_Runs::Encode(clear.data(), 16, 16, 64, {255, 255, 255, 255});
   EXPECT_TRUE(none.pixels.empty());
   EXPECT_TRUE(none.spans.empty());
   std::vector<Uint8> pic = Test_Picture(40, 5);
   engine::Pixel_Runs faded = engine::Pixel_Runs::Encode(pic.data(), 40, 5, 160, {255, 255, 255, 0});
   EXPECT_TRUE(faded.pixels.empty()) << "a fully faded picture keeps nothing";
-  engine::Pixel_Runs runs = engine::Pixel_Runs::Encode(pic.data(), 40, 5, 160, {255, 255, 255, 255});
+  engine::Pixel_Runs runs =
+      engine::Pixel_Runs::Encode(pic.data(), 40, 5, 160, {255, 255, 255, 255});
   EXPECT_LT(runs.pixels.size(), 40u * 5) << "the long gaps are left out";
   EXPECT_EQ(runs.rows.size(), 6u);
 }
