@@ -424,7 +424,6 @@ class GAME {
     int grid_w = 1, grid_h = 1;
     std::vector<int> cell_of, cell_start, cell_items;
     std::vector<Phys_Place> places;
-    std::vector<float> px, py, pr;
     std::vector<int> escaped, mark, fresh, old, build_start, build_items;
     std::vector<uint64_t> gather_bits;  // one bit per row, to sort what a query finds
     // Rows placed again since the places were sorted: their old entries are
@@ -473,11 +472,11 @@ class GAME {
   // first among the slots, ordered by their lowest-left cell (columns, then
   // rows) and within it as that cell lists them; so the units first met in
   // any run of cells of one column are one run of slots.
-  bool vision_from_writes = false;  // slots laid out as above, no object twice
-  std::vector<int32_t> vision_unit_bottom;  // the row of each unit's lowest-left cell
-  std::vector<uint64_t> vision_own_bits;      // the lowest-left cells, as vision_bits
-  std::vector<uint32_t> vision_own_base;      // own cells in the words before
-  std::vector<uint32_t> vision_own_start;     // first unit slot of each own cell
+  bool vision_from_writes = false;             // slots laid out as above, no object twice
+  std::vector<int32_t> vision_unit_bottom;     // the row of each unit's lowest-left cell
+  std::vector<uint64_t> vision_own_bits;       // the lowest-left cells, as vision_bits
+  std::vector<uint32_t> vision_own_base;       // own cells in the words before
+  std::vector<uint32_t> vision_own_start;      // first unit slot of each own cell
   std::vector<uint32_t> vision_own_word_slot;  // first unit slot owning a cell of each word
   // Per marked cell, the units whose own row (or own column) it is.
   std::vector<uint32_t> vision_row_first_start, vision_row_first, vision_row_cursor;
@@ -488,7 +487,7 @@ class GAME {
   };
   // The marked cells with a building, floor or deposit, column by column.
   std::vector<Vision_Static> vision_statics;
-  std::vector<uint32_t> vision_static_col;    // column x's run: [col[x], col[x + 1])
+  std::vector<uint32_t> vision_static_col;  // column x's run: [col[x], col[x + 1])
   std::vector<uint32_t> vision_write_rank, vision_write_slot, vision_cursor;
   std::vector<uint8_t> vision_out_flag;
   // For observers with few units around: the units by blocks of 8 x 8

@@ -7,11 +7,12 @@
 // The whole step normally runs on packed copies of the bodies; the stage
 // functions below are the same step on the bodies themselves, used when the
 // lists are irregular (a body listed twice, an alien outside the ground list).
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
 #include <limits>
 
 #include "core/game.h"
@@ -396,8 +397,7 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
   // with the same sums).
   for (const GAME::Phys_Place& o : pl.stale) {
     const float limit = (r + o.radius) + (h + o.half_skin);
-    if (std::fabs(bx - o.x) < limit && std::fabs(by - o.y) < limit && o.row != e &&
-        o.index != id) {
+    if (std::fabs(bx - o.x) < limit && std::fabs(by - o.y) < limit && o.row != e && o.index != id) {
       bits[o.row >> 6] |= uint64_t{1} << (o.row & 63);
       lowest = std::min(lowest, o.row);
       highest = std::max(highest, o.row);
@@ -643,8 +643,7 @@ void Check_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, floa
   }
   size_t listed = 0;
   for (size_t k = 0; k < n; ++k) {
-    if (pl.body[k] != bodies[k] || pl.index[k] != rows.index[k] ||
-        pl.radius[k] != rows.radius[k]) {
+    if (pl.body[k] != bodies[k] || pl.index[k] != rows.index[k] || pl.radius[k] != rows.radius[k]) {
       pl.valid = false;
       return;
     }
@@ -899,9 +898,9 @@ void Rows_Own_Stages(Cols& c, const Walk_Settings& w) {
           const __m128 axis = _mm_or_ps(zero_x, zero_y);
           const __m128 axis_vx = _mm_and_ps(zero_y, speed), axis_vy = _mm_andnot_ps(zero_y, speed);
           const __m128 coef = _mm_div_ps(dist_x, dist_y);
-          const __m128 resplit = _mm_or_ps(
-              _mm_cmpeq_ps(vy, zero),
-              _mm_cmpge_ps(_mm_sub_ps(coef, _mm_div_ps(vx, vy)), ratio_step));
+          const __m128 resplit =
+              _mm_or_ps(_mm_cmpeq_ps(vy, zero),
+                        _mm_cmpge_ps(_mm_sub_ps(coef, _mm_div_ps(vx, vy)), ratio_step));
           pvx = Select(axis, axis_vx, vx);
           pvy = Select(axis, axis_vy, vy);
           const __m128 split = _mm_andnot_ps(axis, _mm_and_ps(to_pt, resplit));
@@ -952,9 +951,8 @@ void Rows_Solids(Cols& c, const Body_List& solids, const Solid_Cells& sc, float 
     if (!sc.literal) {
       // Outside every touch box (or not finite) no building can move it.
       const __m128 x = Load(c.x, k), y = Load(c.y, k);
-      const __m128 inside =
-          _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(x, min_x), _mm_cmplt_ps(x, max_x)),
-                     _mm_and_ps(_mm_cmpgt_ps(y, min_y), _mm_cmplt_ps(y, max_y)));
+      const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(x, min_x), _mm_cmplt_ps(x, max_x)),
+                                       _mm_and_ps(_mm_cmpgt_ps(y, min_y), _mm_cmplt_ps(y, max_y)));
       aliens &= _mm_movemask_ps(inside);
     }
     while (aliens) {
@@ -1032,8 +1030,8 @@ bool GAME::PHYS_Packed_Step() {
   Cols& c = phys_cols;
   // The same lists of the same units as last time were found regular then
   // and give the same alien rows.
-  const bool same = c.checked && list == c.ground && ground_Units_DATA_2 == c.aliens &&
-                    solids_DATA_1 == c.solids;
+  const bool same =
+      c.checked && list == c.ground && ground_Units_DATA_2 == c.aliens && solids_DATA_1 == c.solids;
   Size_Columns(c, n, same);
   if (same) {
     for (int k = 0; k < n; ++k) {

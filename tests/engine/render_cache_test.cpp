@@ -134,8 +134,16 @@ TEST_F(Picture_Cache, Only_A_Change_Of_Look_Renders_Again) {
   const Step steps[] = {
       {"nothing", [](View) {}, 0, 255},
       {"moved a little", [&](View b) { v.Set_Position(b, 0.01f, 0.02f); }, 0, 255},
-      {"a tint", [&](View b) { v.Set_Color(b, Color{0.5f, 1, 1, 1}); }, 0, 128},
-      {"tint back", [&](View b) { v.Set_Color(b, Color{1, 1, 1, 1}); }, 0, 255},
+      {"a tint",
+       [&](View b) {
+         v.Set_Color(b, Color{0.5f, 1, 1, 1});
+       },
+       0, 128},
+      {"tint back",
+       [&](View b) {
+         v.Set_Color(b, Color{1, 1, 1, 1});
+       },
+       0, 255},
       {"a new size", [&](View b) { v.Set_Size(b, 0.6f, 0.6f); }, 1, 255},
       {"the size again", [&](View b) { v.Set_Size(b, 0.6f, 0.6f); }, 0, 255},
       {"a turn", [&](View b) { v.Set_Rotation(b, 30); }, 1, 255},

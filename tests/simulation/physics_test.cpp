@@ -383,14 +383,14 @@ void Walking_Turns(GAME& g) {
     bool to_point, moving;
   };
   const Walker walkers[] = {
-      {5, 5, 9, 5, 0, 0, 0.1f, true, true},            // along x
-      {5, 6, 5, 9, 0, 0, 0.1f, true, true},            // along y
-      {5, 7, 5.1f, 9, 0, 0, 0.1f, true, true},         // x at the snap distance
-      {6, 6, 6.05f, 6.08f, 0, 0, 0.1f, true, true},    // both axes within a tenth
-      {7, 7, 7, 7, 0.1f, 0.1f, 0.1f, true, true},      // at its point already
-      {8, 8, 9, 9.5f, 0.1f, 0.05f, 0.1f, true, true},  // ratio above the need: kept
-      {8, 9, 9, 9.5f, 0.05f, 0.1f, 0.1f, true, true},  // below: split again
-      {9, 9, 12, 11, 0.07f, 0, 0.1f, true, true},      // no y speed yet
+      {5, 5, 9, 5, 0, 0, 0.1f, true, true},                  // along x
+      {5, 6, 5, 9, 0, 0, 0.1f, true, true},                  // along y
+      {5, 7, 5.1f, 9, 0, 0, 0.1f, true, true},               // x at the snap distance
+      {6, 6, 6.05f, 6.08f, 0, 0, 0.1f, true, true},          // both axes within a tenth
+      {7, 7, 7, 7, 0.1f, 0.1f, 0.1f, true, true},            // at its point already
+      {8, 8, 9, 9.5f, 0.1f, 0.05f, 0.1f, true, true},        // ratio above the need: kept
+      {8, 9, 9, 9.5f, 0.05f, 0.1f, 0.1f, true, true},        // below: split again
+      {9, 9, 12, 11, 0.07f, 0, 0.1f, true, true},            // no y speed yet
       {9.9f, 9.6f, 10.25f, 10.25f, 0, 0, 0.2f, true, true},  // into the wall
       {0.1f, 10, -3, 10, 0, 0, 0.1f, true, true},            // out over the left edge
       {19.9f, 19.95f, 25, 25, 0, 0, 0.3f, true, true},       // out over the far corner
