@@ -84,6 +84,26 @@ inline bool Corner_Within(float dx, float dy, float r, float reach) {
   return false;
 }
 
+// What the range test makes of a building or floor slot: -1 when it is out
+// of sight, else bit 0 for an enemy and bit 1 for within build-and-repair
+// reach. A slot without a body is in sight and neither.
+inline int Static_Flags(const GAME& g, int32_t s, float x, float y, float v, float br,
+                        int32_t team) {
+  if (!g.vision_slot_body[s]) return 0;
+  const float dx = x - g.vision_slot_x[s], dy = y - g.vision_slot_y[s], tr = g.vision_slot_r[s];
+  const bool enemy = g.vision_slot_team[s] != team;
+  if (g.vision_slot_form[s] == circle) {
+    const float d_sqr = dx * dx + dy * dy;
+    if (!(d_sqr <= (v + tr) * (v + tr))) return -1;
+    return static_cast<int>(enemy) | ((d_sqr <= (br + tr) * (br + tr)) << 1);
+  }
+  if (g.vision_slot_form[s] == square) {
+    if (!Corner_Within(dx, dy, tr, v)) return -1;
+    return enemy ? 1 : (Corner_Within(dx, dy, tr, br) ? 2 : 0);
+  }
+  return 0;
+}
+
 // Appends, walking from the last entry to the first, the entries whose flag
 // has `bit`.
 void Vision_Append_Flagged(VARS_List& list, VARS* const* seen, const uint8_t* flag, size_t n,
@@ -597,9 +617,7 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, bool exploding) {
   const Cell_Rect r = Circle_Cell_Rect(x, y, v, map_cell_size, map_Width, map_Height);
   VARS* const* svars = vision_slot_vars.data();
   const float *sx = vision_slot_x.data(), *sy = vision_slot_y.data(), *sr = vision_slot_r.data();
-  const int32_t *steam = vision_slot_team.data(), *sform = vision_slot_form.data(),
-                *sbasic = vision_slot_basic.data();
-  const uint8_t* sbody = vision_slot_body.data();
+  const int32_t *steam = vision_slot_team.data(), *sbasic = vision_slot_basic.data();
   const int32_t* ubottom = vision_unit_bottom.data();
   uint32_t* out = vision_listed.data();
   uint8_t* flag = vision_out_flag.data();
@@ -619,18 +637,9 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, bool exploding) {
   };
   auto static_at = [&](int32_t s) {
     if (s < 0) return;
-    uint8_t f = 0;
-    if (sbody[s]) {
-      const float dx = x - sx[s], dy = y - sy[s], tr = sr[s];
-      if (sform[s] == circle) {
-        const float d_sqr = dx * dx + dy * dy;
-        if (!(d_sqr <= (v + tr) * (v + tr))) return;
-        f = static_cast<uint8_t>((steam[s] != team) | ((d_sqr <= (br + tr) * (br + tr)) << 1));
-      } else if (sform[s] == square) {
-        if (!Corner_Within(dx, dy, tr, v)) return;
-        f = steam[s] == team ? (Corner_Within(dx, dy, tr, br) ? 2 : 0) : 1;
-      }
-    }
+    const int sight = Static_Flags(*this, s, x, y, v, br, team);
+    if (sight < 0) return;
+    const uint8_t f = static_cast<uint8_t>(sight);
     out[n] = static_cast<uint32_t>(s);
     flag[n] = f;
     ++n;
@@ -939,26 +948,12 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, bool exploding) {
   // Buildings and floors stand in one cell each: those inside the sight
   // rectangle, with what the range test makes of them. Bit 2 marks the
   // ones the sweep itself lists among the enemies.
-  const float* sx = vision_slot_x.data();
-  const float* sy = vision_slot_y.data();
-  const float* sr = vision_slot_r.data();
-  const int32_t *steam = vision_slot_team.data(), *sform = vision_slot_form.data(),
-                *sbasic = vision_slot_basic.data();
-  const uint8_t* sbody = vision_slot_body.data();
+  const int32_t *steam = vision_slot_team.data(), *sbasic = vision_slot_basic.data();
   auto static_at = [&](int32_t s, uint64_t key) {
     if (s < 0) return;
-    uint8_t f = 0;
-    if (sbody[s]) {
-      const float dx = x - sx[s], dy = y - sy[s], tr = sr[s];
-      if (sform[s] == circle) {
-        const float d_sqr = dx * dx + dy * dy;
-        if (!(d_sqr <= (v + tr) * (v + tr))) return;
-        f = static_cast<uint8_t>((steam[s] != team) | ((d_sqr <= (br + tr) * (br + tr)) << 1));
-      } else if (sform[s] == square) {
-        if (!Corner_Within(dx, dy, tr, v)) return;
-        f = steam[s] == team ? (Corner_Within(dx, dy, tr, br) ? 2 : 0) : 1;
-      }
-    }
+    const int sight = Static_Flags(*this, s, x, y, v, br, team);
+    if (sight < 0) return;
+    uint8_t f = static_cast<uint8_t>(sight);
     if (steam[s] != team) f |= 4;
     if (vision_met.size() < n + 1) {
       vision_met.resize(n + 64);
