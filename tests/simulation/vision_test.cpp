@@ -2,6 +2,7 @@
 // view switches on.
 #include <algorithm>
 #include <random>
+#include <string>
 
 #include "fixture.h"
 #include "simulation/grid_sweep.h"
@@ -265,6 +266,17 @@ Sight Plain_Vision(GAME& g, Physics_Object* unit) {
   return s;
 }
 
+// Every observer's lists, as the last pass left them, against the plain pass.
+void Expect_Plain_Sight(GAME& g, const std::string& where) {
+  for (Physics_Object* b : g.vision_able_objects) {
+    Sight s = Plain_Vision(g, b);
+    ASSERT_EQ(b->vars->objects_in_Vision, s.objects) << where;
+    ASSERT_EQ(b->vars->enemies_in_Vision, s.enemies) << where;
+    ASSERT_EQ(b->vars->objects_in_Build_Repair_Range, s.reach) << where;
+    ASSERT_EQ(b->vars->sources_in_Vision, s.sources) << where;
+  }
+}
+
 TEST_F(Vision, CrowdListsMatchThePlainPassInOrder) {
   std::mt19937 rng(77);
   auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
@@ -289,13 +301,7 @@ TEST_F(Vision, CrowdListsMatchThePlainPassInOrder) {
     if (pick(6) == 0) Arm(u->vars, kamikaze_I);
   }
   Look();
-  for (Physics_Object* b : g.vision_able_objects) {
-    Sight s = Plain_Vision(g, b);
-    ASSERT_EQ(b->vars->objects_in_Vision, s.objects);
-    ASSERT_EQ(b->vars->enemies_in_Vision, s.enemies);
-    ASSERT_EQ(b->vars->objects_in_Build_Repair_Range, s.reach);
-    ASSERT_EQ(b->vars->sources_in_Vision, s.sources);
-  }
+  Expect_Plain_Sight(g, "");
 }
 
 }  // namespace
@@ -338,13 +344,7 @@ TEST_F(Vision, TallMapListsMatchThePlainPassAcrossTicks) {
     gg.Clear_Units_in_Map_cells();
     gg.WRITE_UNIT_POS_to_MAP_CELLS();
     gg.VISION();
-    for (Physics_Object* b : gg.vision_able_objects) {
-      Sight s = Plain_Vision(gg, b);
-      ASSERT_EQ(b->vars->objects_in_Vision, s.objects) << "tick " << tick;
-      ASSERT_EQ(b->vars->enemies_in_Vision, s.enemies) << "tick " << tick;
-      ASSERT_EQ(b->vars->objects_in_Build_Repair_Range, s.reach) << "tick " << tick;
-      ASSERT_EQ(b->vars->sources_in_Vision, s.sources) << "tick " << tick;
-    }
+    ASSERT_NO_FATAL_FAILURE(Expect_Plain_Sight(gg, "tick " + std::to_string(tick)));
     // Next tick: units move, some deposits are used up, some buildings and
     // floors are destroyed (cell and list emptied together, as death does).
     for (Physics_Object* b : gg.all_ground_Units_DATA) {
@@ -417,12 +417,7 @@ TEST_F(Vision, ListsMatchThePlainPassWhateverShapeAUnitIsListedOn) {
     }
     gg.VISION();
     EXPECT_EQ(gg.vision_own_lists, c.own_lists) << c.name;
-    for (Physics_Object* b : gg.vision_able_objects) {
-      Sight s = Plain_Vision(gg, b);
-      ASSERT_EQ(b->vars->objects_in_Vision, s.objects) << c.name;
-      ASSERT_EQ(b->vars->enemies_in_Vision, s.enemies) << c.name;
-      ASSERT_EQ(b->vars->objects_in_Build_Repair_Range, s.reach) << c.name;
-    }
+    Expect_Plain_Sight(gg, c.name);
   }
 }
 
@@ -504,13 +499,7 @@ TEST_F(Vision, MovingCrowdsMatchThePlainPassOverManyTicks) {
       some->y = std::clamp(some->y - 0.8f, 0.1f, 79.9f);  // moved after the rebuild
     }
     gg.VISION();
-    for (Physics_Object* b : gg.vision_able_objects) {
-      Sight s = Plain_Vision(gg, b);
-      ASSERT_EQ(b->vars->objects_in_Vision, s.objects) << "tick " << tick;
-      ASSERT_EQ(b->vars->enemies_in_Vision, s.enemies) << "tick " << tick;
-      ASSERT_EQ(b->vars->objects_in_Build_Repair_Range, s.reach) << "tick " << tick;
-      ASSERT_EQ(b->vars->sources_in_Vision, s.sources) << "tick " << tick;
-    }
+    ASSERT_NO_FATAL_FAILURE(Expect_Plain_Sight(gg, "tick " + std::to_string(tick)));
 
     // Next tick: the crowds move, some units die and new ones come (at the
     // end of the lists, so written first), statics are built and destroyed.
