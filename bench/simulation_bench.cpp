@@ -156,6 +156,20 @@ void BM_Physics(benchmark::State& state) {
       static_cast<double>(w.game->phys_pairs.refreshes - refreshes_before) / ticks;
 }
 
+// The same step walking its rows with the plain four-float lanes (what a
+// processor without SSE2 runs), to see what the compiler makes of them.
+void BM_Physics_Plain_Lanes(benchmark::State& state) {
+  World w = Make(static_cast<int>(state.range(0)));
+  state.SetLabel(Name(static_cast<int>(state.range(0))));
+  w.game->phys_plain_lanes = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Tick_Chase(*w.game);
+    state.ResumeTiming();
+    w.game->PHYSICS();
+  }
+}
+
 void BM_Physics_Plain_Loops(benchmark::State& state) {
   World w = Make(static_cast<int>(state.range(0)));
   state.SetLabel(Name(static_cast<int>(state.range(0))));
@@ -167,10 +181,28 @@ void BM_Physics_Plain_Loops(benchmark::State& state) {
   }
 }
 
+// Args 0 and 1 rebuild a standing crowd again and again (its cells stay in
+// cache); 2 and 3 are the same scenes running, the chase, physics and vision
+// of a tick between two rebuilds (untimed), as the rebuild meets the grid in
+// play.
 void BM_Grid_Rebuild(benchmark::State& state) {
-  World w = Make(static_cast<int>(state.range(0)));
-  state.SetLabel(Name(static_cast<int>(state.range(0))));
-  for (auto _ : state) Rebuild(*w.game);
+  const int scene = static_cast<int>(state.range(0)) % 2;
+  const bool running = state.range(0) >= 2;
+  World w = Make(scene);
+  state.SetLabel(std::string(Name(scene)) + (running ? " running" : ""));
+  GAME& g = *w.game;
+  Rebuild(g);
+  for (auto _ : state) {
+    if (running) {
+      state.PauseTiming();
+      Tick_Chase(g);
+      g.PHYSICS();
+      g.VISION();
+      g.build_Progress_Changed_Units.clear();  // the bars step's job in the game
+      state.ResumeTiming();
+    }
+    Rebuild(g);
+  }
 }
 
 void BM_Vision(benchmark::State& state) {
@@ -211,12 +243,18 @@ void BM_Tick_All_Steps(benchmark::State& state) {
     g.Melee_AI_Chasing_Target();
     g.SEARCH_Attack_Target();
     g.attacking_Units.clear();
+    // The bars step empties this list every tick in the game; left to grow,
+    // its once-only test would weigh on vision here alone.
+    g.build_Progress_Changed_Units.clear();
   }
 }
 
 BENCHMARK(BM_Physics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_Physics_Plain_Lanes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_Physics_Plain_Loops)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Grid_Rebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// A fixed number of ticks, so that every run meets the crowd in the same places.
+BENCHMARK(BM_Grid_Rebuild)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_Vision)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search_Attack_Target)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tick_All_Steps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);

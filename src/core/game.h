@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "core/grid_allocator.h"
 #include "core/platform.h"
 #include "core/record_pool.h"
 #include "core/records.h"
@@ -162,7 +163,7 @@ class GAME {
   VARS* cam_target_vars = nullptr;
 
   // ===== map grid (core/map.cpp) =====
-  std::vector<MapCell> map_cells;  // column-major: [x * map_Height + y]
+  std::vector<MapCell, Grid_Allocator<MapCell>> map_cells;  // column-major: [x * map_Height + y]
   int32_t map_Width = 0;
   int32_t map_Height = 0;
   float map_cell_size = 0.5f;
@@ -360,7 +361,27 @@ class GAME {
   // True when grid_writes still describes the cells' unit lists.
   bool Grid_Writes_Current() const;
   // One unit with its vars into the cells of r; returns the cells it entered.
-  int Enter_Unit_in_Cells(Physics_Object* unit, const struct Cell_Rect& r);
+  int Enter_Unit_in_Cells(VARS* v, const struct Cell_Rect& r);
+  // After a unit's sweep: a gatherer with no gatherable cell under it stops.
+  void Stop_Gathering_Off_Deposit(VARS* v);
+  // The write of a crowd spread over many columns, cell by cell in memory
+  // order; clears `exact` where a unit was listed in a cell already.
+  void Write_Scattered_Units(bool& exact);
+  // Scratch of the rebuild, kept between ticks so that a rebuild allocates
+  // nothing once grown: the (cell, unit) pairs of one write in write order,
+  // the units, and the pairs ordered by where their cells lie in memory.
+  struct Grid_Rebuild_Scratch {
+    std::vector<uint32_t> cell;   // cell index (x * map_Height + y) per pair
+    std::vector<uint32_t> unit;   // the pair's unit, by write position
+    std::vector<uint32_t> first;  // each unit's first pair, and the end
+    std::vector<VARS*> vars;      // the units' records, in write order
+    std::vector<uint8_t> entered, gatherable;
+    std::vector<uint32_t> order, run_start;
+    // The changed-cells lists are `cell` as `order` sorts it: the clear may
+    // take that order once it has checked the lists still say the same.
+    bool lists_ordered = false;
+  };
+  Grid_Rebuild_Scratch grid_scratch;
 
   // ===== simulation: physics (simulation/physics.cpp) =====
   void PHYSICS();
@@ -387,6 +408,7 @@ class GAME {
     std::vector<uint32_t> index;
     // Flags as lane masks (all bits set or clear).
     std::vector<int32_t> dynamic_body, moving, moving_to_Point;
+    std::vector<int32_t> flags_in;  // the unit's walking flags as loaded (bit 0 moving, 1 to point)
     std::vector<int32_t> alien_count;  // how often each row is listed as an alien
     std::vector<float> xyr;            // x, y, radius, 0 of each row, for the pair tests
     // The lists (and units) the last step found regular; while they stay
@@ -397,6 +419,9 @@ class GAME {
   };
   Phys_Columns phys_cols;
   bool PHYS_Packed_Step();
+  // Walk the rows with the plain four-float lanes even where SSE2 is there
+  // (the same bits either way; tests run both).
+  bool phys_plain_lanes = false;
   // The unit pairs worth testing: for every row, the rows whose places
   // (ref_x, ref_y: where each row was last placed) lie within touch distance
   // plus both half skins on both axes, lowest position first, bodies sharing
@@ -431,6 +456,17 @@ class GAME {
     // them to be worth sorting again.
     std::vector<Phys_Place> stale;
     std::vector<int> stale_slot;  // row's entry in stale, plus one (0: none)
+    // While the lists are loose (a thin crowd): every candidate pair once,
+    // lower row first, ordered by the lower row then the higher, kept with
+    // the lists so that a pass tests each pair once in one flat sweep.
+    // `touching` holds those found touching in the pass.
+    struct Row_Pair {
+      int low, high;
+      bool operator<(const Row_Pair& o) const { return low != o.low ? low < o.low : high < o.high; }
+    };
+    std::vector<Row_Pair> pairs, pairs_new, pairs_merged, touching;
+    bool pairs_valid = false;
+    std::vector<int> lowest_below;  // per row: its lowest touching row below it, or -1
   };
   Phys_Pair_Lists phys_pairs;
   // Twice how far a body may stray before it gathers its pairs again: wider
@@ -472,12 +508,10 @@ class GAME {
   // first among the slots, ordered by their lowest-left cell (columns, then
   // rows) and within it as that cell lists them; so the units first met in
   // any run of cells of one column are one run of slots.
-  bool vision_from_writes = false;             // slots laid out as above, no object twice
-  std::vector<int32_t> vision_unit_bottom;     // the row of each unit's lowest-left cell
-  std::vector<uint64_t> vision_own_bits;       // the lowest-left cells, as vision_bits
-  std::vector<uint32_t> vision_own_base;       // own cells in the words before
-  std::vector<uint32_t> vision_own_start;      // first unit slot of each own cell
-  std::vector<uint32_t> vision_own_word_slot;  // first unit slot owning a cell of each word
+  bool vision_from_writes = false;         // slots laid out as above, no object twice
+  std::vector<uint64_t> vision_own_bits;   // the lowest-left cells, as vision_bits
+  std::vector<uint32_t> vision_own_base;   // own cells in the words before
+  std::vector<uint32_t> vision_own_start;  // first unit slot of each own cell
   // Per marked cell, the units whose own row (or own column) it is.
   std::vector<uint32_t> vision_row_first_start, vision_row_first, vision_row_cursor;
   std::vector<uint32_t> vision_col_first_start, vision_col_first, vision_col_cursor;
@@ -490,6 +524,8 @@ class GAME {
   std::vector<uint32_t> vision_static_col;  // column x's run: [col[x], col[x + 1])
   std::vector<uint32_t> vision_write_rank, vision_write_slot, vision_cursor;
   std::vector<uint8_t> vision_out_flag;
+  std::vector<uint32_t> vision_enemy_at, vision_reach_at;  // places among the kept slots
+  std::vector<VARS*> vision_seen;                          // the kept records
   // For observers with few units around: the units by blocks of 8 x 8
   // cells (blocks column by column), each with what the look reads, and
   // the statics by the same blocks. Such an observer gathers what it sees
@@ -503,6 +539,7 @@ class GAME {
   std::vector<Vision_Near> vision_near;
   std::vector<uint32_t> vision_near_start, vision_block_static_start, vision_block_statics;
   int32_t vision_blocks_high = 0, vision_unit_extent = 0;
+  std::vector<uint8_t> vision_static_near;  // per block: a static within two blocks
   bool vision_near_ok = false;
   struct Vision_Met {
     uint64_t key;  // column, row, then the order within the cell
@@ -510,12 +547,25 @@ class GAME {
     uint8_t flag;
   };
   std::vector<Vision_Met> vision_met;
-  bool Vision_Look_Few(Physics_Object* unit, VARS& o, bool exploding);
+  std::vector<std::pair<uint64_t, Source*>> vision_met_sources;  // a hero's, by where met
+  // Whether an observer is an exploding alien, worked out only once a wall
+  // or floor is in its sight rectangle: its weapon lies three records away.
+  struct Vision_Exploding {
+    const VARS* o;
+    int known = -1;
+    bool operator()();
+  };
+  bool Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& exploding);
   void Vision_Picture_from_Cells();
   void Vision_Index_Statics();
   bool Vision_Picture_from_Writes();
-  void Vision_Look_Packed(Physics_Object* unit, VARS& o, bool exploding);
-  void Vision_Look_Marked(Physics_Object* unit, VARS& o, bool exploding);
+  // The cells and their unit lists, made from the record only once a look
+  // walks cells (most observers in a thin crowd never do).
+  bool vision_cell_lists_due = false;
+  std::vector<uint64_t> vision_static_read;  // cells read for statics, as vision_bits
+  void Vision_Picture_Cell_Lists();
+  void Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& exploding);
+  void Vision_Look_Marked(Physics_Object* unit, VARS& o, Vision_Exploding& exploding);
   std::vector<uint32_t> vision_slot_mark;  // "already listed" per observer
   uint32_t vision_observer_stamp = 0;
   std::vector<uint32_t> vision_listed, vision_gone;  // one observer's scratch

@@ -2,12 +2,17 @@
 // buildings and the mass-shared separation of overlapping units. Candidate
 // pairs are gathered through a grid and kept from pass to pass and step to
 // step; a body that strays from where its pairs were gathered gathers its
-// own again. Every body meets its pairs in the order of the plain double
+// own again (in a thin crowd the pairs are also kept as one flat list, swept
+// once a pass). Every body meets its pairs in the order of the plain double
 // loop, so the results are bit for bit those of that loop.
-// The whole step normally runs on packed copies of the bodies; the stage
-// functions below are the same step on the bodies themselves, used when the
-// lists are irregular (a body listed twice, an alien outside the ground list).
+// The whole step normally runs on packed copies of the bodies, four rows at
+// a time (SSE2 where there is, plain four-float lanes elsewhere: the same
+// bits); the stage functions below are the same step on the bodies
+// themselves, used when the lists are irregular (a body listed twice, an
+// alien outside the ground list).
+#if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -140,6 +145,14 @@ void Solid_Push(U& u, const Physics_Object& s, float tolerance) {
 }
 
 bool Finite(float v) { return std::isfinite(v); }
+
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
 
 // Cell extent of a uniform grid over [lo, hi] with cells of `size`, grown
 // until the grid has no more than `max_cells` cells.
@@ -419,6 +432,7 @@ void Build_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, floa
   const int n = rows.n;
   ++pl.builds;
   pl.valid = true;
+  pl.pairs_valid = false;
   pl.skin = skin;
   const float h = std::max(skin * (pl.loose ? 2.0f : 0.5f), 0.0f);
   pl.body.assign(bodies.begin(), bodies.end());
@@ -633,6 +647,59 @@ inline int First_Touching(const float* xyr, int k, const int* list, int count) {
   return count;
 }
 
+// Every candidate pair from the lists, in pair order (the lists are in
+// ascending order and name each other).
+void All_Pairs(Lists& pl) {
+  const int n = static_cast<int>(pl.count.size());
+  pl.pairs.clear();
+  for (int k = 0; k < n; ++k) {
+    const int* list = pl.cand.data() + static_cast<ptrdiff_t>(k) * pl.cap;
+    const int count = pl.count[k];
+    for (int q = Rank(list, count, k); q < count; ++q) pl.pairs.push_back({k, list[q]});
+  }
+  pl.lowest_below.assign(static_cast<size_t>(n), -1);
+  pl.pairs_valid = true;
+}
+
+// After the escaped rows gathered their lists again: their old pairs out,
+// their new ones merged in (the other rows' pairs among themselves stay).
+void Update_Pairs(Lists& pl) {
+  if (!pl.pairs_valid) return All_Pairs(pl);
+  for (int e : pl.escaped) pl.mark[e] = 1;
+  const int* mark = pl.mark.data();
+  pl.pairs_new.clear();
+  for (int e : pl.escaped) {
+    const int* list = pl.cand.data() + static_cast<ptrdiff_t>(e) * pl.cap;
+    for (int q = 0, count = pl.count[e]; q < count; ++q) {
+      const int j = list[q];
+      // A pair of two escaped rows is taken from the lower one's list.
+      if (j > e)
+        pl.pairs_new.push_back({e, j});
+      else if (!mark[j])
+        pl.pairs_new.push_back({j, e});
+    }
+  }
+  std::sort(pl.pairs_new.begin(), pl.pairs_new.end());
+  // One sweep: the old pairs of the escaped rows left out, the new ones
+  // merged in.
+  const Lists::Row_Pair* old = pl.pairs.data();
+  const Lists::Row_Pair* fresh = pl.pairs_new.data();
+  const size_t n_old = pl.pairs.size(), n_fresh = pl.pairs_new.size();
+  pl.pairs_merged.resize(n_old + n_fresh);
+  Lists::Row_Pair* out = pl.pairs_merged.data();
+  size_t f = 0, w = 0;
+  for (size_t i = 0; i < n_old; ++i) {
+    const Lists::Row_Pair p = old[i];
+    if (mark[p.low] | mark[p.high]) continue;
+    while (f < n_fresh && fresh[f] < p) out[w++] = fresh[f++];
+    out[w++] = p;
+  }
+  while (f < n_fresh) out[w++] = fresh[f++];
+  pl.pairs_merged.resize(w);
+  pl.pairs.swap(pl.pairs_merged);
+  for (int e : pl.escaped) pl.mark[e] = 0;
+}
+
 // The lists hold for this step only while every row holds the body, id and
 // radius they were gathered for.
 void Check_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, float skin) {
@@ -664,69 +731,356 @@ void Check_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, floa
 // ---- four rows at a time
 //
 // Each lane does exactly the float operations of the one-row code, in the
-// same order (SSE's add, multiply, divide and square root round as the
-// scalar ones do); where the rows take different branches, both sides are
-// worked out and the lane's own is picked with a mask.
+// same order; where the rows take different branches, both sides are worked
+// out and the lane's own is picked with a mask. Two sets of lanes do the
+// same operations: SSE2 registers where the processor has them, and plain
+// lanes everywhere (the compiler's own four-float vectors, which it turns
+// into the target's vector code, NEON on ARM; an array of four where it has
+// none). IEEE add, multiply, divide and square root round alike in all, so
+// they give the same bits; the game can ask for the plain ones
+// (phys_plain_lanes) to check exactly that.
+//
+// A set holds a value type F (four floats) and its mask type F::Mask (four
+// lanes of all bits set or clear), with: F::Load/Set/Zero, Store, + - * /,
+// Sqrt, Abs, Max (SSE's: the second operand unless the first is greater),
+// comparisons giving masks, Keep (value where set, else +0), Clear (the
+// reverse), Select, Mask::Load/Positive, Store, & |, And_Not(a, b) = ~a & b,
+// Bits (one bit per lane) and Store_Rows (four rows of x, y, radius, 0).
 
-inline __m128 Select(__m128 mask, __m128 a, __m128 b) {
-  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+// The plain lanes are small functions the compiler must fold into their
+// callers to see four floats side by side.
+#if defined(__GNUC__) || defined(__clang__)
+#define PHYS_LANE_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define PHYS_LANE_INLINE __forceinline
+#else
+#define PHYS_LANE_INLINE inline
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+
+// Four floats as the compiler's own vector type: the same operations lane
+// by lane, which it turns into the target's vector code (NEON on ARM).
+namespace plain_lanes {
+
+typedef float Floats __attribute__((vector_size(16)));
+typedef int32_t Ints __attribute__((vector_size(16)));
+
+struct Mask {
+  Ints v;
+  PHYS_LANE_INLINE static Mask Load(const int32_t* p) {
+    Mask m;
+    std::memcpy(&m.v, p, sizeof m.v);
+    return m;
+  }
+  // Lanes whose count is above zero.
+  PHYS_LANE_INLINE static Mask Positive(const int32_t* p) {
+    Mask m = Load(p);
+    m.v = m.v > 0;
+    return m;
+  }
+};
+PHYS_LANE_INLINE void Store(int32_t* p, Mask m) { std::memcpy(p, &m.v, sizeof m.v); }
+PHYS_LANE_INLINE Mask operator&(Mask a, Mask b) { return {a.v & b.v}; }
+PHYS_LANE_INLINE Mask operator|(Mask a, Mask b) { return {a.v | b.v}; }
+PHYS_LANE_INLINE Mask And_Not(Mask a, Mask b) { return {~a.v & b.v}; }
+PHYS_LANE_INLINE int Bits(Mask m) {
+  return static_cast<int>(
+      (static_cast<uint32_t>(m.v[0]) >> 31) | ((static_cast<uint32_t>(m.v[1]) >> 31) << 1) |
+      ((static_cast<uint32_t>(m.v[2]) >> 31) << 2) | ((static_cast<uint32_t>(m.v[3]) >> 31) << 3));
 }
-inline __m128 Abs(__m128 v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff))); }
-inline __m128 Load(const std::vector<float>& v, int k) { return _mm_loadu_ps(v.data() + k); }
-inline __m128 Load_Mask(const std::vector<int32_t>& v, int k) {
-  return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + k)));
+
+struct F {
+  using Mask = plain_lanes::Mask;
+  Floats v;
+  PHYS_LANE_INLINE static F Load(const float* p) {
+    F f;
+    std::memcpy(&f.v, p, sizeof f.v);
+    return f;
+  }
+  PHYS_LANE_INLINE static F Set(float a) { return {Floats{a, a, a, a}}; }
+  PHYS_LANE_INLINE static F Zero() { return Set(0.0f); }
+};
+PHYS_LANE_INLINE void Store(float* p, F f) { std::memcpy(p, &f.v, sizeof f.v); }
+PHYS_LANE_INLINE F operator+(F a, F b) { return {a.v + b.v}; }
+PHYS_LANE_INLINE F operator-(F a, F b) { return {a.v - b.v}; }
+PHYS_LANE_INLINE F operator*(F a, F b) { return {a.v * b.v}; }
+PHYS_LANE_INLINE F operator/(F a, F b) { return {a.v / b.v}; }
+PHYS_LANE_INLINE Mask operator<(F a, F b) { return {a.v < b.v}; }
+PHYS_LANE_INLINE Mask operator<=(F a, F b) { return {a.v <= b.v}; }
+PHYS_LANE_INLINE Mask operator>(F a, F b) { return {a.v > b.v}; }
+PHYS_LANE_INLINE Mask operator>=(F a, F b) { return {a.v >= b.v}; }
+PHYS_LANE_INLINE Mask operator==(F a, F b) { return {a.v == b.v}; }
+PHYS_LANE_INLINE F Keep(Mask m, F a) {
+  return {reinterpret_cast<Floats>(m.v & reinterpret_cast<Ints>(a.v))};
 }
-inline void Store(std::vector<float>& v, int k, __m128 a) { _mm_storeu_ps(v.data() + k, a); }
-inline void Store_Mask(std::vector<int32_t>& v, int k, __m128 a) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(v.data() + k), _mm_castps_si128(a));
+PHYS_LANE_INLINE F Clear(Mask m, F a) {
+  return {reinterpret_cast<Floats>(~m.v & reinterpret_cast<Ints>(a.v))};
 }
-inline float Largest_Lane(__m128 v) {
-  v = _mm_max_ps(v, _mm_movehl_ps(v, v));
+PHYS_LANE_INLINE F Select(Mask m, F a, F b) {
+  return {reinterpret_cast<Floats>((m.v & reinterpret_cast<Ints>(a.v)) |
+                                   (~m.v & reinterpret_cast<Ints>(b.v)))};
+}
+PHYS_LANE_INLINE F Max(F a, F b) { return Select(a > b, a, b); }
+PHYS_LANE_INLINE F Abs(F a) {
+  return {reinterpret_cast<Floats>(reinterpret_cast<Ints>(a.v) & 0x7fffffff)};
+}
+PHYS_LANE_INLINE F Sqrt(F a) {
+  for (int i = 0; i < 4; ++i) a.v[i] = std::sqrt(a.v[i]);
+  return a;
+}
+
+}  // namespace plain_lanes
+
+#else
+
+// Elsewhere, four floats in an array, the same operations lane by lane.
+namespace plain_lanes {
+
+struct Mask {
+  uint32_t v[4];
+  PHYS_LANE_INLINE static Mask Load(const int32_t* p) {
+    Mask m;
+    for (int i = 0; i < 4; ++i) m.v[i] = static_cast<uint32_t>(p[i]);
+    return m;
+  }
+  // Lanes whose count is above zero.
+  PHYS_LANE_INLINE static Mask Positive(const int32_t* p) {
+    Mask m;
+    for (int i = 0; i < 4; ++i) m.v[i] = p[i] > 0 ? ~0u : 0u;
+    return m;
+  }
+};
+PHYS_LANE_INLINE void Store(int32_t* p, Mask m) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<int32_t>(m.v[i]);
+}
+PHYS_LANE_INLINE Mask operator&(Mask a, Mask b) {
+  for (int i = 0; i < 4; ++i) a.v[i] &= b.v[i];
+  return a;
+}
+PHYS_LANE_INLINE Mask operator|(Mask a, Mask b) {
+  for (int i = 0; i < 4; ++i) a.v[i] |= b.v[i];
+  return a;
+}
+PHYS_LANE_INLINE Mask And_Not(Mask a, Mask b) {
+  for (int i = 0; i < 4; ++i) b.v[i] &= ~a.v[i];
+  return b;
+}
+PHYS_LANE_INLINE int Bits(Mask m) {
+  int bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= static_cast<int>(m.v[i] >> 31) << i;
+  return bits;
+}
+
+struct F {
+  using Mask = plain_lanes::Mask;
+  float v[4];
+  PHYS_LANE_INLINE static F Load(const float* p) {
+    F f;
+    for (int i = 0; i < 4; ++i) f.v[i] = p[i];
+    return f;
+  }
+  PHYS_LANE_INLINE static F Set(float a) { return {{a, a, a, a}}; }
+  PHYS_LANE_INLINE static F Zero() { return Set(0.0f); }
+};
+PHYS_LANE_INLINE void Store(float* p, F f) {
+  for (int i = 0; i < 4; ++i) p[i] = f.v[i];
+}
+
+PHYS_LANE_INLINE F operator+(F a, F b) {
+  for (int i = 0; i < 4; ++i) a.v[i] = a.v[i] + b.v[i];
+  return a;
+}
+PHYS_LANE_INLINE F operator-(F a, F b) {
+  for (int i = 0; i < 4; ++i) a.v[i] = a.v[i] - b.v[i];
+  return a;
+}
+PHYS_LANE_INLINE F operator*(F a, F b) {
+  for (int i = 0; i < 4; ++i) a.v[i] = a.v[i] * b.v[i];
+  return a;
+}
+PHYS_LANE_INLINE F operator/(F a, F b) {
+  for (int i = 0; i < 4; ++i) a.v[i] = a.v[i] / b.v[i];
+  return a;
+}
+PHYS_LANE_INLINE F Max(F a, F b) {
+  for (int i = 0; i < 4; ++i) a.v[i] = a.v[i] > b.v[i] ? a.v[i] : b.v[i];
+  return a;
+}
+PHYS_LANE_INLINE F Sqrt(F a) {
+  for (float& x : a.v) x = std::sqrt(x);
+  return a;
+}
+
+PHYS_LANE_INLINE uint32_t Bits_of(float x) { return std::bit_cast<uint32_t>(x); }
+PHYS_LANE_INLINE float Float_of(uint32_t b) { return std::bit_cast<float>(b); }
+PHYS_LANE_INLINE F Abs(F a) {
+  for (float& x : a.v) x = Float_of(Bits_of(x) & 0x7fffffffu);
+  return a;
+}
+PHYS_LANE_INLINE F Keep(Mask m, F a) {
+  for (int i = 0; i < 4; ++i) a.v[i] = Float_of(Bits_of(a.v[i]) & m.v[i]);
+  return a;
+}
+PHYS_LANE_INLINE F Clear(Mask m, F a) {
+  for (int i = 0; i < 4; ++i) a.v[i] = Float_of(Bits_of(a.v[i]) & ~m.v[i]);
+  return a;
+}
+PHYS_LANE_INLINE F Select(Mask m, F a, F b) {
+  for (int i = 0; i < 4; ++i)
+    a.v[i] = Float_of((Bits_of(a.v[i]) & m.v[i]) | (Bits_of(b.v[i]) & ~m.v[i]));
+  return a;
+}
+
+template <class Op>
+PHYS_LANE_INLINE Mask Compare(F a, F b, Op op) {
+  Mask m;
+  for (int i = 0; i < 4; ++i) m.v[i] = op(a.v[i], b.v[i]) ? ~0u : 0u;
+  return m;
+}
+PHYS_LANE_INLINE Mask operator<(F a, F b) {
+  return Compare(a, b, [](float x, float y) { return x < y; });
+}
+PHYS_LANE_INLINE Mask operator<=(F a, F b) {
+  return Compare(a, b, [](float x, float y) { return x <= y; });
+}
+PHYS_LANE_INLINE Mask operator>(F a, F b) {
+  return Compare(a, b, [](float x, float y) { return x > y; });
+}
+PHYS_LANE_INLINE Mask operator>=(F a, F b) {
+  return Compare(a, b, [](float x, float y) { return x >= y; });
+}
+PHYS_LANE_INLINE Mask operator==(F a, F b) {
+  return Compare(a, b, [](float x, float y) { return x == y; });
+}
+
+}  // namespace plain_lanes
+
+#endif
+
+namespace plain_lanes {
+// Both forms index their lanes alike.
+PHYS_LANE_INLINE float Largest_Lane(F a) {
+  const float lo = a.v[2] > a.v[0] ? a.v[2] : a.v[0], hi = a.v[3] > a.v[1] ? a.v[3] : a.v[1];
+  return hi > lo ? hi : lo;
+}
+
+PHYS_LANE_INLINE void Store_Rows(float* out, F x, F y, F r) {
+  for (int i = 0; i < 4; ++i) {
+    out[4 * i] = x.v[i];
+    out[4 * i + 1] = y.v[i];
+    out[4 * i + 2] = r.v[i];
+    out[4 * i + 3] = 0;
+  }
+}
+
+}  // namespace plain_lanes
+
+#if defined(__SSE2__) || defined(_M_X64)
+#define BRUMVALE_PHYS_SSE2 1
+
+namespace sse2_lanes {
+
+struct Mask {
+  __m128 v;
+  static Mask Load(const int32_t* p) {
+    return {_mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))};
+  }
+  static Mask Positive(const int32_t* p) {
+    return {_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                             _mm_setzero_si128()))};
+  }
+};
+inline void Store(int32_t* p, Mask m) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_castps_si128(m.v));
+}
+inline Mask operator&(Mask a, Mask b) { return {_mm_and_ps(a.v, b.v)}; }
+inline Mask operator|(Mask a, Mask b) { return {_mm_or_ps(a.v, b.v)}; }
+inline Mask And_Not(Mask a, Mask b) { return {_mm_andnot_ps(a.v, b.v)}; }
+inline int Bits(Mask m) { return _mm_movemask_ps(m.v); }
+
+struct F {
+  using Mask = sse2_lanes::Mask;
+  __m128 v;
+  static F Load(const float* p) { return {_mm_loadu_ps(p)}; }
+  static F Set(float a) { return {_mm_set1_ps(a)}; }
+  static F Zero() { return {_mm_setzero_ps()}; }
+};
+inline void Store(float* p, F f) { _mm_storeu_ps(p, f.v); }
+inline F operator+(F a, F b) { return {_mm_add_ps(a.v, b.v)}; }
+inline F operator-(F a, F b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline F operator*(F a, F b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline F operator/(F a, F b) { return {_mm_div_ps(a.v, b.v)}; }
+inline F Max(F a, F b) { return {_mm_max_ps(a.v, b.v)}; }
+inline F Sqrt(F a) { return {_mm_sqrt_ps(a.v)}; }
+inline F Abs(F a) { return {_mm_and_ps(a.v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)))}; }
+inline F Keep(Mask m, F a) { return {_mm_and_ps(m.v, a.v)}; }
+inline F Clear(Mask m, F a) { return {_mm_andnot_ps(m.v, a.v)}; }
+inline F Select(Mask m, F a, F b) {
+  return {_mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v))};
+}
+inline Mask operator<(F a, F b) { return {_mm_cmplt_ps(a.v, b.v)}; }
+inline Mask operator<=(F a, F b) { return {_mm_cmple_ps(a.v, b.v)}; }
+inline Mask operator>(F a, F b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
+inline Mask operator>=(F a, F b) { return {_mm_cmpge_ps(a.v, b.v)}; }
+inline Mask operator==(F a, F b) { return {_mm_cmpeq_ps(a.v, b.v)}; }
+
+inline float Largest_Lane(F a) {
+  __m128 v = _mm_max_ps(a.v, _mm_movehl_ps(a.v, a.v));
   v = _mm_max_ps(v, _mm_shuffle_ps(v, v, 1));
   return _mm_cvtss_f32(v);
 }
 
-// Every pending position set to the row's position and the pair tests'
-// copy made; returns the largest magnitude of a finite position.
+inline void Store_Rows(float* out, F x, F y, F r) {
+  __m128 t0 = x.v, t1 = y.v, t2 = r.v, t3 = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+  _mm_storeu_ps(out, t0);
+  _mm_storeu_ps(out + 4, t1);
+  _mm_storeu_ps(out + 8, t2);
+  _mm_storeu_ps(out + 12, t3);
+}
+
+}  // namespace sse2_lanes
+
+#endif
+
+// Four rows' pending positions set to their positions and the pair tests'
+// copy made; `largest` grows to the largest magnitude of a finite position.
+template <class F>
+inline void Pending_Group(Cols& c, int k, F x, F y, F& largest) {
+  const F inf = F::Set(std::numeric_limits<float>::infinity());
+  Store(c.x_after_col.data() + k, x);
+  Store(c.y_after_col.data() + k, y);
+  Store_Rows(c.xyr.data() + 4 * static_cast<ptrdiff_t>(k), x, y, F::Load(c.radius.data() + k));
+  const F ax = Abs(x), ay = Abs(y);
+  const typename F::Mask finite = (ax < inf) & (ay < inf);
+  largest = Max(largest, Keep(finite, Max(ax, ay)));
+}
+
+// Every row's pending position and pair copy; returns the largest magnitude
+// of a finite position.
+template <class F>
 float Start_Pending(Cols& c) {
-  const __m128 inf = _mm_set1_ps(std::numeric_limits<float>::infinity());
-  __m128 largest = _mm_setzero_ps();
+  F largest = F::Zero();
   c.xyr.resize(4 * static_cast<size_t>(c.padded));
-  for (int k = 0; k < c.padded; k += 4) {
-    const __m128 x = Load(c.x, k), y = Load(c.y, k);
-    Store(c.x_after_col, k, x);
-    Store(c.y_after_col, k, y);
-    {
-      // Four rows of x, y, radius, 0: a transpose.
-      __m128 r = Load(c.radius, k), z = _mm_setzero_ps();
-      __m128 t0 = x, t1 = y, t2 = r, t3 = z;
-      _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
-      float* out = c.xyr.data() + 4 * static_cast<ptrdiff_t>(k);
-      _mm_storeu_ps(out, t0);
-      _mm_storeu_ps(out + 4, t1);
-      _mm_storeu_ps(out + 8, t2);
-      _mm_storeu_ps(out + 12, t3);
-    }
-    const __m128 ax = Abs(x), ay = Abs(y);
-    const __m128 finite = _mm_and_ps(_mm_cmplt_ps(ax, inf), _mm_cmplt_ps(ay, inf));
-    largest = _mm_max_ps(largest, _mm_and_ps(finite, _mm_max_ps(ax, ay)));
-  }
+  for (int k = 0; k < c.padded; k += 4)
+    Pending_Group(c, k, F::Load(c.x.data() + k), F::Load(c.y.data() + k), largest);
   return Largest_Lane(largest);
 }
 
 // The rows that strayed at least their half skin less the allowance from
 // their places (or are not finite), in ascending order.
+template <class F>
 void Find_Escaped(const Cols& c, Lists& pl, float allowance) {
   pl.escaped.clear();
   const int n = c.n;
-  const __m128 allow = _mm_set1_ps(allowance);
+  const F allow = F::Set(allowance);
   int k = 0;
   for (; k + 4 <= n; k += 4) {
-    const __m128 a = Abs(_mm_sub_ps(Load(c.x, k), Load(pl.ref_x, k)));
-    const __m128 b = Abs(_mm_sub_ps(Load(c.y, k), Load(pl.ref_y, k)));
-    const __m128 d = Select(_mm_cmplt_ps(a, b), b, a);  // std::max(a, b)
-    const __m128 near = _mm_cmplt_ps(d, _mm_sub_ps(Load(pl.half_skin, k), allow));
-    int strays = ~_mm_movemask_ps(near) & 0xf;
+    const F a = Abs(F::Load(c.x.data() + k) - F::Load(pl.ref_x.data() + k));
+    const F b = Abs(F::Load(c.y.data() + k) - F::Load(pl.ref_y.data() + k));
+    const F d = Select(a < b, b, a);  // std::max(a, b)
+    int strays = ~Bits(d < F::Load(pl.half_skin.data() + k) - allow) & 0xf;
     while (strays) {
       pl.escaped.push_back(k + std::countr_zero(static_cast<unsigned>(strays)));
       strays &= strays - 1;
@@ -743,38 +1097,10 @@ struct Row_Body {
 };
 inline Row_Body Body_At(const Cols& c, int k) { return {c.x[k], c.y[k], c.radius[k], c.mass[k]}; }
 
-// The unit-against-unit stage on packed rows: fills every row's pending
-// position (x_after_col, y_after_col). Rows must be distinct bodies with
-// finite radii, and the lists checked against them (Check_Pair_Lists).
-//
-// The double loop walks A and B from the last position to the first, and
-// meeting a pair as B resets B's pending position. So a body's pending
-// position ends as: its share from its lowest-placed touching neighbour
-// below it, if there is one (that neighbour's pass comes last); otherwise
-// its own sum over all its neighbours, highest position first.
-void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin) {
-  const int n = c.n;
-  if (n == 0) return;
-  const float max_abs = Start_Pending(c);
+// Stage 4's pushes over the kept pair lists, row by row (see Rows_Dynamic).
+void Pairs_by_Rows(Cols& c, const Lists& pl) {
   const float* xyr = c.xyr.data();
-
-  bool build = !pl.valid;
-  if (!build) {
-    // A few units in the last place of the largest value cover every
-    // rounding in the tests.
-    const float allowance = 1e-5f * (1.0f + std::max(max_abs, pl.max_abs) + pl.max_r + pl.max_h);
-    Find_Escaped(c, pl, allowance);
-    // Past a quarter of the rows, gathering everything is cheaper.
-    if (4 * pl.escaped.size() > static_cast<size_t>(n)) {
-      build = true;
-    } else if (!pl.escaped.empty()) {
-      pl.mark.resize(static_cast<size_t>(n), 0);
-      build = !Refresh_Pair_Lists(c, pl);
-    }
-  }
-  if (build) Build_Pair_Lists(c, bodies, pl, skin);
-
-  for (int k = 0; k < n; ++k) {
+  for (int k = 0; k < c.n; ++k) {
     const int count = pl.count[k];
     if (count == 0) continue;
     const int* list = pl.cand.data() + static_cast<ptrdiff_t>(k) * pl.cap;
@@ -798,6 +1124,97 @@ void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin) {
   }
 }
 
+// The same over the flat list of pairs.
+void Pairs_Flat(Cols& c, Lists& pl) {
+  const float* xyr = c.xyr.data();
+  // Every pair tested once, without a branch per pair.
+  const size_t n_pairs = pl.pairs.size();
+  pl.touching.resize(n_pairs);
+  const Lists::Row_Pair* pairs = pl.pairs.data();
+  Lists::Row_Pair* touching = pl.touching.data();
+  size_t hits = 0;
+  for (size_t i = 0; i < n_pairs; ++i) {
+    touching[hits] = pairs[i];
+    hits += Touch_Flat(xyr, pairs[i].low, pairs[i].high);
+  }
+  if (hits == 0) return;
+  // In pair order, the first touching pair in which a row is the higher one
+  // holds its lowest touching row below it.
+  int* lowest = pl.lowest_below.data();
+  for (size_t i = 0; i < hits; ++i)
+    if (lowest[touching[i].high] < 0) lowest[touching[i].high] = touching[i].low;
+  Pair_Push push;
+  for (size_t i = 0; i < hits;) {
+    const int k = touching[i].low;
+    size_t end = i + 1;
+    while (end < hits && touching[end].low == k) ++end;
+    if (lowest[k] < 0) {
+      // No touching row below it: its own sum, highest row first.
+      const Row_Body self = Body_At(c, k);
+      for (size_t h = end; h-- > i;) {
+        Dynamic_Pair<true, false>(self, Body_At(c, touching[h].high), push);
+        if (push.has_x) c.x_after_col[k] += push.a_dx;
+        if (push.has_y) c.y_after_col[k] += push.a_dy;
+      }
+    }
+    i = end;
+  }
+  // Its share from its lowest touching row below it.
+  for (size_t i = 0; i < hits; ++i) {
+    const int k = touching[i].high;
+    if (lowest[k] != touching[i].low) continue;
+    Dynamic_Pair<false, true>(Body_At(c, touching[i].low), Body_At(c, k), push);
+    if (push.has_x) c.x_after_col[k] += push.b_dx;
+    if (push.has_y) c.y_after_col[k] += push.b_dy;
+  }
+  for (size_t i = 0; i < hits; ++i) lowest[touching[i].high] = -1;
+}
+
+// The unit-against-unit stage on packed rows: adds the pushes to the
+// pending positions (x_after_col, y_after_col), which start at the rows'
+// positions (Start_Pending or the pass's sweep, whose largest magnitude of a
+// finite position comes in max_abs). Rows must be distinct bodies with
+// finite radii, and the lists checked against them (Check_Pair_Lists).
+//
+// The double loop walks A and B from the last position to the first, and
+// meeting a pair as B resets B's pending position. So a body's pending
+// position ends as: its share from its lowest-placed touching neighbour
+// below it, if there is one (that neighbour's pass comes last); otherwise
+// its own sum over all its neighbours, highest position first.
+template <class F>
+void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float max_abs) {
+  const int n = c.n;
+  if (n == 0) return;
+
+  bool build = !pl.valid;
+  if (!build) {
+    // A few units in the last place of the largest value cover every
+    // rounding in the tests.
+    const float allowance = 1e-5f * (1.0f + std::max(max_abs, pl.max_abs) + pl.max_r + pl.max_h);
+    Find_Escaped<F>(c, pl, allowance);
+    // Past a quarter of the rows, gathering everything is cheaper.
+    if (4 * pl.escaped.size() > static_cast<size_t>(n)) {
+      build = true;
+    } else if (!pl.escaped.empty()) {
+      pl.mark.resize(static_cast<size_t>(n), 0);
+      build = !Refresh_Pair_Lists(c, pl);
+    }
+  }
+  if (build) Build_Pair_Lists(c, bodies, pl, skin);
+  // Short lists (a thin crowd) are swept as one flat list of pairs; long
+  // ones row by row, where the first touching row below ends a row's scan.
+  if (pl.loose) {
+    if (build || !pl.pairs_valid)
+      All_Pairs(pl);
+    else if (!pl.escaped.empty())
+      Update_Pairs(pl);
+    Pairs_Flat(c, pl);
+  } else {
+    pl.pairs_valid = false;
+    Pairs_by_Rows(c, pl);
+  }
+}
+
 inline int32_t Lane_Flag(bool b) { return b ? -1 : 0; }
 
 // Room for n rows and the rows at rest that round them up to a multiple of
@@ -815,8 +1232,24 @@ void Size_Columns(Cols& c, int n, bool keep_aliens = false) {
         &c.move_Point_y, &c.speed, &c.x_after_col, &c.y_after_col})
     rest(*v);
   rest(c.index);
-  for (std::vector<int32_t>* v : {&c.dynamic_body, &c.moving, &c.moving_to_Point}) rest(*v);
+  for (std::vector<int32_t>* v : {&c.dynamic_body, &c.moving, &c.moving_to_Point, &c.flags_in})
+    rest(*v);
   if (!keep_aliens) c.alien_count.assign(p, 0);
+}
+
+// The lines of a body and of its unit that the step reads.
+inline void Prefetch_Body(const Physics_Object* b) {
+  Prefetch(&b->x);
+  Prefetch(&b->rigid_body_type);
+}
+inline void Prefetch_Unit(const VARS* v) {
+  Prefetch(&v->index);
+  Prefetch(&v->speed);
+  Prefetch(&v->move_Point_y);
+}
+
+inline int32_t Walk_Flags(bool moving, bool to_point) {
+  return (moving ? 1 : 0) | (to_point ? 2 : 0);
 }
 
 void Load_Row(Cols& c, int k, const Physics_Object& b) {
@@ -836,10 +1269,12 @@ void Load_Row(Cols& c, int k, const Physics_Object& b) {
     c.speed[k] = v->speed;
     c.moving[k] = Lane_Flag(v->moving);
     c.moving_to_Point[k] = Lane_Flag(v->moving_to_Point);
+    c.flags_in[k] = Walk_Flags(v->moving, v->moving_to_Point);
   } else {
     c.index[k] = 0;
     c.move_Point_x[k] = c.move_Point_y[k] = c.speed[k] = 0;
     c.moving[k] = c.moving_to_Point[k] = 0;
+    c.flags_in[k] = 0;
   }
 }
 
@@ -848,74 +1283,86 @@ struct Walk_Settings {
   float inverse = 0, iterations = 1, width = 0, height = 0;
 };
 
+// What a pass does after walking: stage 3 and the start of stage 4.
+struct Pass_Stages {
+  const Body_List* solids;
+  const Solid_Cells* sc;
+  float tolerance;
+};
+
+template <class F>
+bool Rows_Solids_Group(Cols& c, int k, F x, F y, const Pass_Stages& p);
+
 // One pass's work on every row but the unit pairs: with `commit`, stage 5
 // of the last pass (pending position, arrival); with `walk`, stages 1 and 2
-// (walking, the map edges). Every row reads and writes its own lanes alone.
-template <bool commit, bool walk>
-void Rows_Own_Stages(Cols& c, const Walk_Settings& w) {
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-  const __m128 tenth = _mm_set1_ps(0.1f), ratio_step = _mm_set1_ps(0.02f);
-  const __m128 arrived_sqr = _mm_set1_ps(0.01f);
-  const __m128 inverse = _mm_set1_ps(w.inverse), iterations = _mm_set1_ps(w.iterations);
-  const __m128 width = _mm_set1_ps(w.width), height = _mm_set1_ps(w.height);
-  auto per_pass = [&](__m128 v) {
-    return w.exact_inverse ? _mm_mul_ps(v, inverse) : _mm_div_ps(v, iterations);
-  };
+// (walking, the map edges); with `pass`, each group of rows then goes on
+// through the buildings (the rows listed as aliens) and gets its pending
+// positions, and the largest magnitude of a finite position is returned.
+// Every one of these reads and writes the row's own lanes alone, so they
+// run group by group.
+template <class F, bool commit, bool walk, bool pass = false>
+float Rows_Own_Stages(Cols& c, const Walk_Settings& w, const Pass_Stages* stages = nullptr) {
+  using Mask = typename F::Mask;
+  F largest = F::Zero();
+  if constexpr (pass) c.xyr.resize(4 * static_cast<size_t>(c.padded));
+  const F zero = F::Zero(), one = F::Set(1.0f);
+  const F tenth = F::Set(0.1f), ratio_step = F::Set(0.02f);
+  const F arrived_sqr = F::Set(0.01f);
+  const F inverse = F::Set(w.inverse), iterations = F::Set(w.iterations);
+  const F width = F::Set(w.width), height = F::Set(w.height);
+  auto per_pass = [&](F v) { return w.exact_inverse ? v * inverse : v / iterations; };
   for (int k = 0; k < c.padded; k += 4) {
-    __m128 x = Load(c.x, k), y = Load(c.y, k);
-    __m128 vx = Load(c.x_velocity, k), vy = Load(c.y_velocity, k);
-    __m128 moving = Load_Mask(c.moving, k), to_point = Load_Mask(c.moving_to_Point, k);
-    const __m128 mpx = Load(c.move_Point_x, k), mpy = Load(c.move_Point_y, k);
+    F x = F::Load(c.x.data() + k), y = F::Load(c.y.data() + k);
+    F vx = F::Load(c.x_velocity.data() + k), vy = F::Load(c.y_velocity.data() + k);
+    Mask moving = Mask::Load(c.moving.data() + k);
+    Mask to_point = Mask::Load(c.moving_to_Point.data() + k);
+    const F mpx = F::Load(c.move_Point_x.data() + k), mpy = F::Load(c.move_Point_y.data() + k);
     if constexpr (commit) {
-      x = Load(c.x_after_col, k);
-      y = Load(c.y_after_col, k);
-      const __m128 dx = _mm_sub_ps(x, mpx), dy = _mm_sub_ps(y, mpy);
-      const __m128 arrived = _mm_and_ps(
-          to_point, _mm_cmple_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), arrived_sqr));
-      to_point = _mm_andnot_ps(arrived, to_point);
-      moving = _mm_andnot_ps(arrived, moving);
-      vx = _mm_and_ps(moving, vx);
-      vy = _mm_and_ps(moving, vy);
+      x = F::Load(c.x_after_col.data() + k);
+      y = F::Load(c.y_after_col.data() + k);
+      const F dx = x - mpx, dy = y - mpy;
+      const Mask arrived = to_point & (dx * dx + dy * dy <= arrived_sqr);
+      to_point = And_Not(arrived, to_point);
+      moving = And_Not(arrived, moving);
+      vx = Keep(moving, vx);
+      vy = Keep(moving, vy);
     }
     if constexpr (walk) {
-      const __m128 active = _mm_and_ps(Load_Mask(c.dynamic_body, k), moving);
-      if (_mm_movemask_ps(active)) {
-        const __m128 to_pt = _mm_and_ps(active, to_point);
-        const __m128 in_dir = _mm_andnot_ps(to_point, active);
+      const Mask active = Mask::Load(c.dynamic_body.data() + k) & moving;
+      if (Bits(active)) {
+        const Mask to_pt = active & to_point;
+        const Mask in_dir = And_Not(to_point, active);
         // Walking in a direction: the signed velocity.
-        const __m128 dir_x = _mm_add_ps(x, per_pass(vx)), dir_y = _mm_add_ps(y, per_pass(vy));
-        __m128 px = x, py = y, pvx = vx, pvy = vy;
-        if (_mm_movemask_ps(to_pt)) {
+        const F dir_x = x + per_pass(vx), dir_y = y + per_pass(vy);
+        F px = x, py = y, pvx = vx, pvy = vy;
+        if (Bits(to_pt)) {
           // Walking to a point: two non-negative speeds, then toward it.
-          __m128 dist_x = Abs(_mm_sub_ps(x, mpx));
-          dist_x = _mm_andnot_ps(_mm_cmple_ps(dist_x, tenth), dist_x);
-          __m128 dist_y = Abs(_mm_sub_ps(y, mpy));
-          dist_y = _mm_andnot_ps(_mm_cmple_ps(dist_y, tenth), dist_y);
-          const __m128 zero_x = _mm_cmpeq_ps(dist_x, zero), zero_y = _mm_cmpeq_ps(dist_y, zero);
-          const __m128 speed = Load(c.speed, k);
+          F dist_x = Abs(x - mpx);
+          dist_x = Clear(dist_x <= tenth, dist_x);
+          F dist_y = Abs(y - mpy);
+          dist_y = Clear(dist_y <= tenth, dist_y);
+          const Mask zero_x = dist_x == zero, zero_y = dist_y == zero;
+          const F speed = F::Load(c.speed.data() + k);
           // On an axis (or at the point): full speed along y when only x is
           // done, else along x.
-          const __m128 axis = _mm_or_ps(zero_x, zero_y);
-          const __m128 axis_vx = _mm_and_ps(zero_y, speed), axis_vy = _mm_andnot_ps(zero_y, speed);
-          const __m128 coef = _mm_div_ps(dist_x, dist_y);
-          const __m128 resplit =
-              _mm_or_ps(_mm_cmpeq_ps(vy, zero),
-                        _mm_cmpge_ps(_mm_sub_ps(coef, _mm_div_ps(vx, vy)), ratio_step));
+          const Mask axis = zero_x | zero_y;
+          const F axis_vx = Keep(zero_y, speed), axis_vy = Clear(zero_y, speed);
+          const F coef = dist_x / dist_y;
+          const Mask resplit = (vy == zero) | (coef - vx / vy >= ratio_step);
           pvx = Select(axis, axis_vx, vx);
           pvy = Select(axis, axis_vy, vy);
-          const __m128 split = _mm_andnot_ps(axis, _mm_and_ps(to_pt, resplit));
-          if (_mm_movemask_ps(split)) {
-            const __m128 split_vx = _mm_div_ps(
-                speed, _mm_sqrt_ps(_mm_add_ps(_mm_div_ps(one, _mm_mul_ps(coef, coef)), one)));
-            const __m128 split_vy = _mm_div_ps(split_vx, coef);
+          const Mask split = And_Not(axis, to_pt & resplit);
+          if (Bits(split)) {
+            const F split_vx = speed / Sqrt(one / (coef * coef) + one);
+            const F split_vy = split_vx / coef;
             pvx = Select(split, split_vx, pvx);
             pvy = Select(split, split_vy, pvy);
           }
-          const __m128 step_x = per_pass(pvx), step_y = per_pass(pvy);
+          const F step_x = per_pass(pvx), step_y = per_pass(pvy);
           // Subtracted, not added negated: the two differ in the sign of a
           // step that is not a number.
-          px = Select(_mm_cmpgt_ps(mpx, x), _mm_add_ps(x, step_x), _mm_sub_ps(x, step_x));
-          py = Select(_mm_cmpgt_ps(mpy, y), _mm_add_ps(y, step_y), _mm_sub_ps(y, step_y));
+          px = Select(mpx > x, x + step_x, x - step_x);
+          py = Select(mpy > y, y + step_y, y - step_y);
         }
         x = Select(to_pt, px, Select(in_dir, dir_x, x));
         y = Select(to_pt, py, Select(in_dir, dir_y, y));
@@ -923,47 +1370,69 @@ void Rows_Own_Stages(Cols& c, const Walk_Settings& w) {
         vy = Select(to_pt, pvy, vy);
       }
       // The map edges, x first, each side in turn.
-      const __m128 r = Load(c.radius, k);
-      x = Select(_mm_cmplt_ps(_mm_sub_ps(x, r), zero), r, x);
-      x = Select(_mm_cmpgt_ps(_mm_add_ps(x, r), width), _mm_sub_ps(width, r), x);
-      y = Select(_mm_cmplt_ps(_mm_sub_ps(y, r), zero), r, y);
-      y = Select(_mm_cmpgt_ps(_mm_add_ps(y, r), height), _mm_sub_ps(height, r), y);
+      const F r = F::Load(c.radius.data() + k);
+      x = Select(x - r < zero, r, x);
+      x = Select(x + r > width, width - r, x);
+      y = Select(y - r < zero, r, y);
+      y = Select(y + r > height, height - r, y);
     }
-    Store(c.x, k, x);
-    Store(c.y, k, y);
-    Store(c.x_velocity, k, vx);
-    Store(c.y_velocity, k, vy);
-    Store_Mask(c.moving, k, moving);
-    Store_Mask(c.moving_to_Point, k, to_point);
+    Store(c.x.data() + k, x);
+    Store(c.y.data() + k, y);
+    Store(c.x_velocity.data() + k, vx);
+    Store(c.y_velocity.data() + k, vy);
+    Store(c.moving.data() + k, moving);
+    Store(c.moving_to_Point.data() + k, to_point);
+    if constexpr (pass) {
+      if (stages->sc->any && Rows_Solids_Group(c, k, x, y, *stages)) {
+        x = F::Load(c.x.data() + k);
+        y = F::Load(c.y.data() + k);
+      }
+      Pending_Group(c, k, x, y, largest);
+    }
   }
+  return Largest_Lane(largest);
 }
 
-// Stage 3 on the rows listed as aliens (once per listing).
-void Rows_Solids(Cols& c, const Body_List& solids, const Solid_Cells& sc, float tolerance) {
-  if (!sc.any) return;
-  const __m128 min_x = _mm_set1_ps(sc.min_x), max_x = _mm_set1_ps(sc.max_x);
-  const __m128 min_y = _mm_set1_ps(sc.min_y), max_y = _mm_set1_ps(sc.max_y);
-  for (int k = 0; k < c.padded; k += 4) {
-    int aliens = _mm_movemask_ps(_mm_castsi128_ps(
-        _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.alien_count.data() + k)),
-                        _mm_setzero_si128())));
-    if (!aliens) continue;
-    if (!sc.literal) {
-      // Outside every touch box (or not finite) no building can move it.
-      const __m128 x = Load(c.x, k), y = Load(c.y, k);
-      const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(x, min_x), _mm_cmplt_ps(x, max_x)),
-                                       _mm_and_ps(_mm_cmpgt_ps(y, min_y), _mm_cmplt_ps(y, max_y)));
-      aliens &= _mm_movemask_ps(inside);
-    }
-    while (aliens) {
-      const int i = k + std::countr_zero(static_cast<unsigned>(aliens));
-      aliens &= aliens - 1;
-      Row_Body u = Body_At(c, i);
-      for (int n = c.alien_count[i]; n > 0; --n) Push_Out_of_Solids(u, solids, sc, tolerance);
-      c.x[i] = u.x;
-      c.y[i] = u.y;
-    }
+// Stage 3 on the rows of one group listed as aliens (once per listing), at
+// x, y; true when some row met the buildings (its columns hold where it
+// ended).
+template <class F>
+bool Rows_Solids_Group(Cols& c, int k, F x, F y, const Pass_Stages& p) {
+  const Solid_Cells& sc = *p.sc;
+  int aliens = Bits(F::Mask::Positive(c.alien_count.data() + k));
+  if (!aliens) return false;
+  if (!sc.literal) {
+    // Outside every touch box (or not finite) no building can move it.
+    aliens &= Bits((x > F::Set(sc.min_x)) & (x < F::Set(sc.max_x)) & (y > F::Set(sc.min_y)) &
+                   (y < F::Set(sc.max_y)));
   }
+  const bool any = aliens != 0;
+  while (aliens) {
+    const int i = k + std::countr_zero(static_cast<unsigned>(aliens));
+    aliens &= aliens - 1;
+    Row_Body u = Body_At(c, i);
+    for (int n = c.alien_count[i]; n > 0; --n) Push_Out_of_Solids(u, *p.solids, sc, p.tolerance);
+    c.x[i] = u.x;
+    c.y[i] = u.y;
+  }
+  return any;
+}
+
+// The passes of the step on the packed rows, with one set of lanes.
+template <class F>
+void Packed_Passes(Cols& c, const Body_List& list, const Body_List& solids, const Solid_Cells& sc,
+                   float tolerance, Lists& pl, float skin, const Walk_Settings& w,
+                   int physics_iterations) {
+  const Pass_Stages stages{&solids, &sc, tolerance};
+  for (int pass = 0; pass <= physics_iterations; ++pass) {
+    // Every stage but the unit pairs reads and writes the body's own row
+    // alone (the buildings stay put), so the commit of the last pass and the
+    // walking, edges and buildings of this one run row by row.
+    const float max_abs = pass > 0 ? Rows_Own_Stages<F, true, true, true>(c, w, &stages)
+                                   : Rows_Own_Stages<F, false, true, true>(c, w, &stages);
+    Rows_Dynamic<F>(c, list, pl, skin, max_abs);
+  }
+  if (physics_iterations >= 0) Rows_Own_Stages<F, true, false>(c, w);
 }
 
 }  // namespace
@@ -1017,7 +1486,14 @@ void GAME::PHYS_Dynamic_Collisions() {
   // Run on its own, the stage still keeps its lists: every row is checked
   // against where its pairs were gathered.
   Check_Pair_Lists(phys_cols, list, phys_pairs, phys_pair_skin);
-  Rows_Dynamic(phys_cols, list, phys_pairs, phys_pair_skin);
+#ifdef BRUMVALE_PHYS_SSE2
+  if (!phys_plain_lanes)
+    Rows_Dynamic<sse2_lanes::F>(phys_cols, list, phys_pairs, phys_pair_skin,
+                                Start_Pending<sse2_lanes::F>(phys_cols));
+  else
+#endif
+    Rows_Dynamic<plain_lanes::F>(phys_cols, list, phys_pairs, phys_pair_skin,
+                                 Start_Pending<plain_lanes::F>(phys_cols));
   for (int k = 0; k < n; ++k) {
     list[k]->x_after_col = phys_cols.x_after_col[k];
     list[k]->y_after_col = phys_cols.y_after_col[k];
@@ -1035,6 +1511,10 @@ bool GAME::PHYS_Packed_Step() {
   Size_Columns(c, n, same);
   if (same) {
     for (int k = 0; k < n; ++k) {
+      if (k + 8 < n) {
+        Prefetch_Body(list[k + 8]);
+        Prefetch_Unit(c.units[k + 8]);
+      }
       Physics_Object* b = list[k];
       if (b->vars != c.units[k] || !Finite(b->radius)) {
         c.checked = false;
@@ -1089,20 +1569,17 @@ bool GAME::PHYS_Packed_Step() {
   w.width = map_Width_world;
   w.height = map_Height_world;
 
-  for (int pass = 0; pass <= physics_iterations; ++pass) {
-    // Every stage but the unit pairs reads and writes the body's own row
-    // alone (the buildings stay put), so the commit of the last pass and the
-    // walking, edges and buildings of this one run row by row.
-    if (pass > 0)
-      Rows_Own_Stages<true, true>(c, w);
-    else
-      Rows_Own_Stages<false, true>(c, w);
-    Rows_Solids(c, solids_DATA_1, sc, push_out_tolerance);
-    Rows_Dynamic(c, list, phys_pairs, phys_pair_skin);
-  }
-  if (physics_iterations >= 0) Rows_Own_Stages<true, false>(c, w);
+#ifdef BRUMVALE_PHYS_SSE2
+  if (!phys_plain_lanes)
+    Packed_Passes<sse2_lanes::F>(c, list, solids_DATA_1, sc, push_out_tolerance, phys_pairs,
+                                 phys_pair_skin, w, physics_iterations);
+  else
+#endif
+    Packed_Passes<plain_lanes::F>(c, list, solids_DATA_1, sc, push_out_tolerance, phys_pairs,
+                                  phys_pair_skin, w, physics_iterations);
 
   for (int k = 0; k < n; ++k) {
+    if (k + 8 < n) Prefetch_Body(list[k + 8]);
     Physics_Object& b = *list[k];
     b.x = c.x[k];
     b.y = c.y[k];
@@ -1110,8 +1587,13 @@ bool GAME::PHYS_Packed_Step() {
     b.y_velocity = c.y_velocity[k];
     b.x_after_col = c.x_after_col[k];
     b.y_after_col = c.y_after_col[k];
-    b.vars->moving = c.moving[k] != 0;
-    b.vars->moving_to_Point = c.moving_to_Point[k] != 0;
+    // The unit record only when a flag changed (arrival): it is a cache
+    // line of its own.
+    const int32_t flags = Walk_Flags(c.moving[k] != 0, c.moving_to_Point[k] != 0);
+    if (flags != c.flags_in[k]) {
+      b.vars->moving = c.moving[k] != 0;
+      b.vars->moving_to_Point = c.moving_to_Point[k] != 0;
+    }
   }
   return true;
 }

@@ -1,17 +1,92 @@
 // The grid as the world's spatial index: the per-tick unit lists of the
 // cells, the radius queries and the fixed neighbourhoods around a cell.
 #include <algorithm>
+#include <cstdint>
 
 #include "core/game.h"
 #include "simulation/grid_sweep.h"
 
+namespace {
+// On the open world the cells of a tick are scattered over a grid far larger
+// than any cache (25.8 MB), and each cell's unit list is one more scattered
+// heap block: met in write order, nearly every cell costs a cache and a TLB
+// miss. Such a rebuild visits the cells in memory order, a run of 64
+// neighbouring cells (about one page) at a time, and within a run in write
+// order, which keeps every cell receiving its units in write order. A crowd
+// that keeps to a few columns stays in cache and is written as it comes.
+constexpr uint32_t run_shift = 6;
+constexpr int64_t scattered_bytes = int64_t{8} << 20;
+
+bool Scattered(int64_t left, int64_t right, int height) {
+  return left <= right &&
+         (right - left + 1) * height * static_cast<int64_t>(sizeof(MapCell)) >= scattered_bytes;
+}
+
+// Positions 0 .. n - 1 of `cell`, stably ordered by the run of their cell.
+void Order_by_Run(const std::vector<uint32_t>& cell, size_t cells, std::vector<uint32_t>& run_start,
+                  std::vector<uint32_t>& order) {
+  const size_t n = cell.size();
+  const size_t runs = (cells >> run_shift) + 1;
+  run_start.assign(runs + 1, 0);
+  for (size_t i = 0; i < n; ++i) ++run_start[(cell[i] >> run_shift) + 1];
+  for (size_t r = 1; r <= runs; ++r) run_start[r] += run_start[r - 1];
+  order.resize(n);
+  for (size_t i = 0; i < n; ++i)
+    order[run_start[cell[i] >> run_shift]++] = static_cast<uint32_t>(i);
+}
+
+// The slot a push_back onto `units` writes and the entries a membership scan
+// reads.
+inline void Prefetch_List(const VARS_List& units) {
+  const VARS* const* data = units.data();
+  if (!data) return;
+  __builtin_prefetch(data, 1);
+  __builtin_prefetch(data + units.size(), 1);
+}
+
+// How far ahead of its use a cell, and the list that the cell points to, are
+// asked of memory.
+constexpr size_t cell_ahead = 16, list_ahead = 6;
+}  // namespace
+
 void GAME::Clear_Units_in_Map_cells() {
   // Only the cells written last tick hold units; a full-grid sweep would cost
-  // 322,624 cells on the open world.
-  for (int i = static_cast<int>(changed_units_cells_x.size()) - 1; i >= 0; --i) {
-    int x = changed_units_cells_x[i], y = changed_units_cells_y[i];
-    if (In_Map(x, y)) map(x, y).units.clear();
+  // 322,624 cells on the open world. Emptying is the same in any order.
+  const size_t n = std::min(changed_units_cells_x.size(), changed_units_cells_y.size());
+  const int* xs = changed_units_cells_x.data();
+  const int* ys = changed_units_cells_y.data();
+  int64_t left = INT64_MAX, right = INT64_MIN;
+  for (size_t i = 0; i < n; ++i) {
+    left = std::min<int64_t>(left, xs[i]);
+    right = std::max<int64_t>(right, xs[i]);
   }
+  if (!Scattered(std::max<int64_t>(left, 0), std::min<int64_t>(right, map_Width - 1), map_Height)) {
+    for (size_t i = n; i-- > 0;)
+      if (In_Map(xs[i], ys[i])) map(xs[i], ys[i]).units.clear();
+  } else {
+    Grid_Rebuild_Scratch& s = grid_scratch;
+    // Unless the lists still name the cells of the last write, one by one,
+    // they are sorted afresh.
+    bool ordered = s.lists_ordered && s.cell.size() == n && s.order.size() == n &&
+                   map_cells.size() == static_cast<size_t>(map_Width) * map_Height;
+    for (size_t i = 0; ordered && i < n; ++i)
+      ordered = In_Map(xs[i], ys[i]) &&
+                s.cell[i] == static_cast<size_t>(xs[i]) * map_Height + static_cast<size_t>(ys[i]);
+    if (!ordered) {
+      s.cell.clear();
+      for (size_t i = 0; i < n; ++i)
+        if (In_Map(xs[i], ys[i]))
+          s.cell.push_back(static_cast<uint32_t>(static_cast<size_t>(xs[i]) * map_Height + ys[i]));
+      Order_by_Run(s.cell, map_cells.size(), s.run_start, s.order);
+    }
+    MapCell* cells = map_cells.data();
+    const size_t m = s.order.size();
+    for (size_t t = 0; t < m; ++t) {
+      if (t + cell_ahead < m) __builtin_prefetch(&cells[s.cell[s.order[t + cell_ahead]]].units, 1);
+      cells[s.cell[s.order[t]]].units.clear();
+    }
+  }
+  grid_scratch.lists_ordered = false;
   changed_units_cells_x.clear();
   changed_units_cells_y.clear();
   grid_writes_exact = false;
@@ -28,29 +103,134 @@ void GAME::WRITE_UNIT_POS_to_MAP_CELLS() {
   // Whatever the steps called from here do to the cells (stopping a miner
   // reaches into other rooms) must not pass for this record.
   const uint64_t other_writes = grid_other_writes;
+
+  grid_scratch.lists_ordered = false;
+  // In write order: each unit's centre cell and rectangle.
+  int64_t left = INT64_MAX, right = INT64_MIN;
   const int n = static_cast<int>(all_ground_Units_DATA.size());
   for (int i = n - 1; i >= 0; --i) {
-    // The bodies and records are scattered in memory: fetch a few ahead.
     if (i >= 8) __builtin_prefetch(all_ground_Units_DATA[i - 8]);
-    if (i >= 4) {
-      const Physics_Object* ahead = all_ground_Units_DATA[i - 4];
-      if (ahead && ahead->vars) __builtin_prefetch(&ahead->vars->gathering, 1);
-    }
     Physics_Object* unit = all_ground_Units_DATA[i];
     Central_Cell_Define(unit);
     if (!unit || !unit->vars) continue;
     const Cell_Rect r =
         Circle_Cell_Rect(unit->x, unit->y, unit->radius, map_cell_size, map_Width, map_Height);
     grid_writes.push_back(Grid_Write{unit->vars, r.left, r.right, r.bottom, r.top});
-    const int entered = Enter_Unit_in_Cells(unit, r);
-    if (r.right >= r.left &&
-        static_cast<int64_t>(r.right - r.left + 1) * (r.top - r.bottom + 1) != entered)
-      exact = false;  // already listed somewhere: the record would not match
+    if (r.right < r.left) continue;
+    left = std::min<int64_t>(left, r.left);
+    right = std::max<int64_t>(right, r.right);
+  }
+
+  if (!Scattered(left, right, map_Height)) {
+    const size_t units = grid_writes.size();
+    for (size_t k = 0; k < units; ++k) {
+      if (k + 4 < units) __builtin_prefetch(&grid_writes[k + 4].vars->gathering, 1);
+      const Grid_Write& gw = grid_writes[k];
+      Cell_Rect r;
+      r.left = gw.left;
+      r.right = gw.right;
+      r.bottom = gw.bottom;
+      r.top = gw.top;
+      const int entered = Enter_Unit_in_Cells(gw.vars, r);
+      if (r.right >= r.left &&
+          static_cast<int64_t>(r.right - r.left + 1) * (r.top - r.bottom + 1) != entered)
+        exact = false;  // already listed somewhere: the record would not match
+    }
+  } else {
+    Write_Scattered_Units(exact);
   }
   grid_writes_exact = exact && other_writes == grid_other_writes;
   grid_writes_cells = changed_units_cells_x.size();
   grid_writes_width = map_Width;
   grid_writes_height = map_Height;
+}
+
+void GAME::Write_Scattered_Units(bool& exact) {
+  Grid_Rebuild_Scratch& s = grid_scratch;
+  // In write order: the (cell, unit) pairs, put on the changed-cells lists
+  // for now.
+  size_t pairs = 0;
+  for (const Grid_Write& gw : grid_writes)
+    if (gw.right >= gw.left)
+      pairs +=
+          static_cast<size_t>(gw.right - gw.left + 1) * static_cast<size_t>(gw.top - gw.bottom + 1);
+  const size_t units = grid_writes.size();
+  const size_t listed_x = changed_units_cells_x.size(), listed_y = changed_units_cells_y.size();
+  s.cell.resize(pairs);
+  s.unit.resize(pairs);
+  s.first.resize(units + 1);
+  s.vars.resize(units);
+  changed_units_cells_x.resize(listed_x + pairs);
+  changed_units_cells_y.resize(listed_y + pairs);
+  uint32_t* cell_of_pair = s.cell.data();
+  uint32_t* unit_of_pair = s.unit.data();
+  int* xs = changed_units_cells_x.data() + listed_x;
+  int* ys = changed_units_cells_y.data() + listed_y;
+  size_t q = 0;
+  for (size_t k = 0; k < units; ++k) {
+    const Grid_Write& gw = grid_writes[k];
+    s.vars[k] = gw.vars;
+    s.first[k] = static_cast<uint32_t>(q);
+    for (int cx = gw.left; cx <= gw.right; ++cx) {
+      const uint32_t column = static_cast<uint32_t>(static_cast<size_t>(cx) * map_Height);
+      for (int cy = gw.bottom; cy <= gw.top; ++cy, ++q) {
+        cell_of_pair[q] = column + static_cast<uint32_t>(cy);
+        unit_of_pair[q] = static_cast<uint32_t>(k);
+        xs[q] = cx;
+        ys[q] = cy;
+      }
+    }
+  }
+  s.first[units] = static_cast<uint32_t>(pairs);
+
+  // In memory order: enter each unit in its cells, note the gatherable ones.
+  Order_by_Run(s.cell, map_cells.size(), s.run_start, s.order);
+  s.entered.assign(pairs, 0);
+  s.gatherable.assign(units, 0);
+  MapCell* cells = map_cells.data();
+  size_t entered_pairs = 0;
+  for (size_t t = 0; t < pairs; ++t) {
+    if (t + cell_ahead < pairs) __builtin_prefetch(&cells[s.cell[s.order[t + cell_ahead]]], 1);
+    if (t + list_ahead < pairs) Prefetch_List(cells[s.cell[s.order[t + list_ahead]]].units);
+    const uint32_t q = s.order[t];
+    MapCell& cell = cells[s.cell[q]];
+    VARS* v = s.vars[s.unit[q]];
+    // A cell holds few units, so the membership test is a short scan.
+    if (std::find(cell.units.begin(), cell.units.end(), v) == cell.units.end()) {
+      cell.units.push_back(v);
+      s.entered[q] = 1;
+      ++entered_pairs;
+    }
+    if (cell.source && cell.source->resource == iron_R && !cell.building)
+      s.gatherable[s.unit[q]] = 1;
+  }
+
+  // Cells where a unit was listed already drop off the changed-cells lists.
+  if (entered_pairs != pairs) {
+    size_t kept = 0;
+    for (size_t q = 0; q < pairs; ++q) {
+      if (!s.entered[q]) continue;
+      changed_units_cells_x[listed_x + kept] = changed_units_cells_x[listed_x + q];
+      changed_units_cells_y[listed_y + kept] = changed_units_cells_y[listed_y + q];
+      ++kept;
+    }
+    changed_units_cells_x.resize(listed_x + kept);
+    changed_units_cells_y.resize(listed_y + kept);
+  }
+
+  s.lists_ordered = listed_x == 0 && listed_y == 0 && entered_pairs == pairs;
+
+  // In write order again: availability and the gathering stops (which touch
+  // only the gathering lists and the unit's look, never a cell).
+  for (size_t k = 0; k < units; ++k) {
+    if (k + 8 < units) __builtin_prefetch(&s.vars[k + 8]->gathering, 1);
+    VARS* v = s.vars[k];
+    if (entered_pairs != pairs)
+      for (uint32_t q = s.first[k]; q < s.first[k + 1]; ++q)
+        if (!s.entered[q]) exact = false;  // already listed: the record would not match
+    v->gathering_is_avaliable = s.gatherable[k] != 0;
+    Stop_Gathering_Off_Deposit(v);
+  }
 }
 
 bool GAME::Grid_Writes_Current() const {
@@ -71,12 +251,11 @@ void GAME::Write_Units_pos_to_Map_cells(Physics_Object* unit) {
   grid_writes_exact = false;
   ++grid_other_writes;
   if (!unit || !unit->vars) return;
-  Enter_Unit_in_Cells(
-      unit, Circle_Cell_Rect(unit->x, unit->y, unit->radius, map_cell_size, map_Width, map_Height));
+  Enter_Unit_in_Cells(unit->vars, Circle_Cell_Rect(unit->x, unit->y, unit->radius, map_cell_size,
+                                                   map_Width, map_Height));
 }
 
-int GAME::Enter_Unit_in_Cells(Physics_Object* unit, const Cell_Rect& r) {
-  VARS* v = unit->vars;
+int GAME::Enter_Unit_in_Cells(VARS* v, const Cell_Rect& r) {
   v->gathering_is_avaliable = false;
   int entered = 0;
   for (int cx = r.left; cx <= r.right; ++cx) {
@@ -93,17 +272,19 @@ int GAME::Enter_Unit_in_Cells(Physics_Object* unit, const Cell_Rect& r) {
         v->gathering_is_avaliable = true;
     }
   }
-  if (v->gathering && !v->gathering_is_avaliable) {
-    int at = Find_Id(gathering_units_id, v->index);
-    if (at >= 0) {
-      gathering_units_id.erase(gathering_units_id.begin() + at);
-      if (at < static_cast<int>(gathering_units.size()))
-        gathering_units.erase(gathering_units.begin() + at);
-      v->gathering = false;
-      if (i_am_BRUMSERVER) Set_Player_Stop_Gather(v->index);
-    }
-  }
+  Stop_Gathering_Off_Deposit(v);
   return entered;
+}
+
+void GAME::Stop_Gathering_Off_Deposit(VARS* v) {
+  if (!v->gathering || v->gathering_is_avaliable) return;
+  int at = Find_Id(gathering_units_id, v->index);
+  if (at < 0) return;
+  gathering_units_id.erase(gathering_units_id.begin() + at);
+  if (at < static_cast<int>(gathering_units.size()))
+    gathering_units.erase(gathering_units.begin() + at);
+  v->gathering = false;
+  if (i_am_BRUMSERVER) Set_Player_Stop_Gather(v->index);
 }
 
 std::vector<Physics_Object*> GAME::Get_Objects_in_Radius(float x, float y, float radius,

@@ -6,11 +6,17 @@
 // still describes the cells, the picture comes from it (no walk over the
 // scattered cells) and lays the units out by their lowest-left cell, so an
 // observer meets each unit once without any "already listed?" test: one
-// with few units around gathers them from blocks and sorts them into sweep
-// order, one in a crowd walks runs of slots column by column. Heroes, and
-// pictures taken from the cells themselves, use the marked sweep.
+// with few units around (a hero too, deposits and all) gathers them from
+// blocks and sorts them into sweep order; one in a crowd walks runs of
+// slots column by column, four at a time, and only then are the cells'
+// unit lists made. Heroes in a crowd, and pictures taken from the cells
+// themselves, use the marked sweep.
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/game.h"
 #include "simulation/grid_sweep.h"
@@ -104,12 +110,101 @@ inline int Static_Flags(const GAME& g, int32_t s, float x, float y, float v, flo
   return 0;
 }
 
-// Appends, walking from the last entry to the first, the entries whose flag
-// has `bit`.
-void Vision_Append_Flagged(VARS_List& list, VARS* const* seen, const uint8_t* flag, size_t n,
-                           uint8_t bit) {
-  for (size_t k = n; k-- > 0;)
-    if (flag[k] & bit) list.push_back(seen[k]);
+// Appends, walking `seen` from its last entry to its first, the entries
+// flagged as enemies (bit 0) to one list and those within build-and-repair
+// reach (bit 1) to the other. Few entries are flagged in a crowd: the flags
+// are read eight at a time and only the set ones are visited.
+void Vision_Append_Flagged(VARS_List& enemies, VARS_List& reach, VARS* const* seen,
+                           const uint8_t* flag, size_t n) {
+  size_t k = n;
+  for (; k >= 8; k -= 8) {
+    uint64_t word;
+    std::memcpy(&word, flag + k - 8, sizeof word);
+    if (!(word & 0x0303030303030303ULL)) continue;
+    for (int i = 7; i >= 0; --i) {
+      const uint8_t f = static_cast<uint8_t>(word >> (8 * i));
+      if (f & 1) enemies.push_back(seen[k - 8 + static_cast<size_t>(i)]);
+      if (f & 2) reach.push_back(seen[k - 8 + static_cast<size_t>(i)]);
+    }
+  }
+  while (k-- > 0) {
+    if (flag[k] & 1) enemies.push_back(seen[k]);
+    if (flag[k] & 2) reach.push_back(seen[k]);
+  }
+}
+
+// One observer's kept records in sweep order, with the places among them
+// of those the range test lists again as enemies and of those within
+// build-and-repair reach. Every entry is written whether it is kept or not,
+// so that no branch hangs on the tests.
+struct Vision_Out {
+  VARS* const* svars;
+  VARS** seen;
+  uint32_t *enemy_at, *reach_at;
+  size_t n = 0, n_enemy = 0, n_reach = 0;
+  void Put(uint32_t s, unsigned keep, unsigned enemy, unsigned near) {
+    seen[n] = svars[s];
+    enemy_at[n_enemy] = static_cast<uint32_t>(n);
+    reach_at[n_reach] = static_cast<uint32_t>(n);
+    n_enemy += keep & enemy;
+    n_reach += keep & near;
+    n += keep;
+  }
+};
+
+// The range test of one unit slot.
+inline void Vision_Test_Unit(const float* sx, const float* sy, const float* sr,
+                             const int32_t* steam, uint32_t s, float x, float y, float v, float br,
+                             int32_t team, Vision_Out& w) {
+  const float dx = x - sx[s], dy = y - sy[s];
+  const float d_sqr = dx * dx + dy * dy;
+  const float reach = v + sr[s], work = br + sr[s];
+  w.Put(s, d_sqr <= reach * reach, steam[s] != team, d_sqr <= work * work);
+}
+
+// The range test over a run of unit slots [a, b): four slots a step where
+// SSE2 is there, with the same operations per lane as the single test.
+void Vision_Test_Run(const float* sx, const float* sy, const float* sr, const int32_t* steam,
+                     uint32_t a, uint32_t b, float x, float y, float v, float br, int32_t team,
+                     Vision_Out& w) {
+#if defined(__SSE2__)
+  const __m128 vx = _mm_set1_ps(x), vy = _mm_set1_ps(y), vv = _mm_set1_ps(v), vbr = _mm_set1_ps(br);
+  const __m128i vteam = _mm_set1_epi32(team);
+  for (; a + 4 <= b; a += 4) {
+    const __m128 dx = _mm_sub_ps(vx, _mm_loadu_ps(sx + a));
+    const __m128 dy = _mm_sub_ps(vy, _mm_loadu_ps(sy + a));
+    const __m128 d_sqr = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    const __m128 r = _mm_loadu_ps(sr + a);
+    const __m128 reach = _mm_add_ps(vv, r), work = _mm_add_ps(vbr, r);
+    const unsigned in =
+        static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d_sqr, _mm_mul_ps(reach, reach))));
+    const unsigned near =
+        static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d_sqr, _mm_mul_ps(work, work))));
+    const __m128i same =
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steam + a)), vteam);
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(same)));
+    for (unsigned i = 0; i < 4; ++i)
+      w.Put(a + i, (in >> i) & 1u, (other >> i) & 1u, (near >> i) & 1u);
+  }
+#endif
+  for (; a < b; ++a) Vision_Test_Unit(sx, sy, sr, steam, a, x, y, v, br, team, w);
+}
+
+// The observer's lists from what its look kept: objects_in_Vision in sweep
+// order, then the range test's enemies and reach entries, from the last
+// kept to the first, each list grown once and written through a pointer.
+void Vision_Write_Lists(VARS& o, const Vision_Out& w) {
+  o.objects_in_Vision.resize(w.n);
+  VARS** seen = o.objects_in_Vision.data();
+  if (w.n) std::memcpy(seen, w.seen, w.n * sizeof(VARS*));
+  auto append = [&](VARS_List& list, const uint32_t* at, size_t count) {
+    const size_t base = list.size();
+    list.resize(base + count);
+    VARS** to = list.data() + base;
+    for (size_t j = 0; j < count; ++j) to[j] = w.seen[at[count - 1 - j]];
+  };
+  append(o.enemies_in_Vision, w.enemy_at, w.n_enemy);
+  append(o.objects_in_Build_Repair_Range, w.reach_at, w.n_reach);
 }
 }  // namespace
 
@@ -134,43 +229,21 @@ bool GAME::Vision_Picture_from_Writes() {
   const size_t nw = static_cast<size_t>(w) * words;
   const uint64_t pass = vision_pass_stamp;
   const size_t n = grid_writes.size();
-  vision_bits.assign(nw, 0);
   vision_own_bits.assign(nw, 0);
-  // Every cell of every rectangle, and each unit's lowest-left cell.
+  // Each unit's lowest-left cell. The cells of the whole rectangles, and
+  // the lists of what each holds, wait until a look needs them.
   for (size_t k = 0; k < n; ++k) {
     const Grid_Write& gw = grid_writes[k];
     if (gw.right < gw.left) continue;
     vision_own_bits[static_cast<size_t>(gw.left) * words +
                     (static_cast<unsigned>(gw.bottom) >> 6)] |= uint64_t{1} << (gw.bottom & 63);
-    const int w0 = gw.bottom >> 6, w1 = gw.top >> 6;
-    for (int cx = gw.left; cx <= gw.right; ++cx) {
-      uint64_t* column = vision_bits.data() + static_cast<size_t>(cx) * words;
-      for (int wi = w0; wi <= w1; ++wi)
-        column[wi] |= Bit_Range(wi == w0 ? gw.bottom & 63 : 0, wi == w1 ? gw.top & 63 : 63);
-    }
   }
-  auto take = [&](int cx, int cy) {
-    if (!In_Map(cx, cy)) return;
-    vision_bits[static_cast<size_t>(cx) * words + (static_cast<unsigned>(cy) >> 6)] |= uint64_t{1}
-                                                                                       << (cy & 63);
-  };
-  for (const VARS* b : buildings_DATA) {
-    if (!b) continue;
-    const size_t m = std::min(b->object_on_Map_X.size(), b->object_on_Map_Y.size());
-    for (size_t k = 0; k < m; ++k) take(b->object_on_Map_X[k], b->object_on_Map_Y[k]);
-  }
-  for (const Source* s : sources_DATA)
-    if (s) take(s->mapX, s->mapY);
-  vision_word_base.resize(nw + 1);
   vision_own_base.resize(nw + 1);
-  uint32_t count = 0, own_count = 0;
+  uint32_t own_count = 0;
   for (size_t i = 0; i < nw; ++i) {
-    vision_word_base[i] = count;
     vision_own_base[i] = own_count;
-    count += Bits_Set(vision_bits[i]);
     own_count += Bits_Set(vision_own_bits[i]);
   }
-  vision_word_base[nw] = count;
   vision_own_base[nw] = own_count;
   auto rank_of = [&](const std::vector<uint64_t>& bits, const std::vector<uint32_t>& base, int cx,
                      int cy) -> uint32_t {
@@ -194,12 +267,9 @@ bool GAME::Vision_Picture_from_Writes() {
   }
   for (uint32_t i = 1; i <= own_count; ++i) vision_own_start[i] += vision_own_start[i - 1];
   const uint32_t units = vision_own_start[own_count];
-  vision_own_word_slot.resize(nw + 1);
-  for (size_t i = 0; i <= nw; ++i) vision_own_word_slot[i] = vision_own_start[vision_own_base[i]];
   vision_cursor.assign(vision_own_start.begin(), vision_own_start.end());
   Clear_Slots(*this);
   Resize_Slots(*this, units);
-  vision_unit_bottom.resize(units);
   vision_write_slot.resize(n);
   bool packed = true;
   for (size_t k = n; k-- > 0;) {
@@ -216,57 +286,8 @@ bool GAME::Vision_Picture_from_Writes() {
     const uint32_t s = vision_cursor[rank]++;
     vision_write_slot[k] = s;
     Fill_Slot(*this, s, t);
-    vision_unit_bottom[s] = gw.bottom;
     // The packed look tests every unit as a circle.
     if (vision_slot_form[s] != circle) packed = false;
-  }
-
-  // The cells' unit lists, each from its last written unit to its first.
-  // With each cell's whole list, the part of it first met there by a sweep
-  // whose left column or bottom row the cell lies on: the units whose own
-  // row, or own column, it is (in the same order).
-  vision_cell_start.assign(static_cast<size_t>(count) + 1, 0);
-  vision_row_first_start.assign(static_cast<size_t>(count) + 1, 0);
-  vision_col_first_start.assign(static_cast<size_t>(count) + 1, 0);
-  uint32_t* start = vision_cell_start.data();
-  uint32_t* row_start = vision_row_first_start.data();
-  uint32_t* col_start = vision_col_first_start.data();
-  for (size_t k = 0; k < n; ++k) {
-    const Grid_Write& gw = grid_writes[k];
-    if (gw.right < gw.left) continue;
-    const int rows = gw.top - gw.bottom + 1;
-    for (int cx = gw.left; cx <= gw.right; ++cx) {
-      // A rectangle's cells in one column are consecutive among the marked.
-      const uint32_t r0 = rank_of(vision_bits, vision_word_base, cx, gw.bottom);
-      for (int j = 0; j < rows; ++j) ++start[r0 + j + 1];
-      ++row_start[r0 + 1];
-      if (cx == gw.left)
-        for (int j = 0; j < rows; ++j) ++col_start[r0 + j + 1];
-    }
-  }
-  for (uint32_t i = 1; i <= count; ++i) {
-    start[i] += start[i - 1];
-    row_start[i] += row_start[i - 1];
-    col_start[i] += col_start[i - 1];
-  }
-  vision_cell_units.resize(start[count]);
-  vision_row_first.resize(row_start[count]);
-  vision_col_first.resize(col_start[count]);
-  vision_cursor.assign(vision_cell_start.begin(), vision_cell_start.end() - 1);
-  vision_row_cursor.assign(vision_row_first_start.begin(), vision_row_first_start.end() - 1);
-  vision_col_cursor.assign(vision_col_first_start.begin(), vision_col_first_start.end() - 1);
-  for (size_t k = n; k-- > 0;) {
-    const Grid_Write& gw = grid_writes[k];
-    if (gw.right < gw.left) continue;
-    const uint32_t s = vision_write_slot[k];
-    const int rows = gw.top - gw.bottom + 1;
-    for (int cx = gw.left; cx <= gw.right; ++cx) {
-      const uint32_t r0 = rank_of(vision_bits, vision_word_base, cx, gw.bottom);
-      for (int j = 0; j < rows; ++j) vision_cell_units[vision_cursor[r0 + j]++] = s;
-      vision_row_first[vision_row_cursor[r0]++] = s;
-      if (cx == gw.left)
-        for (int j = 0; j < rows; ++j) vision_col_first[vision_col_cursor[r0 + j]++] = s;
-    }
   }
 
   // Buildings, floors and deposits, read from their cells.
@@ -279,12 +300,14 @@ bool GAME::Vision_Picture_from_Writes() {
     }
     return Add_Slot(*this, t);
   };
-  vision_cursor.assign(count, 0);  // cells read already
+  vision_static_read.assign(nw, 0);  // cells read already
   auto read_cell = [&](int cx, int cy) {
     if (!In_Map(cx, cy)) return;
-    const uint32_t rank = rank_of(vision_bits, vision_word_base, cx, cy);
-    if (vision_cursor[rank]) return;
-    vision_cursor[rank] = 1;
+    uint64_t& word =
+        vision_static_read[static_cast<size_t>(cx) * words + (static_cast<unsigned>(cy) >> 6)];
+    const uint64_t bit = uint64_t{1} << (cy & 63);
+    if (word & bit) return;
+    word |= bit;
     const MapCell& cell = map(cx, cy);
     const int32_t b = static_slot(cell.building), f = static_slot(cell.floor);
     if (b >= 0 || f >= 0 || cell.source) vision_statics.push_back({cx, cy, b, f, cell.source});
@@ -347,11 +370,104 @@ bool GAME::Vision_Picture_from_Writes() {
     vision_block_statics[vision_cursor[static_cast<size_t>(st.cx / 8) * bh + st.cy / 8]++] =
         static_cast<uint32_t>(i);
   }
+  // The blocks within two of one with a building, floor or deposit: where
+  // an observer will likely read its weapon (only a guess for fetching).
+  vision_static_near.assign(blocks, 0);
+  for (const Vision_Static& st : vision_statics)
+    for (int32_t bx = std::max(st.cx / 8 - 2, 0); bx <= std::min(st.cx / 8 + 2, bw - 1); ++bx)
+      for (int32_t by = std::max(st.cy / 8 - 2, 0); by <= std::min(st.cy / 8 + 2, bh - 1); ++by)
+        vision_static_near[static_cast<size_t>(bx) * bh + by] = 1;
 
   vision_own_lists = true;
   vision_cell_own_built = false;
   vision_from_writes = packed;
+  vision_cell_lists_due = true;
   return true;
+}
+
+// The rest of the picture taken from the rebuild's record, for the looks
+// that walk cells: every cell of every unit's rectangle and every cell with
+// a building, floor or deposit marked, and the cells' unit lists.
+void GAME::Vision_Picture_Cell_Lists() {
+  vision_cell_lists_due = false;
+  const int h = map_Height;
+  const size_t words = (static_cast<size_t>(h) + 63) / 64;
+  const size_t nw = static_cast<size_t>(map_Width) * words;
+  const size_t n = grid_writes.size();
+  vision_bits.assign(nw, 0);
+  for (size_t k = 0; k < n; ++k) {
+    const Grid_Write& gw = grid_writes[k];
+    if (gw.right < gw.left) continue;
+    const int w0 = gw.bottom >> 6, w1 = gw.top >> 6;
+    for (int cx = gw.left; cx <= gw.right; ++cx) {
+      uint64_t* column = vision_bits.data() + static_cast<size_t>(cx) * words;
+      for (int wi = w0; wi <= w1; ++wi)
+        column[wi] |= Bit_Range(wi == w0 ? gw.bottom & 63 : 0, wi == w1 ? gw.top & 63 : 63);
+    }
+  }
+  for (const Vision_Static& st : vision_statics)
+    vision_bits[static_cast<size_t>(st.cx) * words + (static_cast<unsigned>(st.cy) >> 6)] |=
+        uint64_t{1} << (st.cy & 63);
+  vision_word_base.resize(nw + 1);
+  uint32_t count = 0;
+  for (size_t i = 0; i < nw; ++i) {
+    vision_word_base[i] = count;
+    count += Bits_Set(vision_bits[i]);
+  }
+  vision_word_base[nw] = count;
+  auto rank_of = [&](const std::vector<uint64_t>& bits, const std::vector<uint32_t>& base, int cx,
+                     int cy) -> uint32_t {
+    const size_t i = static_cast<size_t>(cx) * words + (static_cast<unsigned>(cy) >> 6);
+    return base[i] + Bits_Set(bits[i] & ((uint64_t{1} << (cy & 63)) - 1));
+  };
+
+  // The cells' unit lists, each from its last written unit to its first.
+  // With each cell's whole list, the part of it first met there by a sweep
+  // whose left column or bottom row the cell lies on: the units whose own
+  // row, or own column, it is (in the same order).
+  vision_cell_start.assign(static_cast<size_t>(count) + 1, 0);
+  vision_row_first_start.assign(static_cast<size_t>(count) + 1, 0);
+  vision_col_first_start.assign(static_cast<size_t>(count) + 1, 0);
+  uint32_t* start = vision_cell_start.data();
+  uint32_t* row_start = vision_row_first_start.data();
+  uint32_t* col_start = vision_col_first_start.data();
+  for (size_t k = 0; k < n; ++k) {
+    const Grid_Write& gw = grid_writes[k];
+    if (gw.right < gw.left) continue;
+    const int rows = gw.top - gw.bottom + 1;
+    for (int cx = gw.left; cx <= gw.right; ++cx) {
+      // A rectangle's cells in one column are consecutive among the marked.
+      const uint32_t r0 = rank_of(vision_bits, vision_word_base, cx, gw.bottom);
+      for (int j = 0; j < rows; ++j) ++start[r0 + j + 1];
+      ++row_start[r0 + 1];
+      if (cx == gw.left)
+        for (int j = 0; j < rows; ++j) ++col_start[r0 + j + 1];
+    }
+  }
+  for (uint32_t i = 1; i <= count; ++i) {
+    start[i] += start[i - 1];
+    row_start[i] += row_start[i - 1];
+    col_start[i] += col_start[i - 1];
+  }
+  vision_cell_units.resize(start[count]);
+  vision_row_first.resize(row_start[count]);
+  vision_col_first.resize(col_start[count]);
+  vision_cursor.assign(vision_cell_start.begin(), vision_cell_start.end() - 1);
+  vision_row_cursor.assign(vision_row_first_start.begin(), vision_row_first_start.end() - 1);
+  vision_col_cursor.assign(vision_col_first_start.begin(), vision_col_first_start.end() - 1);
+  for (size_t k = n; k-- > 0;) {
+    const Grid_Write& gw = grid_writes[k];
+    if (gw.right < gw.left) continue;
+    const uint32_t s = vision_write_slot[k];
+    const int rows = gw.top - gw.bottom + 1;
+    for (int cx = gw.left; cx <= gw.right; ++cx) {
+      const uint32_t r0 = rank_of(vision_bits, vision_word_base, cx, gw.bottom);
+      for (int j = 0; j < rows; ++j) vision_cell_units[vision_cursor[r0 + j]++] = s;
+      vision_row_first[vision_row_cursor[r0]++] = s;
+      if (cx == gw.left)
+        for (int j = 0; j < rows; ++j) vision_col_first[vision_col_cursor[r0 + j]++] = s;
+    }
+  }
 }
 
 void GAME::Vision_Index_Statics() {
@@ -364,6 +480,8 @@ void GAME::Vision_Index_Statics() {
 
 void GAME::Vision_Picture_from_Cells() {
   vision_from_writes = false;
+  vision_cell_lists_due = false;
+  vision_static_near.clear();
   vision_cell_own_built = false;
   vision_cell_units.clear();
   vision_cell_own.clear();
@@ -503,6 +621,15 @@ void GAME::Vision_Picture_from_Cells() {
   vision_cell_own_built = vision_own_lists;
 }
 
+// An exploding alien carries the self-destruct weapon first.
+bool GAME::Vision_Exploding::operator()() {
+  if (known < 0) {
+    const Attack_Item* slot = o->attack_items.empty() ? nullptr : o->attack_items[0];
+    known = slot && slot->item && slot->item->type == kamikaze_I;
+  }
+  return known == 1;
+}
+
 void GAME::VISION() {
   Vision_Take_Grid_Picture();
   vision_pass_open = true;
@@ -542,34 +669,58 @@ void GAME::VISION() {
   by(vision_order_strip, static_cast<size_t>(strips), vision_order_tmp.data(), vision_order.data());
 
   // Each observer's body, record and lists lie apart in memory: ask for
-  // them a few observers ahead, one link of the chain per step.
+  // them a few observers ahead, one link of the chain per step, each step
+  // reading only what the step before asked for.
   const uint32_t* order = vision_order.data();
+  auto record_at = [&](size_t j) -> const VARS* {
+    if (j >= m) return nullptr;
+    const Physics_Object* b = list[order[j]];
+    return b ? b->vars : nullptr;
+  };
+  // The lists are overwritten whole: ask for as much of each as it held
+  // last tick, to be written.
+  auto ask_list = [](const VARS_List& l) {
+    const char* p = reinterpret_cast<const char*>(l.data());
+    const size_t bytes = std::min<size_t>(l.size() * sizeof(VARS*), 4096);
+    for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at, 1);
+  };
+  // The weapon only for an observer likely to have walls or floors in view
+  // (the only ones that read it).
+  const int32_t bh = vision_blocks_high;
+  const bool all_near = vision_static_near.empty();
+  auto weapon_of = [&](size_t j) -> const std::vector<Attack_Item*>* {
+    const VARS* v = record_at(j);
+    if (!v) return nullptr;
+    if (!all_near) {
+      const Physics_Object* b = list[order[j]];
+      const size_t block =
+          static_cast<size_t>(Clamp_Cell(Cell_of(b->x, map_cell_size), map_Width) / 8) * bh +
+          Clamp_Cell(Cell_of(b->y, map_cell_size), map_Height) / 8;
+      if (block >= vision_static_near.size() || !vision_static_near[block]) return nullptr;
+    }
+    return &v->attack_items;
+  };
   for (size_t j = 0; j < m; ++j) {
     if (j + 8 < m) __builtin_prefetch(list[order[j + 8]]);
-    if (j + 6 < m && list[order[j + 6]] && list[order[j + 6]]->vars) {
-      const VARS* v = list[order[j + 6]]->vars;
+    if (const VARS* v = record_at(j + 6)) {
       __builtin_prefetch(&v->team);
       __builtin_prefetch(&v->vision);
-      __builtin_prefetch(&v->objects_in_Vision);
       __builtin_prefetch(&v->enemies_in_Vision);
-      __builtin_prefetch(&v->attack_items);
-      __builtin_prefetch(&v->build_repair_Radius);
       __builtin_prefetch(&v->objects_in_Build_Repair_Range);
+      if (weapon_of(j + 6)) __builtin_prefetch(&v->attack_items);
     }
-    if (j + 4 < m && list[order[j + 4]] && list[order[j + 4]]->vars) {
-      const VARS* v = list[order[j + 4]]->vars;
-      __builtin_prefetch(v->objects_in_Vision.data(), 1);
-      __builtin_prefetch(v->enemies_in_Vision.data(), 1);
-      __builtin_prefetch(v->objects_in_Build_Repair_Range.data(), 1);
-      if (!v->attack_items.empty()) __builtin_prefetch(v->attack_items.data());
+    if (const auto* weapons = weapon_of(j + 4))
+      if (!weapons->empty()) __builtin_prefetch(weapons->data());
+    if (const VARS* v = record_at(j + 2)) {
+      ask_list(v->objects_in_Vision);
+      ask_list(v->enemies_in_Vision);
+      ask_list(v->objects_in_Build_Repair_Range);
+      if (const auto* weapons = weapon_of(j + 2))
+        if (!weapons->empty() && (*weapons)[0]) __builtin_prefetch((*weapons)[0]);
     }
-    if (j + 2 < m && list[order[j + 2]] && list[order[j + 2]]->vars) {
-      const VARS* v = list[order[j + 2]]->vars;
-      if (!v->attack_items.empty() && v->attack_items[0]) {
-        __builtin_prefetch(v->attack_items[0]);
-        if (v->attack_items[0]->item) __builtin_prefetch(&v->attack_items[0]->item->type);
-      }
-    }
+    if (const auto* weapons = weapon_of(j + 1))
+      if (!weapons->empty() && (*weapons)[0] && (*weapons)[0]->item)
+        __builtin_prefetch(&(*weapons)[0]->item->type);
     Write_Objects_in_Vision(list[order[j]]);
   }
   vision_pass_open = false;
@@ -586,12 +737,13 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
   o.objects_in_Build_Repair_Range.clear();
   o.sources_in_Vision.clear();
 
-  const bool exploding = !o.attack_items.empty() && o.attack_items[0] && o.attack_items[0]->item &&
-                         o.attack_items[0]->item->type == kamikaze_I;
-  if (vision_from_writes && !o.player_Control)
-    Vision_Look_Packed(unit, o, exploding);
-  else
-    Vision_Look_Marked(unit, o, exploding);
+  Vision_Exploding exploding{&o};
+  if (!vision_from_writes || !Vision_Look_Few(unit, o, exploding)) {
+    if (vision_from_writes && !o.player_Control)
+      Vision_Look_Packed(unit, o, exploding);
+    else
+      Vision_Look_Marked(unit, o, exploding);
+  }
 
   if (!my_VARS || o.index != my_VARS->index) return;
   const uint64_t before_stamp = Next_Query_Stamp();
@@ -609,7 +761,7 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
 // rectangle that lists it (its own lowest-left cell, or where the left
 // column or bottom row cuts it), so no "already listed?" test is needed,
 // and the range test runs as the slots are met, over runs of slots.
-void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, bool exploding) {
+void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& exploding) {
   const float x = unit->x, y = unit->y, v = o.vision, br = o.build_repair_Radius;
   const int32_t team = o.team;
   const int h = map_Height;
@@ -618,43 +770,32 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, bool exploding) {
   VARS* const* svars = vision_slot_vars.data();
   const float *sx = vision_slot_x.data(), *sy = vision_slot_y.data(), *sr = vision_slot_r.data();
   const int32_t *steam = vision_slot_team.data(), *sbasic = vision_slot_basic.data();
-  const int32_t* ubottom = vision_unit_bottom.data();
-  uint32_t* out = vision_listed.data();
-  uint8_t* flag = vision_out_flag.data();
-  size_t n = 0;
+  if (vision_enemy_at.size() < vision_listed.size()) {
+    vision_enemy_at.resize(vision_listed.size());
+    vision_reach_at.resize(vision_listed.size());
+    vision_seen.resize(vision_listed.size());
+  }
+  Vision_Out w{svars, vision_seen.data(), vision_enemy_at.data(), vision_reach_at.data()};
   VARS_List& enemies = o.enemies_in_Vision;
 
-  // Bit 0: an enemy that stays in sight; bit 1: within build-and-repair reach.
-  // Kept when first met here and in sight; written either way, so that no
-  // branch hangs on either test.
-  auto unit_at = [&](uint32_t s, bool first_met) {
-    const float dx = x - sx[s], dy = y - sy[s];
-    const float d_sqr = dx * dx + dy * dy;
-    const float reach = v + sr[s], work = br + sr[s];
-    out[n] = s;
-    flag[n] = static_cast<uint8_t>((steam[s] != team) | ((d_sqr <= work * work) << 1));
-    n += first_met & (d_sqr <= reach * reach);
-  };
+  // A unit is kept when first met here and in sight.
+  auto unit_at = [&](uint32_t s) { Vision_Test_Unit(sx, sy, sr, steam, s, x, y, v, br, team, w); };
   auto static_at = [&](int32_t s) {
     if (s < 0) return;
     const int sight = Static_Flags(*this, s, x, y, v, br, team);
     if (sight < 0) return;
-    const uint8_t f = static_cast<uint8_t>(sight);
-    out[n] = static_cast<uint32_t>(s);
-    flag[n] = f;
-    ++n;
+    w.Put(static_cast<uint32_t>(s), 1, sight & 1, (sight >> 1) & 1);
     // Listed by the sweep itself; the range test lists it again.
     if (steam[s] != team) enemies.push_back(svars[s]);
   };
   // An exploding alien ignores walls and floors: it runs at what it can
   // blow up.
   auto statics_at = [&](int32_t building, int32_t floor) {
-    if (building >= 0 && !(exploding && sbasic[building] == wall_BT)) static_at(building);
-    if (!exploding) static_at(floor);
+    if (building >= 0 && !(sbasic[building] == wall_BT && exploding())) static_at(building);
+    if (floor >= 0 && !exploding()) static_at(floor);
   };
-  const uint32_t* word_slot = vision_own_word_slot.data();
 
-  if (Vision_Look_Few(unit, o, exploding)) return;
+  if (vision_cell_lists_due) Vision_Picture_Cell_Lists();
   const uint32_t* cu = vision_cell_units.data();
   const uint32_t* start = vision_cell_start.data();
   const uint32_t *row_first = vision_row_first.data(), *row_start = vision_row_first_start.data();
@@ -713,7 +854,7 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, bool exploding) {
           k0 = col_start[rank];
           k1 = col_start[rank + 1];
         }
-        for (uint32_t k = k0; k < k1; ++k) unit_at(list[k], true);
+        for (uint32_t k = k0; k < k1; ++k) unit_at(list[k]);
         while (st != st_end && st->cy < cy) ++st;
         if (st != st_end && st->cy == cy) {
           statics_at(st->building, st->floor);
@@ -740,27 +881,31 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, bool exploding) {
     const size_t lw = col + (static_cast<unsigned>(lo) >> 6);
     uint32_t a = vision_own_start[vision_own_base[lw] +
                                   Bits_Set(own_bits[lw] & ((uint64_t{1} << (lo & 63)) - 1))];
-    const uint32_t column_end = word_slot[col + words];
+    // Where the units owning cells up to a row end: a run of known length.
+    auto slots_to = [&](int row) {
+      const size_t rw = col + (static_cast<unsigned>(row) >> 6);
+      return vision_own_start[vision_own_base[rw] +
+                              Bits_Set(own_bits[rw] & Bit_Range(0, row & 63))];
+    };
     for (; st != st_end && st->cy <= hi; ++st) {
-      for (; a < column_end && ubottom[a] <= st->cy; ++a) unit_at(a, true);
+      const uint32_t b = slots_to(st->cy);
+      Vision_Test_Run(sx, sy, sr, steam, a, b, x, y, v, br, team, w);
+      a = b;
       statics_at(st->building, st->floor);
     }
-    for (; a < column_end && ubottom[a] <= hi; ++a) unit_at(a, true);
+    Vision_Test_Run(sx, sy, sr, steam, a, slots_to(hi), x, y, v, br, team, w);
   }
 
   // The range test walks the list from its last entry: what it adds to the
   // enemies and to the reach list comes in that order.
-  o.objects_in_Vision.resize(n);
-  VARS** seen = o.objects_in_Vision.data();
-  for (size_t k = 0; k < n; ++k) seen[k] = svars[out[k]];
-  Vision_Append_Flagged(enemies, seen, flag, n, 1);
-  Vision_Append_Flagged(o.objects_in_Build_Repair_Range, seen, flag, n, 2);
+  Vision_Write_Lists(o, w);
 }
 
 // The marked look, for heroes (deposits too) and for pictures whose cells
 // list a unit off its rectangle or an object twice: marks make "already
 // listed?" one compare, and the range test runs over the listed slots.
-void GAME::Vision_Look_Marked(Physics_Object* unit, VARS& o, bool exploding) {
+void GAME::Vision_Look_Marked(Physics_Object* unit, VARS& o, Vision_Exploding& exploding) {
+  if (vision_cell_lists_due) Vision_Picture_Cell_Lists();
   o.objects_in_Vision.clear();
   const float x = unit->x, y = unit->y, v = o.vision;
   // A slot marked `listed` is in objects_in_Vision; `gone` left sight in the
@@ -828,17 +973,15 @@ void GAME::Vision_Look_Marked(Physics_Object* unit, VARS& o, bool exploding) {
         if (st == st_end || st->cy != cy) continue;
         // An exploding alien ignores walls and floors: it runs at what it
         // can blow up.
-        if (st->building >= 0 && !(exploding && sbasic[st->building] == wall_BT))
+        if (st->building >= 0 && !(sbasic[st->building] == wall_BT && exploding()))
           list_static(st->building);
-        if (!exploding && st->floor >= 0) list_static(st->floor);
+        if (st->floor >= 0 && !exploding()) list_static(st->floor);
         if (o.player_Control && st->source) {
+          // A deposit filed under more cells than its own is listed once.
           Source* s = st->source;
-          // A deposit is met once, in its own cell; only a deposit filed
-          // under another cell needs the scan.
-          bool already = (s->mapX != cx || s->mapY != cy) &&
-                         std::find(o.sources_in_Vision.begin(), o.sources_in_Vision.end(), s) !=
-                             o.sources_in_Vision.end();
-          if (!already) o.sources_in_Vision.push_back(s);
+          if (std::find(o.sources_in_Vision.begin(), o.sources_in_Vision.end(), s) ==
+              o.sources_in_Vision.end())
+            o.sources_in_Vision.push_back(s);
         }
       }
     }
@@ -904,9 +1047,10 @@ void GAME::Vision_Look_Marked(Physics_Object* unit, VARS& o, bool exploding) {
 // to take in units reaching into it), then put in sweep order. A unit is met
 // first at the lowest-left cell its rectangle shares with the sight
 // rectangle, after the units written later that the cell also lists; a
-// building or floor in its own cell, after the units. Returns false, having
-// done nothing, when too many units are around for that to pay.
-bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, bool exploding) {
+// building or floor in its own cell, after the units; a hero's deposits in
+// the order of their cells. Returns false, having done nothing, when too
+// many units are around for that to pay.
+bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& exploding) {
   if (!vision_near_ok) return false;
   const float x = unit->x, y = unit->y, v = o.vision, br = o.build_repair_Radius;
   const int32_t team = o.team;
@@ -969,10 +1113,25 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, bool exploding) {
       const Vision_Static& st = vision_statics[vision_block_statics[i]];
       if (st.cx < r.left || st.cx > r.right || st.cy < r.bottom || st.cy > r.top) continue;
       // An exploding alien ignores walls and floors.
-      if (st.building >= 0 && !(exploding && sbasic[st.building] == wall_BT))
+      if (st.building >= 0 && !(sbasic[st.building] == wall_BT && exploding()))
         static_at(st.building, key_of(st.cx, st.cy, 0x800000u));
-      if (!exploding) static_at(st.floor, key_of(st.cx, st.cy, 0x800001u));
+      if (st.floor >= 0 && !exploding()) static_at(st.floor, key_of(st.cx, st.cy, 0x800001u));
+      if (o.player_Control && st.source)
+        vision_met_sources.push_back({key_of(st.cx, st.cy, 0), st.source});
     }
+  }
+  if (o.player_Control && !vision_met_sources.empty()) {
+    // The deposits in sweep order, each once (one may be filed under more
+    // cells than its own).
+    std::sort(vision_met_sources.begin(), vision_met_sources.end(),
+              [](const auto& p, const auto& q) { return p.first < q.first; });
+    for (const auto& met_source : vision_met_sources) {
+      Source* src = met_source.second;
+      if (std::find(o.sources_in_Vision.begin(), o.sources_in_Vision.end(), src) ==
+          o.sources_in_Vision.end())
+        o.sources_in_Vision.push_back(src);
+    }
+    vision_met_sources.clear();
   }
   // Few entries: an insertion sort.
   for (size_t i = 1; i < n; ++i) {
@@ -991,7 +1150,6 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, bool exploding) {
     flag[k] = met[k].flag;
     if (flag[k] & 4) enemies.push_back(seen[k]);
   }
-  Vision_Append_Flagged(enemies, seen, flag, n, 1);
-  Vision_Append_Flagged(o.objects_in_Build_Repair_Range, seen, flag, n, 2);
+  Vision_Append_Flagged(enemies, o.objects_in_Build_Repair_Range, seen, flag, n);
   return true;
 }

@@ -253,8 +253,9 @@ class Physics_Oracle : public ::testing::TestWithParam<Oracle_Case> {};
 
 TEST_P(Physics_Oracle, BroadPhaseMatchesThePlainLoopsBitForBit) {
   const Oracle_Case& c = GetParam();
-  Test_World fast, plain;
-  for (Test_World* w : {&fast, &plain}) {
+  Test_World fast, lanes, plain;
+  lanes.game->phys_plain_lanes = true;
+  for (Test_World* w : {&fast, &lanes, &plain}) {
     sim_scene::Square_Map(*w->game, c.map_cells);
     sim_scene::Random_Scene(*w->game, c.options);
   }
@@ -263,11 +264,16 @@ TEST_P(Physics_Oracle, BroadPhaseMatchesThePlainLoopsBitForBit) {
   for (int t = 0; t < c.ticks; ++t) {
     std::vector<Body_State> before = State_of(*fast.game);
     fast.game->PHYSICS();
+    lanes.game->PHYSICS();
     physics_oracle::PHYSICS(*plain.game);
     std::vector<Body_State> a = State_of(*fast.game), b = State_of(*plain.game);
+    std::vector<Body_State> l = State_of(*lanes.game);
     ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i)
+    ASSERT_EQ(l.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
       ASSERT_EQ(a[i], b[i]) << c.name << ": body " << i << " after tick " << t;
+      ASSERT_EQ(l[i], b[i]) << c.name << ", plain lanes: body " << i << " after tick " << t;
+    }
     moved_ticks += a != before;
   }
   EXPECT_GT(moved_ticks, 0) << "the scene never moved";
@@ -315,8 +321,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Physics_Oracle_Odd, BodyListedTwiceStillMatches) {
-  Test_World fast, plain;
-  for (Test_World* w : {&fast, &plain}) {
+  Test_World fast, lanes, plain;
+  lanes.game->phys_plain_lanes = true;
+  for (Test_World* w : {&fast, &lanes, &plain}) {
     GAME& gg = *w->game;
     sim_scene::Square_Map(gg, 40);
     sim_scene::Random_Scene(gg, Opt(30, 3, 5, 11));
@@ -324,8 +331,10 @@ TEST(Physics_Oracle_Odd, BodyListedTwiceStillMatches) {
   }
   for (int t = 0; t < 5; ++t) {
     fast.game->PHYSICS();
+    lanes.game->PHYSICS();
     physics_oracle::PHYSICS(*plain.game);
     ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << "tick " << t;
+    ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game)) << "plain lanes, tick " << t;
   }
 }
 
@@ -344,14 +353,18 @@ class Physics_Oracle_Changes : public ::testing::TestWithParam<Odd_Case> {};
 
 TEST_P(Physics_Oracle_Changes, MatchThePlainLoops) {
   const Odd_Case& c = GetParam();
-  Test_World fast, plain;
-  for (Test_World* w : {&fast, &plain}) c.build(*w->game);
+  Test_World fast, lanes, plain;
+  lanes.game->phys_plain_lanes = true;
+  for (Test_World* w : {&fast, &lanes, &plain}) c.build(*w->game);
   for (int t = 0; t < c.ticks; ++t) {
     if (c.between)
-      for (Test_World* w : {&fast, &plain}) c.between(*w->game, t);
+      for (Test_World* w : {&fast, &lanes, &plain}) c.between(*w->game, t);
     fast.game->PHYSICS();
+    lanes.game->PHYSICS();
     physics_oracle::PHYSICS(*plain.game);
     ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << c.name << ", tick " << t;
+    ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game))
+        << "plain lanes, " << c.name << ", tick " << t;
   }
 }
 
@@ -367,6 +380,34 @@ void Pile_and_Scattered(GAME& g) {
 void Crowd(GAME& g) {
   sim_scene::Square_Map(g, 80);
   sim_scene::Random_Scene(g, Opt(300, 8, 40, 43));
+}
+
+// A thin crowd (short pair lists) with overlapping couples racing through
+// it side by side: both of a couple stray from their pairs in the same pass
+// while they touch, and some couples cross walls.
+void Couples_in_a_Thin_Crowd(GAME& g) {
+  sim_scene::Square_Map(g, 120);  // 60 x 60 world units
+  sim_scene::Random_Scene(g, Opt(300, 0, 40, 51));
+  for (int i = 0; i < 12; ++i) {
+    const float x = 4.0f + 4.0f * static_cast<float>(i), y = 5.0f + 3.5f * static_cast<float>(i);
+    const float dx = 0.3f + 0.01f * static_cast<float>(i), dy = 0.05f * static_cast<float>(i % 4);
+    for (int side = 0; side < 2; ++side) {
+      Physics_Object* b =
+          Unit(g, x + dx * static_cast<float>(side), y + dy * static_cast<float>(side), 0.25f,
+               side ? 20.0f : 50.0f, aliens_Team);
+      VARS* v = b->vars;
+      v->moving = true;
+      v->speed = 1.2f;
+      if (i % 3 == 0) {  // walking in a direction
+        b->x_velocity = 1.1f;
+        b->y_velocity = i % 2 ? 0.4f : -0.4f;
+      } else {  // to one point, just past the map's middle
+        v->moving_to_Point = true;
+        v->move_Point_x = 31.0f + static_cast<float>(i);
+        v->move_Point_y = 29.0f;
+      }
+    }
+  }
 }
 
 // Walkers on every turn of the walking arithmetic, side by side so that rows
@@ -507,6 +548,8 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                nullptr, 6},
                       Odd_Case{"walkers on every turn of the walking", Walking_Turns, nullptr, 40},
+                      Odd_Case{"touching couples racing through a thin crowd",
+                               Couples_in_a_Thin_Crowd, nullptr, 40},
                       // The lists change in ways that keep their lengths: an alien
                       // turns human, two units swap places in the list, a wall falls.
                       Odd_Case{"lists change but keep their lengths", Crowd,
@@ -550,24 +593,28 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Physics_Oracle_Odd, StagesRunOneByOneMatch) {
-  Test_World fast, plain;
-  for (Test_World* w : {&fast, &plain}) {
+  Test_World fast, lanes, plain;
+  lanes.game->phys_plain_lanes = true;
+  for (Test_World* w : {&fast, &lanes, &plain}) {
     sim_scene::Square_Map(*w->game, 60);
     sim_scene::Random_Scene(*w->game, Opt(400, 16, 0, 13, true, true, 8));
   }
-  GAME& g = *fast.game;
   for (int t = 0; t < 60; ++t) {
-    g.PHYS_Move();
-    g.PHYS_Edges_Push_Out();
-    g.PHYS_Solids_Collisions();
-    g.PHYS_Dynamic_Collisions();
-    g.PHYS_Set_New_Pos();
+    for (Test_World* w : {&fast, &lanes}) {
+      GAME& g = *w->game;
+      g.PHYS_Move();
+      g.PHYS_Edges_Push_Out();
+      g.PHYS_Solids_Collisions();
+      g.PHYS_Dynamic_Collisions();
+      g.PHYS_Set_New_Pos();
+    }
     physics_oracle::PHYS_Move(*plain.game);
     physics_oracle::PHYS_Edges_Push_Out(*plain.game);
     physics_oracle::PHYS_Solids_Collisions(*plain.game);
     physics_oracle::PHYS_Dynamic_Collisions(*plain.game);
     physics_oracle::PHYS_Set_New_Pos(*plain.game);
-    ASSERT_EQ(State_of(g), State_of(*plain.game)) << "pass " << t;
+    ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << "pass " << t;
+    ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game)) << "plain lanes, pass " << t;
   }
 }
 
@@ -599,8 +646,9 @@ class Physics_Broad_Phase : public ::testing::TestWithParam<Broad_Phase_Case> {}
 
 TEST_P(Physics_Broad_Phase, KeptPairsMatchThePlainLoops) {
   const Broad_Phase_Case& c = GetParam();
-  Test_World fast, plain;
-  for (Test_World* w : {&fast, &plain}) {
+  Test_World fast, lanes, plain;
+  lanes.game->phys_plain_lanes = true;
+  for (Test_World* w : {&fast, &lanes, &plain}) {
     sim_scene::Square_Map(*w->game, 120);
     sim_scene::Random_Scene(*w->game, Opt(c.units, c.area, 20, 21));
     GAME& gg = *w->game;
@@ -619,8 +667,11 @@ TEST_P(Physics_Broad_Phase, KeptPairsMatchThePlainLoops) {
   bool was_loose = false;
   for (int t = 0; t < c.ticks; ++t) {
     fast.game->PHYSICS();
+    lanes.game->PHYSICS();
     physics_oracle::PHYSICS(*plain.game);
     ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << c.name << ", tick " << t;
+    ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game))
+        << "plain lanes, " << c.name << ", tick " << t;
     was_loose = was_loose || pl.loose;
   }
   EXPECT_GE(pl.builds, 1u) << "the kept lists were never used";
@@ -666,13 +717,14 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Physics_Broad_Phase,
 TEST(Physics_Broad_Phase_Odd, BodiesMovedBetweenStepsAreNotMissed) {
   // The lists of one step must not be trusted in the next: a body put next
   // to another between steps still collides.
-  Test_World fast, plain;
-  for (Test_World* w : {&fast, &plain}) {
+  Test_World fast, lanes, plain;
+  lanes.game->phys_plain_lanes = true;
+  for (Test_World* w : {&fast, &lanes, &plain}) {
     sim_scene::Square_Map(*w->game, 60);
     sim_scene::Random_Scene(*w->game, Opt(200, 0, 0, 31, false, false));
   }
   for (int t = 0; t < 6; ++t) {
-    for (Test_World* w : {&fast, &plain}) {
+    for (Test_World* w : {&fast, &lanes, &plain}) {
       Body_List& l = w->game->all_ground_Units_DATA;
       Physics_Object* a = l[static_cast<size_t>(t * 13) % l.size()];
       Physics_Object* b = l[static_cast<size_t>(t * 29 + 5) % l.size()];
@@ -680,8 +732,10 @@ TEST(Physics_Broad_Phase_Odd, BodiesMovedBetweenStepsAreNotMissed) {
       a->y = b->y - 0.07f;
     }
     fast.game->PHYSICS();
+    lanes.game->PHYSICS();
     physics_oracle::PHYSICS(*plain.game);
     ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << "tick " << t;
+    ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game)) << "plain lanes, tick " << t;
   }
 }
 

@@ -1,6 +1,9 @@
 // The grid as spatial index: per-tick unit lists, gathering availability,
 // radius queries and the fixed neighbourhoods.
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
 
 #include "fixture.h"
 #include "simulation/physics_oracle.h"
@@ -154,6 +157,171 @@ TEST_F(Gathering, NotInTheListMeansNothingChanges) {
   Rebuild();
   EXPECT_FALSE(miner->vars->gathering_is_avaliable);
   EXPECT_TRUE(miner->vars->gathering);
+}
+
+// The rebuild written the plain way, from an empty grid, without touching
+// the game: each body from the last to the first, its cells column by
+// column, bottom to top.
+struct Plain_Grid {
+  std::map<size_t, VARS_List> cells;  // by x * height + y
+  std::vector<int> changed_x, changed_y;
+  std::vector<GAME::Grid_Write> writes;
+  std::map<VARS*, bool> available;  // as the last write of each record left it
+  Id_List gathering_ids;            // after the stops
+  bool every_cell_entered = true;
+};
+
+Plain_Grid Plain_Rebuild(GAME& g) {
+  Plain_Grid p;
+  p.gathering_ids = g.gathering_units_id;
+  std::map<VARS*, bool> gathering;
+  auto cell_of = [&](float v, int size) {
+    int c = static_cast<int>(std::trunc(v / g.map_cell_size));
+    return std::clamp(c, 0, size - 1);
+  };
+  for (int i = static_cast<int>(g.all_ground_Units_DATA.size()) - 1; i >= 0; --i) {
+    Physics_Object* b = g.all_ground_Units_DATA[i];
+    VARS* v = b->vars;
+    GAME::Grid_Write w{
+        v, cell_of(b->x - b->radius, g.map_Width), cell_of(b->x + b->radius, g.map_Width),
+        cell_of(b->y - b->radius, g.map_Height), cell_of(b->y + b->radius, g.map_Height)};
+    p.writes.push_back(w);
+    bool available = false;
+    for (int cx = w.left; cx <= w.right; ++cx)
+      for (int cy = w.bottom; cy <= w.top; ++cy) {
+        VARS_List& list = p.cells[static_cast<size_t>(cx) * g.map_Height + cy];
+        if (std::find(list.begin(), list.end(), v) == list.end()) {
+          list.push_back(v);
+          p.changed_x.push_back(cx);
+          p.changed_y.push_back(cy);
+        } else {
+          p.every_cell_entered = false;
+        }
+        const MapCell& cell = g.map(cx, cy);
+        if (cell.source && cell.source->resource == iron_R && !cell.building) available = true;
+      }
+    p.available[v] = available;
+    bool& on = gathering.try_emplace(v, v->gathering).first->second;
+    auto at = std::find(p.gathering_ids.begin(), p.gathering_ids.end(), v->index);
+    if (on && !available && at != p.gathering_ids.end()) {
+      p.gathering_ids.erase(at);
+      on = false;
+    }
+  }
+  return p;
+}
+
+void Expect_Grid_Is(GAME& g, const Plain_Grid& p, int tick) {
+  size_t wrong_cells = 0;
+  auto expected = p.cells.begin();
+  for (size_t i = 0; i < g.map_cells.size(); ++i) {
+    const VARS_List& units = g.map_cells[i].units;
+    if (expected != p.cells.end() && expected->first == i)
+      wrong_cells += units != (expected++)->second;
+    else
+      wrong_cells += !units.empty();
+  }
+  EXPECT_EQ(wrong_cells, 0u) << "tick " << tick;
+  EXPECT_EQ(g.changed_units_cells_x, p.changed_x) << "tick " << tick;
+  EXPECT_EQ(g.changed_units_cells_y, p.changed_y) << "tick " << tick;
+  ASSERT_EQ(g.grid_writes.size(), p.writes.size());
+  for (size_t k = 0; k < p.writes.size(); ++k) {
+    const GAME::Grid_Write &a = g.grid_writes[k], &b = p.writes[k];
+    EXPECT_TRUE(a.vars == b.vars && a.left == b.left && a.right == b.right &&
+                a.bottom == b.bottom && a.top == b.top)
+        << "tick " << tick << " write " << k;
+  }
+  for (const auto& [v, available] : p.available)
+    EXPECT_EQ(v->gathering_is_avaliable, available) << "tick " << tick << " unit " << v->index;
+  EXPECT_EQ(g.gathering_units_id, p.gathering_ids) << "tick " << tick;
+  EXPECT_EQ(g.gathering_units.size(), g.gathering_units_id.size());
+}
+
+// A crowd over a 400 x 400 grid, walking, dying and spawning, with miners on
+// deposits that get built over; now and then a body listed twice, or a
+// second write without a clear. Spread over the whole grid or packed into a
+// few columns, every tick must give what the plain rebuild gives.
+TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
+  struct Case {
+    const char* name;
+    float left, width;  // where the crowd walks, world units along x
+  };
+  const Case cases[] = {{"spread", 0, 200}, {"packed", 50, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Test_World w;
+    GAME& gg = *w.game;
+    sim_scene::Square_Map(gg, 400);
+    std::mt19937 rng(11);
+    auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    const float radii[] = {0.15f, 0.2f, 0.3f, 0.45f, 0.7f};
+    auto spawn = [&] {
+      // Some land past the edges of the grid.
+      float x = c.left + uni(-0.4f, c.width + 0.4f), y = uni(-0.4f, 200.4f);
+      return Unit(gg, x, y, radii[pick(5)], 10, aliens_Team);
+    };
+    for (int i = 0; i < 300; ++i) spawn();
+    // Deposits in the crowd's columns (every fourth one not iron), a miner on
+    // each iron one.
+    std::vector<std::pair<int, int>> deposits;
+    for (int i = 0; i < 40; ++i) {
+      const int cx = static_cast<int>((c.left + uni(0, c.width)) / gg.map_cell_size);
+      const int cy = static_cast<int>(uni(0, 199) / gg.map_cell_size);
+      if (gg.map(cx, cy).source) continue;
+      Source* s = gg.New_Source();
+      s->mapX = cx;
+      s->mapY = cy;
+      s->resource = i % 4 == 3 ? 300 : iron_R;
+      gg.map(cx, cy).source = s;
+      deposits.emplace_back(cx, cy);
+      if (s->resource != iron_R) continue;
+      Physics_Object* miner = Unit(gg, (cx + 0.5f) * gg.map_cell_size,
+                                   (cy + 0.5f) * gg.map_cell_size, 0.2f, 100, humans_Team);
+      miner->vars->gathering = true;
+      gg.gathering_units.push_back(miner->vars);
+      gg.gathering_units_id.push_back(miner->vars->index);
+    }
+    const size_t miners_at_start = gg.gathering_units_id.size();
+
+    for (int tick = 0; tick < 40; ++tick) {
+      Body_List& bodies = gg.all_ground_Units_DATA;
+      for (Physics_Object* b : bodies)
+        if (b->vars->team == aliens_Team) {
+          b->x += uni(-0.3f, 0.3f);
+          b->y += uni(-0.3f, 0.3f);
+        }
+      for (int k = 0; k < 3; ++k)
+        bodies.erase(bodies.begin() + static_cast<long>(pick(bodies.size())));
+      for (int k = 0; k < 3; ++k) spawn();
+      if (tick % 5 == 2) {
+        const auto [cx, cy] = deposits[pick(deposits.size())];
+        if (!gg.map(cx, cy).building) Building(gg, cx, cy, 0.25f, humans_Team, gathering_BT);
+      }
+      const bool twice = tick % 7 == 3;
+      if (twice) bodies.push_back(bodies[pick(bodies.size())]);
+
+      const Plain_Grid p = Plain_Rebuild(gg);
+      gg.Clear_Units_in_Map_cells();
+      size_t listed = 0;
+      for (const MapCell& cell : gg.map_cells) listed += cell.units.size();
+      EXPECT_EQ(listed, 0u) << "tick " << tick;
+      EXPECT_TRUE(gg.changed_units_cells_x.empty() && gg.changed_units_cells_y.empty());
+      gg.WRITE_UNIT_POS_to_MAP_CELLS();
+      Expect_Grid_Is(gg, p, tick);
+      EXPECT_EQ(gg.Grid_Writes_Current(), p.every_cell_entered) << "tick " << tick;
+
+      if (tick % 9 == 4) {
+        // Everyone is listed already: nothing is entered twice.
+        gg.WRITE_UNIT_POS_to_MAP_CELLS();
+        Expect_Grid_Is(gg, p, tick);
+        EXPECT_FALSE(gg.Grid_Writes_Current());
+      }
+      if (twice) bodies.pop_back();
+    }
+    // Some miners had their deposit built over.
+    EXPECT_LT(gg.gathering_units_id.size(), miners_at_start);
+  }
 }
 
 TEST_F(Spatial_Index, RadiusQueryOrderAndFlags) {

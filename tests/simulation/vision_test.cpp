@@ -143,10 +143,17 @@ TEST_F(Vision, ExplodingAlienSeesNoWallsNorFloors) {
   EXPECT_TRUE(Has(v->objects_in_Vision, turret->vars));
   EXPECT_TRUE(Has(v->enemies_in_Vision, hero->vars));
 
-  // Another weapon sees them.
+  // Another weapon sees them; so does a bomber whose self-destruct weapon
+  // is not its first, or whose first slot is empty.
   bomber->vars->attack_items[0]->item->type = pistol_I;
   Look();
   EXPECT_TRUE(Has(v->objects_in_Vision, wall->vars));
+  EXPECT_TRUE(Has(v->objects_in_Vision, floor->vars));
+  Arm(bomber->vars, kamikaze_I);
+  Look();
+  EXPECT_TRUE(Has(v->objects_in_Vision, wall->vars));
+  bomber->vars->attack_items[0]->item = nullptr;
+  Look();
   EXPECT_TRUE(Has(v->objects_in_Vision, floor->vars));
 }
 
@@ -307,6 +314,61 @@ TEST_F(Vision, CrowdListsMatchThePlainPassInOrder) {
 }  // namespace
 
 namespace {
+
+// A hero lists each deposit once, in sweep order, whether it has few units
+// around or a crowd: here one deposit is also filed under a building's cell
+// that the sweep meets before the deposit's own.
+TEST_F(Vision, HeroesListEachDepositOnceInSweepOrder) {
+  for (const bool crowd : {false, true}) {
+    Test_World w;
+    GAME& gg = *w.game;
+    sim_scene::Square_Map(gg, 60);
+    Physics_Object* hero = Unit(gg, 10, 10, 0.25f, 100, humans_Team);
+    hero->vars->player_Control = true;
+    auto deposit = [&](int cx, int cy) {
+      Source* s = gg.New_Source();
+      s->mapX = cx;
+      s->mapY = cy;
+      gg.map(cx, cy).source = s;
+      gg.sources_DATA.push_back(s);
+      return s;
+    };
+    Source* own = deposit(22, 22);
+    Source* twice = deposit(24, 20);
+    Building(gg, 18, 18, 0.25f, humans_Team);
+    gg.map(18, 18).source = twice;
+    std::mt19937 rng(5);
+    auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    for (int i = 0; crowd && i < 80; ++i) Unit(gg, uni(8, 12), uni(8, 12), 0.2f, 10, aliens_Team);
+    gg.Clear_Units_in_Map_cells();
+    gg.WRITE_UNIT_POS_to_MAP_CELLS();
+    gg.VISION();
+    EXPECT_EQ(hero->vars->sources_in_Vision, (std::vector<Source*>{twice, own})) << crowd;
+    Expect_Plain_Sight(gg, crowd ? "crowd" : "alone");
+  }
+}
+
+// In a crowd the range test runs over runs of units several at a time; a
+// unit exactly touching the sight circle in the middle of such a run is in
+// sight, one a hair further is not.
+TEST_F(Vision, InACrowdAUnitTouchingTheSightCircleIsSeen) {
+  Physics_Object* seer = Unit(g, 10, 10, 0.25f, 100, humans_Team);
+  seer->vars->vision = 4;
+  std::mt19937 rng(8);
+  auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  for (int i = 0; i < 70; ++i) Unit(g, uni(11, 13), uni(8, 12), 0.2f, 10, aliens_Team);
+  // The touching unit's column is filled above and below it.
+  for (int i = 0; i < 8; ++i)
+    Unit(g, 14.3f, 8.0f + 0.5f * static_cast<float>(i), 0.2f, 10, aliens_Team);
+  Physics_Object* at_edge = Unit(g, 14.25f, 10, 0.25f, 10, aliens_Team);  // 4 + 0.25 away
+  Physics_Object* beyond = Unit(g, 10, 14.26f, 0.25f, 10, aliens_Team);
+  Look();
+  VARS* v = seer->vars;
+  EXPECT_TRUE(Has(v->objects_in_Vision, at_edge->vars));
+  EXPECT_EQ(Count(v->enemies_in_Vision, at_edge->vars), 1);
+  EXPECT_FALSE(Has(v->objects_in_Vision, beyond->vars));
+  Expect_Plain_Sight(g, "");
+}
 
 // A map taller than 64 cells, so sight rectangles cross the words of the
 // per-column occupancy bits; the lists must still match the plain pass
