@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cell_units.h"
 #include "presentation/view.h"
 
 struct VARS;
@@ -70,7 +71,7 @@ struct Hole {
 struct MapCell {
   VARS* building = nullptr;
   VARS* floor = nullptr;
-  VARS_List units;
+  Small_Pointer_List<VARS> units;  // the first two inside the cell
   Hole* hole = nullptr;
   Source* source = nullptr;
   Item_List items;

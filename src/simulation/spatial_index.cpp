@@ -8,9 +8,9 @@
 
 namespace {
 // On the open world the cells of a tick are scattered over a grid far larger
-// than any cache (25.8 MB), and each cell's unit list is one more scattered
-// heap block: met in write order, nearly every cell costs a cache and a TLB
-// miss. Such a rebuild visits the cells in memory order, a run of 64
+// than any cache (25.8 MB), and a cell with more than two units keeps them
+// in one more scattered heap block: met in write order, nearly every cell
+// costs a cache miss. Such a rebuild visits the cells in memory order, a run of 64
 // neighbouring cells (about one page) at a time, and within a run in write
 // order, which keeps every cell receiving its units in write order. A crowd
 // that keeps to a few columns stays in cache and is written as it comes.
@@ -37,9 +37,8 @@ void Order_by_Run(const std::vector<uint32_t>& cell, size_t cells, std::vector<u
 
 // The slot a push_back onto `units` writes and the entries a membership scan
 // reads.
-inline void Prefetch_List(const VARS_List& units) {
+inline void Prefetch_List(const Small_Pointer_List<VARS>& units) {
   const VARS* const* data = units.data();
-  if (!data) return;
   __builtin_prefetch(data, 1);
   __builtin_prefetch(data + units.size(), 1);
 }

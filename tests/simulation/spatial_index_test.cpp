@@ -215,10 +215,11 @@ void Expect_Grid_Is(GAME& g, const Plain_Grid& p, int tick) {
   size_t wrong_cells = 0;
   auto expected = p.cells.begin();
   for (size_t i = 0; i < g.map_cells.size(); ++i) {
-    const VARS_List& units = g.map_cells[i].units;
-    if (expected != p.cells.end() && expected->first == i)
-      wrong_cells += units != (expected++)->second;
-    else
+    const auto& units = g.map_cells[i].units;
+    if (expected != p.cells.end() && expected->first == i) {
+      const VARS_List& want = (expected++)->second;
+      wrong_cells += !std::equal(units.begin(), units.end(), want.begin(), want.end());
+    } else
       wrong_cells += !units.empty();
   }
   EXPECT_EQ(wrong_cells, 0u) << "tick " << tick;
