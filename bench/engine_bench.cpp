@@ -4,9 +4,11 @@
 //   Animate:    advancing every animator by one frame;
 //   Render:     a whole frame through the software renderer at 1280 x 720
 //               (Render_Direct: drawn straight onto its surface, as headless);
-//   Tessellate: rebuilding one unit's triangles (a cache miss).
+//   Tessellate: rebuilding one unit's triangles (a cache miss);
+//   Rasterise:  drawing one part's triangles into a new picture.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -90,6 +92,37 @@ void Tessellate(benchmark::State& state) {
   }
 }
 BENCHMARK(Tessellate);
+
+// Rasterising one unit's torso into a picture at 72 pixels a unit, as a
+// fresh scene does for every new turn of every part.
+void Rasterise(benchmark::State& state) {
+  engine::Prefab_Library lib(engine::Default_Assets_Dir());
+  engine::Scene scene;
+  View hero = lib.Instantiate(scene, *lib.Prefab_At("Hero"), 0);
+  const engine::Sprite& torso = *scene.Get(scene.Child(hero, "Torso"))->sprite;
+  const float ps = 72;
+  std::vector<engine::Sprite_Vertex> tris;
+  engine::Tessellate(torso, 1 / ps, tris);
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (const auto& t : tris)
+    x0 = std::min(x0, t.x), y0 = std::min(y0, t.y), x1 = std::max(x1, t.x), y1 = std::max(y1, t.y);
+  int w = static_cast<int>((x1 - x0) * ps) + 3, h = static_cast<int>((y1 - y0) * ps) + 3;
+  std::vector<SDL_Vertex> verts;
+  for (const auto& t : tris)
+    verts.push_back(
+        SDL_Vertex{{(t.x - x0) * ps + 1, (y1 - t.y) * ps + 1},
+                   {static_cast<Uint8>(t.color.r * 255), static_cast<Uint8>(t.color.g * 255),
+                    static_cast<Uint8>(t.color.b * 255), static_cast<Uint8>(t.color.a * 255)},
+                   {0, 0}});
+  std::vector<Uint8> out;
+  std::vector<float> scratch;
+  for (auto _ : state) {
+    engine::Rasterise_Triangles(verts.data(), verts.size(), w, h, out, scratch);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["pixels"] = w * h;
+}
+BENCHMARK(Rasterise);
 
 }  // namespace
 

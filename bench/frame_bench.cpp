@@ -130,9 +130,16 @@ void BM_Frame_300_Units_200_Buildings(benchmark::State& state) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   Busy_Base base;
   for (int i = 0; i < 12; ++i) base.Frame();  // warm the caches of shapes and texts
+  uint64_t renders = base.renderer->Sprite_Renders();
   for (auto _ : state) base.Frame();
+  // New pictures per frame: what a fresh scene pays for.
+  state.counters["renders_per_frame"] =
+      static_cast<double>(base.renderer->Sprite_Renders() - renders) /
+      std::max<int64_t>(1, state.iterations());
 }
-BENCHMARK(BM_Frame_300_Units_200_Buildings)->Unit(benchmark::kMillisecond);
+// A fixed count of frames: the later frames of a fresh scene render fewer
+// new pictures, so a count chosen by speed would change what is measured.
+BENCHMARK(BM_Frame_300_Units_200_Buildings)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // The same after ten seconds of play, when the pictures of every part at
 // the angles and sizes its animations pass through have been drawn once.

@@ -420,6 +420,15 @@ inline void Over_One(uint32_t colour, uint32_t* to, int n) {
 #endif
   for (; k < n; ++k) to[k] = Over(colour, to[k]);
 }
+
+// Asks for the cache lines of a block ahead of use.
+inline void Prefetch_Range(const void* p, size_t bytes) {
+  auto at = reinterpret_cast<uintptr_t>(p);
+  for (uintptr_t line = at & ~uintptr_t{63}; line < at + bytes; line += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+// Pictures up to this many pixels are fetched whole before blending.
+constexpr size_t prefetched_pixels = 4096;
 }  // namespace
 
 Pixel_Runs Pixel_Runs::Encode(const Uint8* px, int w, int h, int pitch, SDL_Color tint) {
@@ -507,7 +516,25 @@ Pixel_Runs Pixel_Runs::Encode(const Uint8* px, int w, int h, int pitch, SDL_Colo
   return r;
 }
 
+void Pixel_Runs::Prefetch(const SDL_Surface* dst, int at_x, int at_y) const {
+  // Big pictures stream well enough by themselves.
+  if (pixels.size() > prefetched_pixels) return;
+  int y0 = std::max(0, -at_y), y1 = std::min(h, dst->h - at_y);
+  int c0 = std::max(0, at_x), c1 = std::min(dst->w, at_x + w);
+  if (y0 >= y1 || c0 >= c1) return;
+  Prefetch_Range(rows.data() + y0, static_cast<size_t>(y1 - y0 + 1) * 4);
+  Prefetch_Range(spans.data(), spans.size() * sizeof(Span));
+  Prefetch_Range(pixels.data(), pixels.size() * 4);
+  for (int y = y0; y < y1; ++y)
+    Prefetch_Range(static_cast<const Uint8*>(dst->pixels) +
+                       static_cast<size_t>(y + at_y) * dst->pitch + static_cast<size_t>(c0) * 4,
+                   static_cast<size_t>(c1 - c0) * 4);
+}
+
 void Pixel_Runs::Blit(SDL_Surface* dst, int at_x, int at_y) const {
+  // Most pictures are small and cold: asking for all their lines at once
+  // lets the fetches overlap instead of waiting for each in turn.
+  Prefetch(dst, at_x, at_y);
   int y0 = std::max(0, -at_y), y1 = std::min(h, dst->h - at_y);
   int lo = -at_x, hi = dst->w - at_x;  // the picture's columns that land on the surface
   if (y0 >= y1 || lo >= w || hi <= 0) return;
@@ -867,13 +894,41 @@ SDL_Texture* Renderer::Rasterise(const std::vector<Sprite_Vertex>& tris, const A
   return tex;
 }
 
+Renderer::Sprite_Memo& Renderer::Memo_For(const Sprite& sp) {
+  // The sprites come in the same order frame after frame: the memo found at
+  // this place in the order last time is most likely this sprite's.
+  size_t slot = next_memo_slot_++;
+  if (slot >= memo_slots_.size()) memo_slots_.resize(slot + 1);
+  auto& [sprite, memo] = memo_slots_[slot];
+  if (sprite != &sp || !memo) sprite = &sp, memo = &memo_[&sp];
+  return *memo;
+}
+
 bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgba tint) {
   Sprite& sp = *n.sprite;
+  // A sprite whose shapes were edited in place gets a picture of its own.
+  if (sp.shape_key == 0) sp.shape_key = Sprite::New_Shape_Key();
+  Sprite_Memo& memo = Memo_For(sp);
+  memo.last_used = frame_;
+  if (memo.epoch != picture_epoch_) {
+    memo = Sprite_Memo{};
+    memo.epoch = picture_epoch_, memo.last_used = frame_;
+  }
+  // Turned, zoomed and stretched exactly as when last drawn, with the same
+  // shapes, size and pivot: the same picture, without working out the key.
+  if (memo.shown >= 0) {
+    const auto& e = memo.entries[memo.shown];
+    if (e.pic && total.a == memo.shown_linear[0] && total.b == memo.shown_linear[1] &&
+        total.c == memo.shown_linear[2] && total.d == memo.shown_linear[3] &&
+        e.asked.shapes == sp.shape_key && e.asked.w == sp.w && e.asked.h == sp.h &&
+        e.asked.pivot_x == sp.pivot_x && e.asked.pivot_y == sp.pivot_y) {
+      e.pic->last_used = frame_;
+      return Show_Picture(n, e.asked, *e.pic, total, tint);
+    }
+  }
   Placement place = Place(total);
   if (place.sx <= 1e-6f || place.sy <= 1e-6f) return true;  // squashed flat: nothing shows
   if (place.skewed) return false;
-  // A sprite whose shapes were edited in place gets a picture of its own.
-  if (sp.shape_key == 0) sp.shape_key = Sprite::New_Shape_Key();
   Sprite_Key key{sp.shape_key,
                  sp.w,
                  sp.h,
@@ -885,14 +940,19 @@ bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgb
   key.turn_step = static_cast<int>(std::lround(place.degrees / 2)) % 180;
   if (key.turn_step < 0) key.turn_step += 180;
   key.flip = place.flip;
-  Sprite_Memo& memo = memo_[&sp];
-  memo.last_used = frame_;
-  if (memo.epoch != picture_epoch_) memo = Sprite_Memo{{}, 0, picture_epoch_, frame_};
-  for (const auto& e : memo.entries)
+  auto remember = [&](int entry) {
+    memo.shown = entry;
+    memo.shown_linear[0] = total.a, memo.shown_linear[1] = total.b;
+    memo.shown_linear[2] = total.c, memo.shown_linear[3] = total.d;
+  };
+  for (int i = 0; i < memo_looks; ++i) {
+    const auto& e = memo.entries[i];
     if (e.pic && e.asked == key) {
       e.pic->last_used = frame_;
+      remember(i);
       return Show_Picture(n, key, *e.pic, total, tint);
     }
+  }
   auto it = sprites_.find(key);
   if (it == sprites_.end()) {
     // A turn or zoom that drifts (a swinging arm, a breathing body) would
@@ -914,7 +974,8 @@ bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgb
   Sprite_Picture& pic = it->second;
   pic.last_used = frame_;
   memo.entries[memo.older] = {key, &pic};
-  memo.older ^= 1;
+  remember(memo.older);
+  memo.older = (memo.older + 1) % memo_looks;
   if (fresh) {
     Flush();
     // Local units to texture pixels (y down), as the key says.
@@ -1392,6 +1453,7 @@ void Renderer::Clear_Caches() {
   for (auto& [k, p] : sprites_) Drop_Picture(p);
   sprites_.clear();
   memo_.clear();
+  memo_slots_.clear();
   ++picture_epoch_;
   sprite_bytes_ = 0;
   triangles_.clear();
@@ -1416,7 +1478,8 @@ void Renderer::Trim_Sprite_Cache() {
     for (auto it = sprites_.begin(); it != sprites_.end();)
       it = frame_ - it->second.last_used > 600 ? drop(it) : std::next(it);
     // Sprites not drawn for a while (most of them destroyed) forget theirs.
-    std::erase_if(memo_, [&](const auto& m) { return frame_ - m.second.last_used > 120; });
+    if (std::erase_if(memo_, [&](const auto& m) { return frame_ - m.second.last_used > 120; }))
+      memo_slots_.clear();
   }
   if (sprite_bytes_ > sprite_budget_bytes) {
     std::vector<std::pair<uint64_t, Sprite_Key>> by_age;
@@ -1462,6 +1525,7 @@ void Renderer::Trim_Text_Cache() {
 
 void Renderer::Draw(Scene& scene, const Screen_Frame& frame) {
   ++frame_;
+  next_memo_slot_ = 0;
   Rgba bg{0.06f, 0.07f, 0.09f, 1};
   // The frame names its camera; looking it up again walks the whole scene.
   const Node* cam = frame.camera ? scene.Get(frame.camera) : nullptr;
@@ -1481,7 +1545,16 @@ void Renderer::Draw(Scene& scene, const Screen_Frame& frame) {
   Affine canvas_to_screen{s, 0, 0, -s, frame.width * 0.5f, frame.height * 0.5f};
   // What lies far outside the view is left out before the sort.
   Build_Draw_List(scene, false, &frame, list_buffers_, list_);
-  for (const Draw_Item& d : list_) {
+  for (size_t i = 0; i < list_.size(); ++i) {
+    const Draw_Item& d = list_[i];
+    // The objects a little further on, and their memos, are fetched while
+    // this one is drawn.
+    if (i + 2 < list_.size()) __builtin_prefetch(list_[i + 2].node);
+    if (i + 1 < list_.size()) {
+      if (const Sprite* next = list_[i + 1].node->sprite.get()) __builtin_prefetch(next);
+      if (next_memo_slot_ + 1 < memo_slots_.size())
+        __builtin_prefetch(memo_slots_[next_memo_slot_ + 1].second);
+    }
     Affine total = (d.on_canvas ? canvas_to_screen : world_to_screen) * d.matrix;
     float pixel_scale = Pixel_Scale(total);
     if (pixel_scale <= 1e-6f) continue;

@@ -114,6 +114,9 @@ struct Pixel_Runs {
   // Blends the picture over an RGBA32 surface with its top-left corner at
   // (x, y), cut to the surface.
   void Blit(SDL_Surface* dst, int x, int y) const;
+  // Asks for the memory that Blit at (x, y) will read (small pictures
+  // only), so that the fetches overlap; Blit does so itself.
+  void Prefetch(const SDL_Surface* dst, int x, int y) const;
 };
 
 // Rasterises coloured triangles (pixel positions, y down, cut to whole
@@ -245,18 +248,28 @@ class Renderer {
   // neighbouring steps. Entries are checked against the key, so a sprite
   // made at a freed one's address only ever gets its own picture; any
   // picture dropped bumps the epoch, which voids them all.
-  // Two looks are kept: a part that swings or breathes often steps back
-  // and forth between two neighbouring keys.
+  // Four looks are kept: a part that swings or breathes steps back and
+  // forth through a few neighbouring keys.
+  static constexpr int memo_looks = 4;
   struct Sprite_Memo {
     struct Entry {
       Sprite_Key asked{};
       Sprite_Picture* pic = nullptr;
-    } entries[2];
+    } entries[memo_looks];
     int older = 0;  // the entry a new look replaces
     uint64_t epoch = 0;
     uint64_t last_used = 0;
+    // The entry last drawn and the turn, zoom and stretch (the linear part
+    // of the matrix to the screen) it was drawn with.
+    int shown = -1;
+    float shown_linear[4] = {0, 0, 0, 0};
   };
   std::unordered_map<const Sprite*, Sprite_Memo> memo_;
+  // The memo each place in the draw order had last frame (kept while no
+  // memo is dropped), so most sprites find theirs without hashing.
+  std::vector<std::pair<const Sprite*, Sprite_Memo*>> memo_slots_;
+  size_t next_memo_slot_ = 0;
+  Sprite_Memo& Memo_For(const Sprite& sp);
   uint64_t picture_epoch_ = 1;
   size_t sprite_bytes_ = 0;
   uint64_t sprite_renders_ = 0;

@@ -146,6 +146,9 @@ TEST_F(Picture_Cache, Only_A_Change_Of_Look_Renders_Again) {
        0, 255},
       {"a new size", [&](View b) { v.Set_Size(b, 0.6f, 0.6f); }, 1, 255},
       {"the size again", [&](View b) { v.Set_Size(b, 0.6f, 0.6f); }, 0, 255},
+      {"a new pivot", [&](View b) { eng->Scene_Graph().Get(b)->sprite->pivot_x = 0.2f; }, 1, 255},
+      {"the pivot back", [&](View b) { eng->Scene_Graph().Get(b)->sprite->pivot_x = 0.5f; }, 0,
+       255},
       {"a turn", [&](View b) { v.Set_Rotation(b, 30); }, 1, 255},
       {"a zoom", [&](View b) { v.Set_Scale(b, 1.5f, 1.5f); }, 1, 255},
       {"a mirror", [&](View b) { v.Set_Scale(b, -1.5f, 1.5f); }, 1, 255},
@@ -174,6 +177,39 @@ TEST_F(Picture_Cache, Only_A_Change_Of_Look_Renders_Again) {
     Draw();
     EXPECT_EQ(renderer->Sprite_Renders() - before, st.new_renders) << "drawn again as it was";
   }
+}
+
+TEST_F(Picture_Cache, Sprites_Passing_Each_Other_Keep_Their_Own_Pictures) {
+  // The renderer remembers each place in the draw order; when the order
+  // changes (one passes the other, one more comes in front) every sprite
+  // must still be drawn from its own picture.
+  assets.Prefab("Red", "<prefab><sprite type=\"circle\" r=\"0.4\" fill=\"#ff0000\"/></prefab>");
+  auto& v = eng->Views();
+  View box = v.Create("Box", 0, 0, 0);
+  View red = v.Create("Red", 0, 0, 0.01f);
+  View extra = 0;
+  struct Step {
+    const char* what;
+    float red_y;  // lower on screen is nearer
+    bool extra_in_front;
+    Uint8 centre_green;  // white box on top, or the red circle
+  };
+  const Step steps[] = {
+      {"the box nearer", 0.01f, false, 255},  {"the circle passes it", -0.01f, false, 0},
+      {"back behind", 0.01f, false, 255},     {"one more far behind both", 0.01f, true, 255},
+      {"passing again", -0.01f, true, 0},     {"the extra one gone", -0.01f, false, 0},
+      {"behind once more", 0.01f, false, 255}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    v.Set_Position(red, 0, st.red_y);
+    if (st.extra_in_front && !extra) extra = v.Create("Box", 0, 0, 0.9f);
+    if (!st.extra_in_front && extra) v.Destroy(extra), extra = 0;
+    Draw();
+    EXPECT_EQ(Centre().r, 255);
+    EXPECT_EQ(Centre().g, st.centre_green);
+  }
+  (void)box;
+  EXPECT_EQ(renderer->Sprite_Renders(), 2u) << "each picture rendered once";
 }
 
 TEST_F(Picture_Cache, A_New_Sprite_In_A_Dead_Ones_Place_Gets_Its_Own_Picture) {
