@@ -411,6 +411,9 @@ class GAME {
     std::vector<int32_t> flags_in;  // the unit's walking flags as loaded (bit 0 moving, 1 to point)
     std::vector<int32_t> alien_count;  // how often each row is listed as an alien
     std::vector<float> xyr;            // x, y, radius, 0 of each row, for the pair tests
+    // A pass's touching pairs, in the order their pushes add up: the row
+    // pushed, its neighbour, and whether the row is the pair's first body.
+    std::vector<int32_t> push_row, push_other, push_row_first;
     // The lists (and units) the last step found regular; while they stay
     // the same, so do the rows of the aliens.
     bool checked = false;
@@ -441,7 +444,7 @@ class GAME {
     int cap = 0;
     float skin = 0, max_r = 0, max_h = 0, max_abs = 0;
     bool valid = false;
-    bool loose = false;      // a skin four times as wide, for a thin crowd
+    bool loose = false;      // a skin twice as wide, for a thin crowd
     uint64_t builds = 0;     // how often every list was gathered (for tests)
     uint64_t refreshes = 0;  // rows placed again on their own
     // The places on a grid (cells column by column), sorted by cell.
@@ -470,8 +473,9 @@ class GAME {
   };
   Phys_Pair_Lists phys_pairs;
   // Twice how far a body may stray before it gathers its pairs again: wider
-  // means longer lists, narrower more gathering (0.4 suits a dense pile).
-  float phys_pair_skin = 0.4f;
+  // means longer lists, narrower more gathering (0.8 suits a dense pile,
+  // whose bodies are pushed about every pass).
+  float phys_pair_skin = 0.8f;
 
   // ===== simulation: vision (simulation/vision.cpp) =====
   void VISION();

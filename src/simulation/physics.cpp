@@ -7,9 +7,10 @@
 // loop, so the results are bit for bit those of that loop.
 // The whole step normally runs on packed copies of the bodies, four rows at
 // a time (SSE2 where there is, plain four-float lanes elsewhere: the same
-// bits); the stage functions below are the same step on the bodies
-// themselves, used when the lists are irregular (a body listed twice, an
-// alien outside the ground list).
+// bits), and so do the grid queries, the unit pairs' touch tests and their
+// pushes, four pairs at a time; the stage functions below are the same step
+// on the bodies themselves, used when the lists are irregular (a body listed
+// twice, an alien outside the ground list).
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -376,7 +378,9 @@ void Sort_Places(Lists& pl) {
   }
 }
 
-// Row e's candidates, lowest position first, into `out`.
+// Row e's candidates, lowest position first, into `out`. The places are
+// tested four at a time with the lane set F (Load_Places reads four).
+template <class F>
 void Gather(Lists& pl, int e, std::vector<int>& out) {
   out.clear();
   if (pl.cell_of[e] < 0) return;
@@ -392,9 +396,26 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
   // Found rows set their bits; reading the words back gives them in order.
   uint64_t* bits = pl.gather_bits.data();
   int lowest = std::numeric_limits<int>::max(), highest = -1;
+  const F vx = F::Set(bx), vy = F::Set(by), vr = F::Set(r), vh = F::Set(h);
   for (int cx = x0; cx <= x1; ++cx) {
     const int lo = pl.cell_start[cx * pl.grid_h + y0], hi = pl.cell_start[cx * pl.grid_h + y1 + 1];
-    for (int q = lo; q < hi; ++q) {
+    int q = lo;
+    for (; q + 4 <= hi; q += 4) {
+      F ox, oy, o_r, o_h;
+      Load_Places(places + q, ox, oy, o_r, o_h);
+      const F limit = (vr + o_r) + (vh + o_h);
+      int near = Bits((Abs(vx - ox) < limit) & (Abs(vy - oy) < limit));
+      while (near) {
+        const GAME::Phys_Place& o = places[q + std::countr_zero(static_cast<unsigned>(near))];
+        near &= near - 1;
+        if (o.row != e && o.index != id) {
+          bits[o.row >> 6] |= uint64_t{1} << (o.row & 63);
+          lowest = std::min(lowest, o.row);
+          highest = std::max(highest, o.row);
+        }
+      }
+    }
+    for (; q < hi; ++q) {
       const GAME::Phys_Place& o = places[q];
       // The same sums in the same order from either side.
       const float limit = (r + o.radius) + (h + o.half_skin);
@@ -428,13 +449,14 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
 }
 
 // Every row placed where it stands and every list gathered.
+template <class F>
 void Build_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, float skin) {
   const int n = rows.n;
   ++pl.builds;
   pl.valid = true;
   pl.pairs_valid = false;
   pl.skin = skin;
-  const float h = std::max(skin * (pl.loose ? 2.0f : 0.5f), 0.0f);
+  const float h = std::max(skin * (pl.loose ? 1.0f : 0.5f), 0.0f);
   pl.body.assign(bodies.begin(), bodies.end());
   pl.index.resize(static_cast<size_t>(n));
   pl.radius.resize(static_cast<size_t>(n));
@@ -487,7 +509,7 @@ void Build_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, floa
   pl.build_items.clear();
   int most = 0;
   for (int k = 0; k < n; ++k) {
-    Gather(pl, k, pl.fresh);
+    Gather<F>(pl, k, pl.fresh);
     pl.build_items.insert(pl.build_items.end(), pl.fresh.begin(), pl.fresh.end());
     pl.build_start.push_back(static_cast<int>(pl.build_items.size()));
     most = std::max(most, static_cast<int>(pl.fresh.size()));
@@ -545,6 +567,7 @@ void List_Remove(Lists& pl, int j, int e) {
 // The escaped rows placed where they stand now and their pairs gathered
 // again; false when a place fell off the grid (then every list is gathered
 // afresh).
+template <class F>
 bool Refresh_Pair_Lists(const Cols& rows, Lists& pl) {
   const float far_x0 = pl.grid_x, far_y0 = pl.grid_y;
   const float far_x1 = pl.grid_x + pl.grid_size * static_cast<float>(pl.grid_w);
@@ -582,7 +605,7 @@ bool Refresh_Pair_Lists(const Cols& rows, Lists& pl) {
   pl.refreshes += pl.escaped.size();
   std::vector<int>& old = pl.old;
   for (int e : pl.escaped) {
-    Gather(pl, e, pl.fresh);
+    Gather<F>(pl, e, pl.fresh);
     // A copy: the lists may move to a larger room on the way.
     const int old_count = pl.count[e];
     old.assign(pl.cand.begin() + static_cast<ptrdiff_t>(e) * pl.cap,
@@ -612,39 +635,15 @@ bool Refresh_Pair_Lists(const Cols& rows, Lists& pl) {
   return true;
 }
 
-// The touch test of Bodies_Touch, on the packed x, y, radius of each row
-// (one cache line per candidate).
-inline bool Touch_At(const float* xyr, int a, int b) {
-  const float* p = xyr + 4 * static_cast<ptrdiff_t>(a);
-  const float* o = xyr + 4 * static_cast<ptrdiff_t>(b);
-  const float touch = p[2] + o[2];
-  const float dx = p[0] - o[0], dy = p[1] - o[1];
-  return std::fabs(dx) < touch && std::fabs(dy) < touch && dx * dx + dy * dy < touch * touch;
-}
-
-// The same answer with every part evaluated, for scanning without a branch
-// to guess per candidate.
+// The touch test of Bodies_Touch on the packed x, y, radius of each row (one
+// cache line per candidate), with every part evaluated, for scanning
+// without a branch to guess per candidate.
 inline bool Touch_Flat(const float* xyr, int a, int b) {
   const float* p = xyr + 4 * static_cast<ptrdiff_t>(a);
   const float* o = xyr + 4 * static_cast<ptrdiff_t>(b);
   const float touch = p[2] + o[2];
   const float dx = p[0] - o[0], dy = p[1] - o[1];
   return (std::fabs(dx) < touch) & (std::fabs(dy) < touch) & (dx * dx + dy * dy < touch * touch);
-}
-
-// The first candidate in the list that touches row k, or count.
-inline int First_Touching(const float* xyr, int k, const int* list, int count) {
-  int q = 0;
-  for (; q + 4 <= count; q += 4) {
-    const bool t0 = Touch_Flat(xyr, k, list[q]);
-    const bool t1 = Touch_Flat(xyr, k, list[q + 1]);
-    const bool t2 = Touch_Flat(xyr, k, list[q + 2]);
-    const bool t3 = Touch_Flat(xyr, k, list[q + 3]);
-    if (t0 | t1 | t2 | t3) return q + (t0 ? 0 : t1 ? 1 : t2 ? 2 : 3);
-  }
-  for (; q < count; ++q)
-    if (Touch_At(xyr, k, list[q])) return q;
-  return count;
 }
 
 // Every candidate pair from the lists, in pair order (the lists are in
@@ -742,10 +741,11 @@ void Check_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, floa
 //
 // A set holds a value type F (four floats) and its mask type F::Mask (four
 // lanes of all bits set or clear), with: F::Load/Set/Zero, Store, + - * /,
-// Sqrt, Abs, Max (SSE's: the second operand unless the first is greater),
-// comparisons giving masks, Keep (value where set, else +0), Clear (the
-// reverse), Select, Mask::Load/Positive, Store, & |, And_Not(a, b) = ~a & b,
-// Bits (one bit per lane) and Store_Rows (four rows of x, y, radius, 0).
+// Sqrt, Abs, Negate (the sign bit flipped), Max (SSE's: the second operand
+// unless the first is greater), comparisons giving masks, Keep (value where
+// set, else +0), Clear (the reverse), Select, Mask::Load/Positive, Store,
+// & |, And_Not(a, b) = ~a & b, Bits (one bit per lane), Store_Rows and
+// Load_Rows (four rows of x, y, radius, 0) and Load_Places (four places).
 
 // The plain lanes are small functions the compiler must fold into their
 // callers to see four floats side by side.
@@ -825,6 +825,7 @@ PHYS_LANE_INLINE F Max(F a, F b) { return Select(a > b, a, b); }
 PHYS_LANE_INLINE F Abs(F a) {
   return {reinterpret_cast<Floats>(reinterpret_cast<Ints>(a.v) & 0x7fffffff)};
 }
+PHYS_LANE_INLINE F Negate(F a) { return {-a.v}; }
 PHYS_LANE_INLINE F Sqrt(F a) {
   for (int i = 0; i < 4; ++i) a.v[i] = std::sqrt(a.v[i]);
   return a;
@@ -918,6 +919,10 @@ PHYS_LANE_INLINE F Abs(F a) {
   for (float& x : a.v) x = Float_of(Bits_of(x) & 0x7fffffffu);
   return a;
 }
+PHYS_LANE_INLINE F Negate(F a) {
+  for (float& x : a.v) x = -x;
+  return a;
+}
 PHYS_LANE_INLINE F Keep(Mask m, F a) {
   for (int i = 0; i < 4; ++i) a.v[i] = Float_of(Bits_of(a.v[i]) & m.v[i]);
   return a;
@@ -963,6 +968,26 @@ namespace plain_lanes {
 PHYS_LANE_INLINE float Largest_Lane(F a) {
   const float lo = a.v[2] > a.v[0] ? a.v[2] : a.v[0], hi = a.v[3] > a.v[1] ? a.v[3] : a.v[1];
   return hi > lo ? hi : lo;
+}
+
+// The x, y, radius and half skin of four consecutive places.
+PHYS_LANE_INLINE void Load_Places(const GAME::Phys_Place* p, F& x, F& y, F& r, F& h) {
+  for (int i = 0; i < 4; ++i) {
+    x.v[i] = p[i].x;
+    y.v[i] = p[i].y;
+    r.v[i] = p[i].radius;
+    h.v[i] = p[i].half_skin;
+  }
+}
+
+// The x, y and radius of four packed rows (x, y, radius, 0 each), by row.
+PHYS_LANE_INLINE void Load_Rows(const float* xyr, const int* rows, F& x, F& y, F& r) {
+  for (int i = 0; i < 4; ++i) {
+    const float* o = xyr + 4 * static_cast<ptrdiff_t>(rows[i]);
+    x.v[i] = o[0];
+    y.v[i] = o[1];
+    r.v[i] = o[2];
+  }
 }
 
 PHYS_LANE_INLINE void Store_Rows(float* out, F x, F y, F r) {
@@ -1014,6 +1039,7 @@ inline F operator/(F a, F b) { return {_mm_div_ps(a.v, b.v)}; }
 inline F Max(F a, F b) { return {_mm_max_ps(a.v, b.v)}; }
 inline F Sqrt(F a) { return {_mm_sqrt_ps(a.v)}; }
 inline F Abs(F a) { return {_mm_and_ps(a.v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)))}; }
+inline F Negate(F a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
 inline F Keep(Mask m, F a) { return {_mm_and_ps(m.v, a.v)}; }
 inline F Clear(Mask m, F a) { return {_mm_andnot_ps(m.v, a.v)}; }
 inline F Select(Mask m, F a, F b) {
@@ -1029,6 +1055,28 @@ inline float Largest_Lane(F a) {
   __m128 v = _mm_max_ps(a.v, _mm_movehl_ps(a.v, a.v));
   v = _mm_max_ps(v, _mm_shuffle_ps(v, v, 1));
   return _mm_cvtss_f32(v);
+}
+
+inline void Load_Places(const GAME::Phys_Place* p, F& x, F& y, F& r, F& h) {
+  static_assert(offsetof(GAME::Phys_Place, half_skin) == 3 * sizeof(float));
+  __m128 t0 = _mm_loadu_ps(&p[0].x), t1 = _mm_loadu_ps(&p[1].x);
+  __m128 t2 = _mm_loadu_ps(&p[2].x), t3 = _mm_loadu_ps(&p[3].x);
+  _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+  x.v = t0;
+  y.v = t1;
+  r.v = t2;
+  h.v = t3;
+}
+
+inline void Load_Rows(const float* xyr, const int* rows, F& x, F& y, F& r) {
+  __m128 t0 = _mm_loadu_ps(xyr + 4 * static_cast<ptrdiff_t>(rows[0]));
+  __m128 t1 = _mm_loadu_ps(xyr + 4 * static_cast<ptrdiff_t>(rows[1]));
+  __m128 t2 = _mm_loadu_ps(xyr + 4 * static_cast<ptrdiff_t>(rows[2]));
+  __m128 t3 = _mm_loadu_ps(xyr + 4 * static_cast<ptrdiff_t>(rows[3]));
+  _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+  x.v = t0;
+  y.v = t1;
+  r.v = t2;
 }
 
 inline void Store_Rows(float* out, F x, F y, F r) {
@@ -1097,31 +1145,134 @@ struct Row_Body {
 };
 inline Row_Body Body_At(const Cols& c, int k) { return {c.x[k], c.y[k], c.radius[k], c.mass[k]}; }
 
+// Which of the four candidates list[g ..] (those before `count`) touch the
+// row at sx, sy with radius sr: Touch_Flat's operations lane by lane, one
+// bit per candidate.
+template <class F>
+inline int Touching_Group(const float* xyr, F sx, F sy, F sr, const int* list, int g, int count) {
+  const int* rows = list + g;
+  int padded[4];
+  int valid = 0xf;
+  if (g + 4 > count) {
+    // The lanes past the list test its first candidate again, and are
+    // masked off.
+    for (int i = 0; i < 4; ++i) padded[i] = g + i < count ? list[g + i] : list[g];
+    rows = padded;
+    valid = (1 << (count - g)) - 1;
+  }
+  F ox, oy, o_r;
+  Load_Rows(xyr, rows, ox, oy, o_r);
+  const F touch = sr + o_r;
+  const F dx = sx - ox, dy = sy - oy;
+  return Bits((Abs(dx) < touch) & (Abs(dy) < touch) & (dx * dx + dy * dy < touch * touch)) & valid;
+}
+
+// The pushes of four touching pairs (rows[i], others[i]) on their rows,
+// lanes at or past `valid` left out: Dynamic_Pair's operations lane by lane
+// for pairs off both axes, Dynamic_Pair itself for the rest. A row's share
+// is the same whichever body comes first in the pair (the sums and products
+// commute, and its sign only depends on which way the two lie, as they
+// differ on both axes), except in the aligned case, which knows the order.
+template <class F>
+inline void Push_Group(Cols& c, const int* rows, const int* others, const int* row_first,
+                       int valid) {
+  F sx, sy, sr, ox, oy, o_r;
+  Load_Rows(c.xyr.data(), rows, sx, sy, sr);
+  Load_Rows(c.xyr.data(), others, ox, oy, o_r);
+  float mass_self[4], mass_other[4];
+  for (int i = 0; i < 4; ++i) {
+    mass_self[i] = c.mass[rows[i]];
+    mass_other[i] = c.mass[others[i]];
+  }
+  const F sm = F::Load(mass_self), om = F::Load(mass_other);
+  const F hundredth = F::Set(0.01f), one = F::Set(1.0f), two = F::Set(2.0f);
+  const F touch = sr + o_r;
+  const F dx = sx - ox, dy = sy - oy;
+  const int off_axes = Bits((Abs(dx) > hundredth) & (Abs(dy) > hundredth));
+  const F mass_sum = sm + om;
+  const F dist = Sqrt(dx * dx + dy * dy);
+  const F depth = Abs(touch - dist);
+  const F coef = Abs(dx / dy);
+  const F share = Select(sm == om, depth / two, depth * om / mass_sum);
+  const F split = one / (coef * coef) + one;
+  const F lx = Sqrt(share * share / split);
+  const F ly = lx / coef;
+  float push_x[4], push_y[4];
+  Store(push_x, Select(sx < ox, Negate(lx), lx));
+  Store(push_y, Select(sy < oy, Negate(ly), ly));
+  for (int i = 0; i < valid; ++i) {
+    const int k = rows[i];
+    if (off_axes >> i & 1) {
+      c.x_after_col[k] += push_x[i];
+      c.y_after_col[k] += push_y[i];
+      continue;
+    }
+    Pair_Push push;
+    if (row_first[i]) {
+      Dynamic_Pair<true, false>(Body_At(c, k), Body_At(c, others[i]), push);
+      if (push.has_x) c.x_after_col[k] += push.a_dx;
+      if (push.has_y) c.y_after_col[k] += push.a_dy;
+    } else {
+      Dynamic_Pair<false, true>(Body_At(c, others[i]), Body_At(c, k), push);
+      if (push.has_x) c.x_after_col[k] += push.b_dx;
+      if (push.has_y) c.y_after_col[k] += push.b_dy;
+    }
+  }
+}
+
 // Stage 4's pushes over the kept pair lists, row by row (see Rows_Dynamic).
+// The touch tests run four candidates at a time, and the first touching
+// one ends the scan when it lies below the row; the touching pairs found
+// are then pushed four at a time, each row's in the order they add up.
+template <class F>
 void Pairs_by_Rows(Cols& c, const Lists& pl) {
   const float* xyr = c.xyr.data();
+  std::vector<int32_t>& rows = c.push_row;
+  std::vector<int32_t>& others = c.push_other;
+  std::vector<int32_t>& row_first = c.push_row_first;
+  rows.clear();
+  others.clear();
+  row_first.clear();
   for (int k = 0; k < c.n; ++k) {
     const int count = pl.count[k];
     if (count == 0) continue;
     const int* list = pl.cand.data() + static_cast<ptrdiff_t>(k) * pl.cap;
-    const int q = First_Touching(xyr, k, list, count);
-    if (q == count) continue;
-    const Row_Body self = Body_At(c, k);
-    Pair_Push push;
+    const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
+    const F sx = F::Set(p[0]), sy = F::Set(p[1]), sr = F::Set(p[2]);
+    int g = 0, bits = 0;
+    for (; g < count; g += 4)
+      if ((bits = Touching_Group(xyr, sx, sy, sr, list, g, count)) != 0) break;
+    if (g >= count) continue;
+    const int q = g + std::countr_zero(static_cast<unsigned>(bits));
     if (list[q] < k) {
-      Dynamic_Pair<false, true>(Body_At(c, list[q]), self, push);
-      if (push.has_x) c.x_after_col[k] += push.b_dx;
-      if (push.has_y) c.y_after_col[k] += push.b_dy;
+      rows.push_back(k);
+      others.push_back(list[q]);
+      row_first.push_back(0);
       continue;
     }
     // No touching neighbour below it: its own sum, highest position first.
-    for (int p = count - 1; p >= q; --p) {
-      if (!Touch_At(xyr, k, list[p])) continue;
-      Dynamic_Pair<true, false>(self, Body_At(c, list[p]), push);
-      if (push.has_x) c.x_after_col[k] += push.a_dx;
-      if (push.has_y) c.y_after_col[k] += push.a_dy;
+    for (int h = (count - 1) & ~3; h >= g; h -= 4) {
+      int m = h == g ? bits : Touching_Group(xyr, sx, sy, sr, list, h, count);
+      while (m) {
+        const int b = 31 - std::countl_zero(static_cast<unsigned>(m));
+        m &= ~(1 << b);
+        rows.push_back(k);
+        others.push_back(list[h + b]);
+        row_first.push_back(1);
+      }
     }
   }
+  const int pushes = static_cast<int>(rows.size());
+  if (pushes == 0) return;
+  // The last group's spare lanes repeat its last pair, left out.
+  for (int i = 0; i < 3; ++i) {
+    rows.push_back(rows[pushes - 1]);
+    others.push_back(others[pushes - 1]);
+    row_first.push_back(row_first[pushes - 1]);
+  }
+  for (int i = 0; i < pushes; i += 4)
+    Push_Group<F>(c, rows.data() + i, others.data() + i, row_first.data() + i,
+                  std::min(4, pushes - i));
 }
 
 // The same over the flat list of pairs.
@@ -1197,10 +1348,10 @@ void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float
       build = true;
     } else if (!pl.escaped.empty()) {
       pl.mark.resize(static_cast<size_t>(n), 0);
-      build = !Refresh_Pair_Lists(c, pl);
+      build = !Refresh_Pair_Lists<F>(c, pl);
     }
   }
-  if (build) Build_Pair_Lists(c, bodies, pl, skin);
+  if (build) Build_Pair_Lists<F>(c, bodies, pl, skin);
   // Short lists (a thin crowd) are swept as one flat list of pairs; long
   // ones row by row, where the first touching row below ends a row's scan.
   if (pl.loose) {
@@ -1211,7 +1362,7 @@ void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float
     Pairs_Flat(c, pl);
   } else {
     pl.pairs_valid = false;
-    Pairs_by_Rows(c, pl);
+    Pairs_by_Rows<F>(c, pl);
   }
 }
 

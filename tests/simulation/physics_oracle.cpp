@@ -345,8 +345,8 @@ void Random_Scene(GAME& g, const Random_Options& o) {
     // Some equal masses, some quantised positions, so the equal-mass and
     // aligned branches are met too.
     float x = uniform(lo, hi), y = uniform(lo, hi);
-    if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) x = std::round(x * 4) / 4;
-    if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) y = std::round(y * 4) / 4;
+    if (std::uniform_int_distribution<int>(0, 9)(rng) < o.snapped_in_ten) x = std::round(x * 4) / 4;
+    if (std::uniform_int_distribution<int>(0, 9)(rng) < o.snapped_in_ten) y = std::round(y * 4) / 4;
     Physics_Object* b = Unit(g, x, y, radii[kind], masses[kind], team);
     VARS* v = b->vars;
     v->speed = uniform(0.05f, 0.2f);

@@ -48,6 +48,9 @@ struct Random_Options {
   // map centre (0 = none), and walkers to points heading for the centre.
   int ring_cells = 0;
   bool converge = false;
+  // In how many of ten units each coordinate is snapped to a quarter, so
+  // that bodies share an axis (the aligned pushes).
+  int snapped_in_ten = 1;
 };
 // Same options and seed, same scene, in any GAME with the same map.
 void Random_Scene(GAME& game, const Random_Options& options);

@@ -293,6 +293,11 @@ sim_scene::Random_Options Opt(int units, float area, int buildings, uint32_t see
   return o;
 }
 
+sim_scene::Random_Options Snapped(sim_scene::Random_Options o, int in_ten) {
+  o.snapped_in_ten = in_ten;
+  return o;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scenes, Physics_Oracle,
     ::testing::Values(
@@ -311,6 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The pile keeps squeezing for many steps: bodies stray from their
         // pairs every pass and the kept lists change all the time.
         Oracle_Case{"pile squeezed for many steps", 50, Opt(700, 10, 0, 14, true, false, 5), 90},
+        // Most bodies share an axis with a neighbour: aligned and diagonal
+        // pushes side by side in one pile.
+        Oracle_Case{"pile on a quarter lattice", 40, Snapped(Opt(600, 9, 0, 17, true, false), 7),
+                    30},
         Oracle_Case{"three thousand, crowded", 300, Opt(3000, 60, 150, 9), 2},
         Oracle_Case{"three thousand, sparse", 568, Opt(3000, 0, 100, 10), 2}),
     [](const ::testing::TestParamInfo<Oracle_Case>& info) {
@@ -696,7 +705,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Physics_Broad_Phase,
                              Broad_Phase_Case{"few fast walkers in a calm crowd", 6, 2.5f, 400, 20,
                                               10, true, Broad_Phase_Case::any_builds},
                              // Too many stray at once: every list is gathered again.
-                             Broad_Phase_Case{"many fast walkers", 120, 2.0f, 400, 20, 8, true,
+                             Broad_Phase_Case{"many fast walkers", 120, 4.0f, 400, 20, 8, true,
                                               Broad_Phase_Case::rebuilt},
                              // Everyone rushes into one pile.
                              Broad_Phase_Case{"stampede into a pile", 400, 1.5f, 400, 30, 24, true,
