@@ -1,5 +1,6 @@
 // Circle physics: walking, arrival, edges, aliens against walls, the
 // mass-shared separation, and the broad-phase step against the plain loops.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -240,6 +241,14 @@ std::vector<Body_State> State_of(const GAME& g) {
   return out;
 }
 
+// The same scene three times: stepped by the production physics on the SSE2
+// lanes, on the plain lanes, and by the literal loops.
+struct Lane_Worlds {
+  Test_World fast, lanes, plain;
+  Lane_Worlds() { lanes.game->phys_plain_lanes = true; }
+  std::array<Test_World*, 3> All() { return {&fast, &lanes, &plain}; }
+};
+
 struct Oracle_Case {
   const char* name;
   int map_cells;
@@ -253,9 +262,9 @@ class Physics_Oracle : public ::testing::TestWithParam<Oracle_Case> {};
 
 TEST_P(Physics_Oracle, BroadPhaseMatchesThePlainLoopsBitForBit) {
   const Oracle_Case& c = GetParam();
-  Test_World fast, lanes, plain;
-  lanes.game->phys_plain_lanes = true;
-  for (Test_World* w : {&fast, &lanes, &plain}) {
+  Lane_Worlds worlds;
+  auto& [fast, lanes, plain] = worlds;
+  for (Test_World* w : worlds.All()) {
     sim_scene::Square_Map(*w->game, c.map_cells);
     sim_scene::Random_Scene(*w->game, c.options);
   }
@@ -330,9 +339,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Physics_Oracle_Odd, BodyListedTwiceStillMatches) {
-  Test_World fast, lanes, plain;
-  lanes.game->phys_plain_lanes = true;
-  for (Test_World* w : {&fast, &lanes, &plain}) {
+  Lane_Worlds worlds;
+  auto& [fast, lanes, plain] = worlds;
+  for (Test_World* w : worlds.All()) {
     GAME& gg = *w->game;
     sim_scene::Square_Map(gg, 40);
     sim_scene::Random_Scene(gg, Opt(30, 3, 5, 11));
@@ -362,12 +371,12 @@ class Physics_Oracle_Changes : public ::testing::TestWithParam<Odd_Case> {};
 
 TEST_P(Physics_Oracle_Changes, MatchThePlainLoops) {
   const Odd_Case& c = GetParam();
-  Test_World fast, lanes, plain;
-  lanes.game->phys_plain_lanes = true;
-  for (Test_World* w : {&fast, &lanes, &plain}) c.build(*w->game);
+  Lane_Worlds worlds;
+  auto& [fast, lanes, plain] = worlds;
+  for (Test_World* w : worlds.All()) c.build(*w->game);
   for (int t = 0; t < c.ticks; ++t) {
     if (c.between)
-      for (Test_World* w : {&fast, &lanes, &plain}) c.between(*w->game, t);
+      for (Test_World* w : worlds.All()) c.between(*w->game, t);
     fast.game->PHYSICS();
     lanes.game->PHYSICS();
     physics_oracle::PHYSICS(*plain.game);
@@ -602,9 +611,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Physics_Oracle_Odd, StagesRunOneByOneMatch) {
-  Test_World fast, lanes, plain;
-  lanes.game->phys_plain_lanes = true;
-  for (Test_World* w : {&fast, &lanes, &plain}) {
+  Lane_Worlds worlds;
+  auto& [fast, lanes, plain] = worlds;
+  for (Test_World* w : worlds.All()) {
     sim_scene::Square_Map(*w->game, 60);
     sim_scene::Random_Scene(*w->game, Opt(400, 16, 0, 13, true, true, 8));
   }
@@ -655,9 +664,9 @@ class Physics_Broad_Phase : public ::testing::TestWithParam<Broad_Phase_Case> {}
 
 TEST_P(Physics_Broad_Phase, KeptPairsMatchThePlainLoops) {
   const Broad_Phase_Case& c = GetParam();
-  Test_World fast, lanes, plain;
-  lanes.game->phys_plain_lanes = true;
-  for (Test_World* w : {&fast, &lanes, &plain}) {
+  Lane_Worlds worlds;
+  auto& [fast, lanes, plain] = worlds;
+  for (Test_World* w : worlds.All()) {
     sim_scene::Square_Map(*w->game, 120);
     sim_scene::Random_Scene(*w->game, Opt(c.units, c.area, 20, 21));
     GAME& gg = *w->game;
@@ -726,14 +735,14 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Physics_Broad_Phase,
 TEST(Physics_Broad_Phase_Odd, BodiesMovedBetweenStepsAreNotMissed) {
   // The lists of one step must not be trusted in the next: a body put next
   // to another between steps still collides.
-  Test_World fast, lanes, plain;
-  lanes.game->phys_plain_lanes = true;
-  for (Test_World* w : {&fast, &lanes, &plain}) {
+  Lane_Worlds worlds;
+  auto& [fast, lanes, plain] = worlds;
+  for (Test_World* w : worlds.All()) {
     sim_scene::Square_Map(*w->game, 60);
     sim_scene::Random_Scene(*w->game, Opt(200, 0, 0, 31, false, false));
   }
   for (int t = 0; t < 6; ++t) {
-    for (Test_World* w : {&fast, &lanes, &plain}) {
+    for (Test_World* w : worlds.All()) {
       Body_List& l = w->game->all_ground_Units_DATA;
       Physics_Object* a = l[static_cast<size_t>(t * 13) % l.size()];
       Physics_Object* b = l[static_cast<size_t>(t * 29 + 5) % l.size()];

@@ -27,6 +27,13 @@ class Vision : public Game_Fixture {
     return std::find(l.begin(), l.end(), v) != l.end();
   }
   static long Count(const VARS_List& l, VARS* v) { return std::count(l.begin(), l.end(), v); }
+  // The unit touching the sight circle is seen, once as an enemy; the one
+  // just past it is not.
+  static void Expect_Edge_Seen(VARS* v, Physics_Object* at_edge, Physics_Object* beyond) {
+    EXPECT_TRUE(Has(v->objects_in_Vision, at_edge->vars));
+    EXPECT_EQ(Count(v->enemies_in_Vision, at_edge->vars), 1);
+    EXPECT_FALSE(Has(v->objects_in_Vision, beyond->vars));
+  }
   // A deposit entered as the game enters one: in its cell and in the
   // deposit list.
   Source* Deposit(int cx, int cy) {
@@ -60,9 +67,7 @@ TEST_F(Vision, UnitTouchingTheSightCircleIsSeen) {
   Physics_Object* beyond = Unit(g, 10, 15.51f, 0.5f, 10, aliens_Team);
   Look();
   VARS* v = hero->vars;
-  EXPECT_TRUE(Has(v->objects_in_Vision, at_edge->vars));
-  EXPECT_EQ(Count(v->enemies_in_Vision, at_edge->vars), 1);
-  EXPECT_FALSE(Has(v->objects_in_Vision, beyond->vars));
+  Expect_Edge_Seen(v, at_edge, beyond);
   EXPECT_FALSE(Has(v->enemies_in_Vision, beyond->vars));
   EXPECT_FALSE(Has(v->objects_in_Build_Repair_Range, at_edge->vars));
 }
@@ -363,10 +368,7 @@ TEST_F(Vision, InACrowdAUnitTouchingTheSightCircleIsSeen) {
   Physics_Object* at_edge = Unit(g, 14.25f, 10, 0.25f, 10, aliens_Team);  // 4 + 0.25 away
   Physics_Object* beyond = Unit(g, 10, 14.26f, 0.25f, 10, aliens_Team);
   Look();
-  VARS* v = seer->vars;
-  EXPECT_TRUE(Has(v->objects_in_Vision, at_edge->vars));
-  EXPECT_EQ(Count(v->enemies_in_Vision, at_edge->vars), 1);
-  EXPECT_FALSE(Has(v->objects_in_Vision, beyond->vars));
+  Expect_Edge_Seen(seer->vars, at_edge, beyond);
   Expect_Plain_Sight(g, "");
 }
 
