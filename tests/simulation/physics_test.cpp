@@ -247,6 +247,12 @@ struct Lane_Worlds {
   Test_World fast, lanes, plain;
   Lane_Worlds() { lanes.game->phys_plain_lanes = true; }
   std::array<Test_World*, 3> All() { return {&fast, &lanes, &plain}; }
+  // One tick in each world.
+  void Step() {
+    fast.game->PHYSICS();
+    lanes.game->PHYSICS();
+    physics_oracle::PHYSICS(*plain.game);
+  }
 };
 
 struct Oracle_Case {
@@ -272,9 +278,7 @@ TEST_P(Physics_Oracle, BroadPhaseMatchesThePlainLoopsBitForBit) {
   int moved_ticks = 0;
   for (int t = 0; t < c.ticks; ++t) {
     std::vector<Body_State> before = State_of(*fast.game);
-    fast.game->PHYSICS();
-    lanes.game->PHYSICS();
-    physics_oracle::PHYSICS(*plain.game);
+    worlds.Step();
     std::vector<Body_State> a = State_of(*fast.game), b = State_of(*plain.game);
     std::vector<Body_State> l = State_of(*lanes.game);
     ASSERT_EQ(a.size(), b.size());
@@ -348,9 +352,7 @@ TEST(Physics_Oracle_Odd, BodyListedTwiceStillMatches) {
     gg.all_ground_Units_DATA.push_back(gg.all_ground_Units_DATA[3]);
   }
   for (int t = 0; t < 5; ++t) {
-    fast.game->PHYSICS();
-    lanes.game->PHYSICS();
-    physics_oracle::PHYSICS(*plain.game);
+    worlds.Step();
     ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << "tick " << t;
     ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game)) << "plain lanes, tick " << t;
   }
@@ -377,9 +379,7 @@ TEST_P(Physics_Oracle_Changes, MatchThePlainLoops) {
   for (int t = 0; t < c.ticks; ++t) {
     if (c.between)
       for (Test_World* w : worlds.All()) c.between(*w->game, t);
-    fast.game->PHYSICS();
-    lanes.game->PHYSICS();
-    physics_oracle::PHYSICS(*plain.game);
+    worlds.Step();
     ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << c.name << ", tick " << t;
     ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game))
         << "plain lanes, " << c.name << ", tick " << t;
@@ -684,9 +684,7 @@ TEST_P(Physics_Broad_Phase, KeptPairsMatchThePlainLoops) {
   const GAME::Phys_Pair_Lists& pl = fast.game->phys_pairs;
   bool was_loose = false;
   for (int t = 0; t < c.ticks; ++t) {
-    fast.game->PHYSICS();
-    lanes.game->PHYSICS();
-    physics_oracle::PHYSICS(*plain.game);
+    worlds.Step();
     ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << c.name << ", tick " << t;
     ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game))
         << "plain lanes, " << c.name << ", tick " << t;
@@ -749,9 +747,7 @@ TEST(Physics_Broad_Phase_Odd, BodiesMovedBetweenStepsAreNotMissed) {
       a->x = b->x + 0.05f;
       a->y = b->y - 0.07f;
     }
-    fast.game->PHYSICS();
-    lanes.game->PHYSICS();
-    physics_oracle::PHYSICS(*plain.game);
+    worlds.Step();
     ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << "tick " << t;
     ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game)) << "plain lanes, tick " << t;
   }
