@@ -395,8 +395,14 @@ class GAME {
   void PHYS_Set_New_Pos();
   // Broad-phase scratch, kept between ticks so that a step allocates nothing
   // once the lists have grown: the buildings near each cell, by position in
-  // solids_DATA_1.
-  std::vector<int> solid_cell_start, solid_cell_items;
+  // solids_DATA_1, each with a copy of its square so the push-out reads
+  // the cell's entries alone.
+  struct Phys_Solid_Entry {
+    float x, y, radius;
+    int position;
+  };
+  std::vector<int> solid_cell_start;
+  std::vector<Phys_Solid_Entry> solid_cell_items;
   // The whole step can run on packed copies of the bodies, one column per
   // field so that the walking runs four rows at a time, written back at the
   // end; it does whenever every body is listed once and no building is also

@@ -95,9 +95,10 @@ void GAME::PHYS_Edges_Push_Out() {
 
 namespace {
 
-// One alien against one building square; moves the alien at once.
-template <class U>
-void Solid_Push(U& u, const Physics_Object& s, float tolerance) {
+// One alien against one building square; moves the alien at once. S is a
+// building body or a cell's copy of its square.
+template <class U, class S>
+void Solid_Push(U& u, const S& s, float tolerance) {
   const float R = s.radius;
   const float touch = u.radius + R;
   if (std::fabs(u.x - s.x) >= touch || std::fabs(u.y - s.y) >= touch) return;
@@ -159,10 +160,12 @@ inline void Prefetch(const void* p) {
 // Cell extent of a uniform grid over [lo, hi] with cells of `size`, grown
 // until the grid has no more than `max_cells` cells.
 struct Grid_Shape {
-  float min_x = 0, min_y = 0, size = 1;
+  float min_x = 0, min_y = 0, size = 1, inverse = 1;
   int w = 1, h = 1;
-  int Cell_X(float x) const { return Clamped((x - min_x) / size, w); }
-  int Cell_Y(float y) const { return Clamped((y - min_y) / size, h); }
+  // Any rising function of the coordinate finds the same cells as long as
+  // filling and looking up share it; a product is cheaper than a quotient.
+  int Cell_X(float x) const { return Clamped((x - min_x) * inverse, w); }
+  int Cell_Y(float y) const { return Clamped((y - min_y) * inverse, h); }
   static int Clamped(float q, int n) {
     if (!(q >= 0)) return 0;
     if (q >= static_cast<float>(n - 1)) return n - 1;
@@ -182,6 +185,7 @@ Grid_Shape Make_Grid(float min_x, float min_y, float max_x, float max_y, float s
     if (w * h <= max_cells) {
       g.w = static_cast<int>(w);
       g.h = static_cast<int>(h);
+      g.inverse = 1.0f / g.size;
       return g;
     }
     g.size *= 2;
@@ -207,20 +211,21 @@ void Bucket(const std::vector<int>& item_cell, int cells, std::vector<int>& star
 // The humans' buildings for the alien stage. They do not move during the
 // step, so each cell of a fine grid lists, highest position first, every
 // building whose touch box (its half side plus the largest alien radius)
-// reaches into the cell: only those can push an alien whose centre lies in
-// the cell. A building that is not finite might push anyone (its tests do
-// not fail), so then every alien meets every building as in the double loop.
+// reaches into the cell, with a copy of its square: only those can push an
+// alien whose centre lies in the cell. A building that is not finite might
+// push anyone (its tests do not fail), so then every alien meets every
+// building as in the double loop.
 struct Solid_Cells {
   bool any = false;      // some building to test
   bool literal = false;  // test every building
   Grid_Shape grid;
   float min_x = 0, min_y = 0, max_x = 0, max_y = 0;  // of the touch boxes
-  const std::vector<int>* start = nullptr;           // cell c: items[start[c] .. start[c + 1])
-  const std::vector<int>* items = nullptr;
+  const std::vector<int>* start = nullptr;  // cell c: items[start[c] .. start[c + 1])
+  const std::vector<GAME::Phys_Solid_Entry>* items = nullptr;
 };
 
 Solid_Cells Build_Solid_Cells(const Body_List& solids, float max_alien_r, std::vector<int>& start,
-                              std::vector<int>& items) {
+                              std::vector<GAME::Phys_Solid_Entry>& items) {
   Solid_Cells sc;
   sc.start = &start;
   sc.items = &items;
@@ -272,7 +277,10 @@ Solid_Cells Build_Solid_Cells(const Body_List& solids, float max_alien_r, std::v
   items.resize(static_cast<size_t>(start.back()));
   // Filled from the last building to the first, each cell's cursor in
   // start[c] (shifted back afterwards).
-  for (int j = n - 1; j >= 0; --j) each_cell(solids[j], [&](int c) { items[start[c]++] = j; });
+  for (int j = n - 1; j >= 0; --j) {
+    const Physics_Object* s = solids[j];
+    each_cell(s, [&](int c) { items[start[c]++] = {s->x, s->y, s->radius, j}; });
+  }
   for (size_t c = start.size() - 1; c > 0; --c) start[c] = start[c - 1];
   start[0] = 0;
   return sc;
@@ -292,7 +300,7 @@ void Push_Out_of_Solids(U& u, const Body_List& solids, const Solid_Cells& sc, fl
   }
   const Grid_Shape& g = sc.grid;
   const int* start = sc.start->data();
-  const int* items = sc.items->data();
+  const GAME::Phys_Solid_Entry* items = sc.items->data();
   int limit = n_solids;  // only buildings before this position are left
   for (;;) {
     // Outside every touch box (or not finite: no test can pass for it, and
@@ -301,13 +309,12 @@ void Push_Out_of_Solids(U& u, const Body_List& solids, const Solid_Cells& sc, fl
     const int cell = g.Cell_X(u.x) * g.h + g.Cell_Y(u.y);
     int q = start[cell];
     const int end = start[cell + 1];
-    while (q < end && items[q] >= limit) ++q;
+    while (q < end && items[q].position >= limit) ++q;
     bool moved_cell = false;
     for (; q < end; ++q) {
-      const int j = items[q];
       const float ox = u.x, oy = u.y;
-      Solid_Push(u, *solids[j], tolerance);
-      limit = j;
+      Solid_Push(u, items[q], tolerance);
+      limit = items[q].position;
       if ((u.x != ox || u.y != oy) &&
           !(u.x > sc.min_x && u.x < sc.max_x && u.y > sc.min_y && u.y < sc.max_y &&
             g.Cell_X(u.x) * g.h + g.Cell_Y(u.y) == cell)) {
@@ -331,6 +338,29 @@ float Largest_Radius(const Body_List& bodies) {
 }  // namespace
 
 void GAME::PHYS_Solids_Collisions() {
+  // The cells hold copies of the buildings' squares: a building that is
+  // also an alien would move under them, so then every alien meets every
+  // building as in the double loop.
+  bool moving_solid = false;
+  const uint64_t stamp = Next_Query_Stamp();
+  for (Physics_Object* a : ground_Units_DATA_2) {
+    if (!a->vars) {
+      moving_solid = true;
+      break;
+    }
+    a->vars->query_mark = stamp;
+  }
+  for (Physics_Object* s : solids_DATA_1)
+    if (moving_solid || !s->vars || s->vars->query_mark == stamp) {
+      moving_solid = true;
+      break;
+    }
+  if (moving_solid) {
+    for (int i = static_cast<int>(ground_Units_DATA_2.size()) - 1; i >= 0; --i)
+      for (int j = static_cast<int>(solids_DATA_1.size()) - 1; j >= 0; --j)
+        Solid_Push(*ground_Units_DATA_2[i], *solids_DATA_1[j], push_out_tolerance);
+    return;
+  }
   const Solid_Cells sc = Build_Solid_Cells(solids_DATA_1, Largest_Radius(ground_Units_DATA_2),
                                            solid_cell_start, solid_cell_items);
   for (int i = static_cast<int>(ground_Units_DATA_2.size()) - 1; i >= 0; --i)
@@ -371,11 +401,16 @@ void Sort_Places(Lists& pl) {
   pl.stale_slot.assign(pl.cell_of.size(), 0);
   pl.stale.clear();
   Bucket(pl.cell_of, pl.grid_w * pl.grid_h, pl.cell_start, pl.cell_items);
-  pl.places.resize(pl.cell_items.size());
-  for (size_t q = 0; q < pl.cell_items.size(); ++q) {
+  // Three blank entries past the last, so that four can be read from any
+  // (a position that is not a number fails every test).
+  constexpr float blank = std::numeric_limits<float>::quiet_NaN();
+  const size_t n = pl.cell_items.size();
+  pl.places.resize(n + 3);
+  for (size_t q = 0; q < n; ++q) {
     const int k = pl.cell_items[q];
     pl.places[q] = {pl.ref_x[k], pl.ref_y[k], pl.radius[k], pl.half_skin[k], pl.index[k], k};
   }
+  for (size_t q = n; q < n + 3; ++q) pl.places[q] = {blank, blank, 0, 0, 0, -1};
 }
 
 // Row e's candidates, lowest position first, into `out`. The places are
@@ -392,21 +427,23 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
   const int x0 = Grid_Cell_X(pl, bx - window), x1 = Grid_Cell_X(pl, bx + window);
   const int y0 = Grid_Cell_Y(pl, by - window), y1 = Grid_Cell_Y(pl, by + window);
   const uint32_t id = pl.index[e];
-  const GAME::Phys_Place* places = pl.places.data();
   // Found rows set their bits; reading the words back gives them in order.
   uint64_t* bits = pl.gather_bits.data();
   int lowest = std::numeric_limits<int>::max(), highest = -1;
   const F vx = F::Set(bx), vy = F::Set(by), vr = F::Set(r), vh = F::Set(h);
-  for (int cx = x0; cx <= x1; ++cx) {
-    const int lo = pl.cell_start[cx * pl.grid_h + y0], hi = pl.cell_start[cx * pl.grid_h + y1 + 1];
+  // The places[lo .. hi) that pass, four at a time, then one by one.
+  // With `padded`, run[hi .. hi + 3) can be read, and the last four lanes
+  // end the scan.
+  auto scan = [&](const GAME::Phys_Place* run, int lo, int hi, bool padded) {
     int q = lo;
-    for (; q + 4 <= hi; q += 4) {
+    for (; padded ? q < hi : q + 4 <= hi; q += 4) {
       F ox, oy, o_r, o_h;
-      Load_Places(places + q, ox, oy, o_r, o_h);
+      Load_Places(run + q, ox, oy, o_r, o_h);
       const F limit = (vr + o_r) + (vh + o_h);
       int near = Bits((Abs(vx - ox) < limit) & (Abs(vy - oy) < limit));
+      if (hi - q < 4) near &= (1 << (hi - q)) - 1;
       while (near) {
-        const GAME::Phys_Place& o = places[q + std::countr_zero(static_cast<unsigned>(near))];
+        const GAME::Phys_Place& o = run[q + std::countr_zero(static_cast<unsigned>(near))];
         near &= near - 1;
         if (o.row != e && o.index != id) {
           bits[o.row >> 6] |= uint64_t{1} << (o.row & 63);
@@ -416,7 +453,7 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
       }
     }
     for (; q < hi; ++q) {
-      const GAME::Phys_Place& o = places[q];
+      const GAME::Phys_Place& o = run[q];
       // The same sums in the same order from either side.
       const float limit = (r + o.radius) + (h + o.half_skin);
       if (std::fabs(bx - o.x) < limit && std::fabs(by - o.y) < limit && o.row != e &&
@@ -426,20 +463,17 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
         highest = std::max(highest, o.row);
       }
     }
-  }
+  };
+  const GAME::Phys_Place* places = pl.places.data();
+  for (int cx = x0; cx <= x1; ++cx)
+    scan(places, pl.cell_start[cx * pl.grid_h + y0], pl.cell_start[cx * pl.grid_h + y1 + 1], true);
   // The rows placed again since the sort, where they are now (the same test
   // with the same sums).
-  for (const GAME::Phys_Place& o : pl.stale) {
-    const float limit = (r + o.radius) + (h + o.half_skin);
-    if (std::fabs(bx - o.x) < limit && std::fabs(by - o.y) < limit && o.row != e && o.index != id) {
-      bits[o.row >> 6] |= uint64_t{1} << (o.row & 63);
-      lowest = std::min(lowest, o.row);
-      highest = std::max(highest, o.row);
-    }
-  }
+  scan(pl.stale.data(), 0, static_cast<int>(pl.stale.size()), false);
   if (highest < 0) return;
   for (int w = lowest >> 6; w <= highest >> 6; ++w) {
     uint64_t word = bits[w];
+    if (!word) continue;
     bits[w] = 0;
     while (word) {
       out.push_back(w * 64 + std::countr_zero(word));
@@ -1233,10 +1267,19 @@ void Pairs_by_Rows(Cols& c, const Lists& pl) {
   rows.clear();
   others.clear();
   row_first.clear();
+  const int* cand = pl.cand.data();
+  const ptrdiff_t cap = pl.cap;
   for (int k = 0; k < c.n; ++k) {
+    // The lists lie a room apart, too far for the processor to guess the
+    // next one: fetched a few rows ahead.
+    if (k + 4 < c.n) {
+      const int* ahead = cand + (k + 4) * cap;
+      Prefetch(ahead);
+      if (pl.count[k + 4] > 16) Prefetch(ahead + 16);
+    }
     const int count = pl.count[k];
     if (count == 0) continue;
-    const int* list = pl.cand.data() + static_cast<ptrdiff_t>(k) * pl.cap;
+    const int* list = cand + k * cap;
     const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
     const F sx = F::Set(p[0]), sy = F::Set(p[1]), sr = F::Set(p[2]);
     int g = 0, bits = 0;
@@ -1276,15 +1319,32 @@ void Pairs_by_Rows(Cols& c, const Lists& pl) {
 }
 
 // The same over the flat list of pairs.
+template <class F>
 void Pairs_Flat(Cols& c, Lists& pl) {
   const float* xyr = c.xyr.data();
-  // Every pair tested once, without a branch per pair.
+  // Every pair tested once, four at a time (Touch_Flat's operations lane by
+  // lane); in a thin crowd few touch, so a group rarely has one to keep.
   const size_t n_pairs = pl.pairs.size();
   pl.touching.resize(n_pairs);
   const Lists::Row_Pair* pairs = pl.pairs.data();
   Lists::Row_Pair* touching = pl.touching.data();
   size_t hits = 0;
-  for (size_t i = 0; i < n_pairs; ++i) {
+  size_t i = 0;
+  for (; i + 4 <= n_pairs; i += 4) {
+    const int low[4] = {pairs[i].low, pairs[i + 1].low, pairs[i + 2].low, pairs[i + 3].low};
+    const int high[4] = {pairs[i].high, pairs[i + 1].high, pairs[i + 2].high, pairs[i + 3].high};
+    F ax, ay, ar, bx, by, br;
+    Load_Rows(xyr, low, ax, ay, ar);
+    Load_Rows(xyr, high, bx, by, br);
+    const F touch = ar + br;
+    const F dx = ax - bx, dy = ay - by;
+    int m = Bits((Abs(dx) < touch) & (Abs(dy) < touch) & (dx * dx + dy * dy < touch * touch));
+    while (m) {
+      touching[hits++] = pairs[i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(m)))];
+      m &= m - 1;
+    }
+  }
+  for (; i < n_pairs; ++i) {
     touching[hits] = pairs[i];
     hits += Touch_Flat(xyr, pairs[i].low, pairs[i].high);
   }
@@ -1359,7 +1419,7 @@ void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float
       All_Pairs(pl);
     else if (!pl.escaped.empty())
       Update_Pairs(pl);
-    Pairs_Flat(c, pl);
+    Pairs_Flat<F>(c, pl);
   } else {
     pl.pairs_valid = false;
     Pairs_by_Rows<F>(c, pl);

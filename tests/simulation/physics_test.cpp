@@ -557,6 +557,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  g.ground_Units_DATA_2.push_back(twice);
                                },
                                nullptr, 10},
+                      // Aliens that are buildings too: they move during the buildings'
+                      // stage, under the other aliens and under themselves.
+                      Odd_Case{"aliens that are buildings too",
+                               [](GAME& g) {
+                                 Crowd(g);
+                                 for (int i = 0; i < 3; ++i)
+                                   g.solids_DATA_1.push_back(g.ground_Units_DATA_2[i * 40]);
+                               },
+                               nullptr, 8},
                       // A building that is not finite does not fail its tests, so it may
                       // move any alien.
                       Odd_Case{"a building at no finite place",
