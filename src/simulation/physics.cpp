@@ -220,7 +220,7 @@ struct Solid_Cells {
   bool literal = false;  // test every building
   Grid_Shape grid;
   float min_x = 0, min_y = 0, max_x = 0, max_y = 0;  // of the touch boxes
-  const std::vector<int>* start = nullptr;  // cell c: items[start[c] .. start[c + 1])
+  const std::vector<int>* start = nullptr;           // cell c: items[start[c] .. start[c + 1])
   const std::vector<GAME::Phys_Solid_Entry>* items = nullptr;
 };
 
