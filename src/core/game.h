@@ -557,6 +557,12 @@ class GAME {
     uint8_t flag;
   };
   std::vector<Vision_Met> vision_met;
+  Vision_Met vision_met_sorted[16];
+  // What the crowd observers gathered from blocks in this pass, before the
+  // cells' unit lists were made, may add up to: a share of the picture's
+  // slots, in percent (0: every crowd walks cells). Making the lists costs
+  // about what gathering twice the map's units does.
+  size_t vision_few_crowd = 0, vision_few_crowd_budget = 0, vision_few_crowd_percent = 200;
   std::vector<std::pair<uint64_t, Source*>> vision_met_sources;  // a hero's, by where met
   // Whether an observer is an exploding alien, worked out only once a wall
   // or floor is in its sight rectangle: its weapon lies three records away.
@@ -582,6 +588,7 @@ class GAME {
   // The observers in the order they are looked at: by strips of columns and
   // up each strip, so neighbours in the order read the same cells.
   std::vector<uint32_t> vision_order, vision_order_tmp, vision_order_row, vision_order_strip;
+  std::vector<uint8_t> vision_order_near;  // per observer: a static within two blocks
   uint64_t vision_pass_stamp = 0;
   bool vision_pass_open = false;
   void Vision_Take_Grid_Picture();

@@ -9,8 +9,10 @@
 // with few units around (a hero too, deposits and all) gathers them from
 // blocks and sorts them into sweep order; one in a crowd walks runs of
 // slots column by column, four at a time, and only then are the cells'
-// unit lists made. Heroes in a crowd, and pictures taken from the cells
-// themselves, use the marked sweep.
+// unit lists made (until they are, the first few crowd observers of a pass
+// gather from blocks too, so that a lone crowd does not pay for a map's
+// lists). Heroes in a crowd, and pictures taken from the cells themselves,
+// use the marked sweep.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -150,6 +152,18 @@ struct Vision_Out {
     n_reach += keep & near;
     n += keep;
   }
+  // Slots s to s + 3, kept where `mask` has their bit, none listed again.
+  void Put_Kept(uint32_t s, unsigned mask) {
+    if (mask == 0xFu) {
+      std::memcpy(seen + n, svars + s, 4 * sizeof(VARS*));
+      n += 4;
+      return;
+    }
+    for (unsigned i = 0; i < 4; ++i) {
+      seen[n] = svars[s + i];
+      n += (mask >> i) & 1u;
+    }
+  }
 };
 
 // The range test of one unit slot.
@@ -183,8 +197,14 @@ void Vision_Test_Run(const float* sx, const float* sy, const float* sr, const in
     const __m128i same =
         _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steam + a)), vteam);
     const unsigned other = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(same)));
-    for (unsigned i = 0; i < 4; ++i)
-      w.Put(a + i, (in >> i) & 1u, (other >> i) & 1u, (near >> i) & 1u);
+    if (in & (other | near) & 0xFu) {
+      for (unsigned i = 0; i < 4; ++i)
+        w.Put(a + i, (in >> i) & 1u, (other >> i) & 1u, (near >> i) & 1u);
+    } else {
+      // None of the four kept is an enemy or within reach (most of a crowd
+      // of one team): only the kept records are written.
+      w.Put_Kept(a, in & 0xFu);
+    }
   }
 #endif
   for (; a < b; ++a) Vision_Test_Unit(sx, sy, sr, steam, a, x, y, v, br, team, w);
@@ -217,6 +237,8 @@ void GAME::Vision_Take_Grid_Picture() {
   }
   vision_slot_mark.assign(vision_slot_vars.size(), 0);
   vision_observer_stamp = 0;
+  vision_few_crowd = 0;
+  vision_few_crowd_budget = vision_slot_vars.size() * vision_few_crowd_percent / 100;
   if (vision_listed.size() < vision_slot_vars.size()) vision_listed.resize(vision_slot_vars.size());
   if (vision_out_flag.size() < vision_slot_vars.size())
     vision_out_flag.resize(vision_slot_vars.size());
@@ -643,6 +665,12 @@ void GAME::VISION() {
   vision_order_strip.resize(m);
   vision_order.resize(m);
   vision_order_tmp.resize(m);
+  vision_order_near.resize(m);
+  // Whether an observer stands within two blocks of a building, floor or
+  // deposit: only those are likely to read their weapon (for walls and
+  // floors), so only theirs is fetched ahead.
+  const int32_t bh = vision_blocks_high;
+  const bool all_near = vision_static_near.empty();
   for (size_t i = 0; i < m; ++i) {
     if (i + 8 < m) __builtin_prefetch(list[i + 8]);
     const Physics_Object* b = list[i];
@@ -653,6 +681,12 @@ void GAME::VISION() {
     }
     vision_order_strip[i] = static_cast<uint32_t>(cx / 8);
     vision_order_row[i] = static_cast<uint32_t>(cy);
+    uint8_t near = 1;
+    if (!all_near) {
+      const size_t block = static_cast<size_t>(std::min(cx, map_Width - 1) / 8) * bh + cy / 8;
+      near = block < vision_static_near.size() && vision_static_near[block];
+    }
+    vision_order_near[i] = near;
   }
   // Two counting passes: by row, then (keeping that order) by strip.
   auto by = [&](const std::vector<uint32_t>& key, size_t buckets, const uint32_t* from,
@@ -686,26 +720,24 @@ void GAME::VISION() {
   };
   // The weapon only for an observer likely to have walls or floors in view
   // (the only ones that read it).
-  const int32_t bh = vision_blocks_high;
-  const bool all_near = vision_static_near.empty();
+  const uint8_t* order_near = vision_order_near.data();
   auto weapon_of = [&](size_t j) -> const std::vector<Attack_Item*>* {
+    if (j >= m || !order_near[order[j]]) return nullptr;
     const VARS* v = record_at(j);
-    if (!v) return nullptr;
-    if (!all_near) {
-      const Physics_Object* b = list[order[j]];
-      const size_t block =
-          static_cast<size_t>(Clamp_Cell(Cell_of(b->x, map_cell_size), map_Width) / 8) * bh +
-          Clamp_Cell(Cell_of(b->y, map_cell_size), map_Height) / 8;
-      if (block >= vision_static_near.size() || !vision_static_near[block]) return nullptr;
-    }
-    return &v->attack_items;
+    return v ? &v->attack_items : nullptr;
   };
   for (size_t j = 0; j < m; ++j) {
     if (j + 8 < m) __builtin_prefetch(list[order[j + 8]]);
     if (const VARS* v = record_at(j + 6)) {
+      // Every field the look reads, each on whichever line the record's
+      // place puts it.
       __builtin_prefetch(&v->team);
+      __builtin_prefetch(&v->player_Control);
       __builtin_prefetch(&v->vision);
+      __builtin_prefetch(&v->objects_in_Vision);
       __builtin_prefetch(&v->enemies_in_Vision);
+      __builtin_prefetch(&v->sources_in_Vision);
+      __builtin_prefetch(&v->build_repair_Radius);
       __builtin_prefetch(&v->objects_in_Build_Repair_Range);
       if (weapon_of(j + 6)) __builtin_prefetch(&v->attack_items);
     }
@@ -1049,7 +1081,7 @@ void GAME::Vision_Look_Marked(Physics_Object* unit, VARS& o, Vision_Exploding& e
 // rectangle, after the units written later that the cell also lists; a
 // building or floor in its own cell, after the units; a hero's deposits in
 // the order of their cells. Returns false, having done nothing, when too
-// many units are around for that to pay.
+// many units are around for that to pay (see the crowd share below).
 bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& exploding) {
   if (!vision_near_ok) return false;
   const float x = unit->x, y = unit->y, v = o.vision, br = o.build_repair_Radius;
@@ -1063,7 +1095,17 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
   for (int bx = bx0; bx <= bx1; ++bx)
     around += near_start[static_cast<size_t>(bx) * bh + by1 + 1] -
               near_start[static_cast<size_t>(bx) * bh + by0];
-  if (around > 48) return false;
+  if (around > 48) {
+    // A crowd: the looks that walk cells pay once the cells' unit lists are
+    // made, at a cost that grows with every unit on the map. Until they are,
+    // a few crowd observers (a hero meeting a wave, turrets at a gate) gather
+    // here as well and sort more, as long as all they gather stays within a
+    // share of the map's units.
+    if (!vision_cell_lists_due || around > 1024 ||
+        vision_few_crowd + around > vision_few_crowd_budget)
+      return false;
+    vision_few_crowd += around;
+  }
 
   if (vision_met.size() < around + 64) vision_met.resize(around + 64);
   Vision_Met* met = vision_met.data();
@@ -1133,12 +1175,20 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
     }
     vision_met_sources.clear();
   }
-  // Few entries: an insertion sort.
-  for (size_t i = 1; i < n; ++i) {
-    const Vision_Met m = met[i];
-    size_t j = i;
-    for (; j > 0 && met[j - 1].key > m.key; --j) met[j] = met[j - 1];
-    met[j] = m;
+  // Into sweep order. Few entries: each one's place is the number of keys
+  // below its own (ties, which distinct places never make, by position),
+  // counted without a branch to mispredict.
+  if (n <= std::size(vision_met_sorted)) {
+    Vision_Met* sorted = vision_met_sorted;
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t key = met[i].key;
+      size_t place = 0;
+      for (size_t j = 0; j < n; ++j) place += (met[j].key < key) | ((met[j].key == key) & (j < i));
+      sorted[place] = met[i];
+    }
+    met = sorted;
+  } else {
+    std::sort(met, met + n, [](const Vision_Met& a, const Vision_Met& b) { return a.key < b.key; });
   }
   VARS* const* svars = vision_slot_vars.data();
   o.objects_in_Vision.resize(n);

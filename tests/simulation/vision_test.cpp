@@ -289,7 +289,23 @@ void Expect_Plain_Sight(GAME& g, const std::string& where) {
   }
 }
 
-TEST_F(Vision, CrowdListsMatchThePlainPassInOrder) {
+// How much a pass may gather crowds from blocks before the cells' unit lists
+// are made (percent of the picture's slots): never, the game's own share,
+// and always, so that each road to a crowd observer's lists is taken.
+struct Crowd_Budget {
+  const char* name;
+  size_t percent;  // SIZE_MAX: as the game has it
+};
+const Crowd_Budget crowd_budgets[] = {{"cells", 0}, {"shared", SIZE_MAX}, {"blocks", 1000000}};
+
+void Set_Crowd_Budget(GAME& g, const Crowd_Budget& budget) {
+  if (budget.percent != SIZE_MAX) g.vision_few_crowd_percent = budget.percent;
+}
+
+// Some hundreds of units of both teams (or, with one_team, all aliens: runs
+// of units where none is an enemy) over a block of buildings, floors,
+// turrets and deposits; heroes and exploding aliens among them.
+void Crowd_Scene(GAME& g, bool one_team) {
   std::mt19937 rng(77);
   auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
@@ -303,17 +319,42 @@ TEST_F(Vision, CrowdListsMatchThePlainPassInOrder) {
       Building(g, cx, cy, turret ? 0.15f : 0.25f, team, turret ? turret_BT : wall_BT,
                turret ? circle : square);
     }
-    if (pick(5) == 0 && !g.map(cx, cy).source) Deposit(cx, cy);
+    if (pick(5) == 0 && !g.map(cx, cy).source) {
+      Source* s = g.New_Source();
+      s->mapX = cx;
+      s->mapY = cy;
+      g.map(cx, cy).source = s;
+      g.sources_DATA.push_back(s);
+    }
   }
   for (int i = 0; i < 400; ++i) {
-    Physics_Object* u = Unit(g, uni(9, 21), uni(9, 21), uni(0.15f, 0.7f), 10, pick(2) + 1);
+    const float x = uni(9, 21), y = uni(9, 21), radius = uni(0.15f, 0.7f);
+    Physics_Object* u = Unit(g, x, y, radius, 10, one_team ? aliens_Team : pick(2) + 1);
     u->vars->vision = uni(1, 6);
     u->vars->build_repair_Radius = uni(0.5f, 2);
     u->vars->player_Control = pick(4) == 0;
-    if (pick(6) == 0) Arm(u->vars, kamikaze_I);
+    if (pick(6) == 0) {
+      Attack_Item* slot = g.New_Attack_Item();
+      slot->item = g.New_Item();
+      slot->item->type = kamikaze_I;
+      u->vars->attack_items.push_back(slot);
+    }
   }
-  Look();
-  Expect_Plain_Sight(g, "");
+}
+
+TEST_F(Vision, CrowdListsMatchThePlainPassInOrder) {
+  for (const bool one_team : {false, true})
+    for (const Crowd_Budget& budget : crowd_budgets) {
+      Test_World w;
+      GAME& gg = *w.game;
+      sim_scene::Square_Map(gg, 60);
+      Set_Crowd_Budget(gg, budget);
+      Crowd_Scene(gg, one_team);
+      gg.Clear_Units_in_Map_cells();
+      gg.WRITE_UNIT_POS_to_MAP_CELLS();
+      gg.VISION();
+      Expect_Plain_Sight(gg, std::string(budget.name) + (one_team ? ", one team" : ""));
+    }
 }
 
 }  // namespace
@@ -324,10 +365,15 @@ namespace {
 // around or a crowd: here one deposit is also filed under a building's cell
 // that the sweep meets before the deposit's own.
 TEST_F(Vision, HeroesListEachDepositOnceInSweepOrder) {
-  for (const bool crowd : {false, true}) {
+  const struct {
+    bool crowd;
+    Crowd_Budget budget;
+  } cases[] = {{false, crowd_budgets[1]}, {true, crowd_budgets[0]}, {true, crowd_budgets[2]}};
+  for (const auto& [crowd, budget] : cases) {
     Test_World w;
     GAME& gg = *w.game;
     sim_scene::Square_Map(gg, 60);
+    Set_Crowd_Budget(gg, budget);
     Physics_Object* hero = Unit(gg, 10, 10, 0.25f, 100, humans_Team);
     hero->vars->player_Control = true;
     auto deposit = [&](int cx, int cy) {
@@ -348,28 +394,38 @@ TEST_F(Vision, HeroesListEachDepositOnceInSweepOrder) {
     gg.Clear_Units_in_Map_cells();
     gg.WRITE_UNIT_POS_to_MAP_CELLS();
     gg.VISION();
-    EXPECT_EQ(hero->vars->sources_in_Vision, (std::vector<Source*>{twice, own})) << crowd;
-    Expect_Plain_Sight(gg, crowd ? "crowd" : "alone");
+    const std::string where = crowd ? std::string("crowd, ") + budget.name : "alone";
+    EXPECT_EQ(hero->vars->sources_in_Vision, (std::vector<Source*>{twice, own})) << where;
+    Expect_Plain_Sight(gg, where);
   }
 }
 
-// In a crowd the range test runs over runs of units several at a time; a
-// unit exactly touching the sight circle in the middle of such a run is in
-// sight, one a hair further is not.
+// In a crowd the range test runs over runs of units several at a time, or
+// over all that the blocks around hold; a unit exactly touching the sight
+// circle in the middle of such a run is in sight, one a hair further is not.
 TEST_F(Vision, InACrowdAUnitTouchingTheSightCircleIsSeen) {
-  Physics_Object* seer = Unit(g, 10, 10, 0.25f, 100, humans_Team);
-  seer->vars->vision = 4;
-  std::mt19937 rng(8);
-  auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
-  for (int i = 0; i < 70; ++i) Unit(g, uni(11, 13), uni(8, 12), 0.2f, 10, aliens_Team);
-  // The touching unit's column is filled above and below it.
-  for (int i = 0; i < 8; ++i)
-    Unit(g, 14.3f, 8.0f + 0.5f * static_cast<float>(i), 0.2f, 10, aliens_Team);
-  Physics_Object* at_edge = Unit(g, 14.25f, 10, 0.25f, 10, aliens_Team);  // 4 + 0.25 away
-  Physics_Object* beyond = Unit(g, 10, 14.26f, 0.25f, 10, aliens_Team);
-  Look();
-  Expect_Edge_Seen(seer->vars, at_edge, beyond);
-  Expect_Plain_Sight(g, "");
+  for (const Crowd_Budget& budget : {crowd_budgets[0], crowd_budgets[2]}) {
+    Test_World w;
+    GAME& gg = *w.game;
+    sim_scene::Square_Map(gg, 60);
+    Set_Crowd_Budget(gg, budget);
+    Physics_Object* seer = Unit(gg, 10, 10, 0.25f, 100, humans_Team);
+    seer->vars->vision = 4;
+    std::mt19937 rng(8);
+    auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    for (int i = 0; i < 70; ++i) Unit(gg, uni(11, 13), uni(8, 12), 0.2f, 10, aliens_Team);
+    // The touching unit's column is filled above and below it.
+    for (int i = 0; i < 8; ++i)
+      Unit(gg, 14.3f, 8.0f + 0.5f * static_cast<float>(i), 0.2f, 10, aliens_Team);
+    Physics_Object* at_edge = Unit(gg, 14.25f, 10, 0.25f, 10, aliens_Team);  // 4 + 0.25 away
+    Physics_Object* beyond = Unit(gg, 10, 14.26f, 0.25f, 10, aliens_Team);
+    gg.Clear_Units_in_Map_cells();
+    gg.WRITE_UNIT_POS_to_MAP_CELLS();
+    gg.VISION();
+    SCOPED_TRACE(budget.name);
+    Expect_Edge_Seen(seer->vars, at_edge, beyond);
+    Expect_Plain_Sight(gg, budget.name);
+  }
 }
 
 // A map taller than 64 cells, so sight rectangles cross the words of the
@@ -512,90 +568,95 @@ namespace {
 // different roads to its lists), units dying and spawning, buildings,
 // floors, turrets and deposits coming and going, and now and then a write
 // outside the rebuild or a body moved after it. Every observer's lists must
-// match the plain pass each tick.
+// match the plain pass each tick, whichever road the crowds take.
 TEST_F(Vision, MovingCrowdsMatchThePlainPassOverManyTicks) {
-  Test_World w;
-  GAME& gg = *w.game;
-  sim_scene::Square_Map(gg, 160);  // 80 x 80 world units
-  std::mt19937 rng(2027);
-  auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
-  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-  auto add_unit = [&](bool pile) {
-    const float x = pile ? uni(15, 25) : uni(30, 79.9f), y = pile ? uni(15, 25) : uni(0.1f, 79.9f);
-    Physics_Object* u = Unit(gg, x, y, uni(0.1f, 0.9f), 10, pick(2) + 1);
-    u->vars->vision = uni(0.5f, 7);
-    u->vars->build_repair_Radius = uni(0.5f, 2);
-    u->vars->player_Control = pick(8) == 0;
-    if (pick(6) == 0) Arm(u->vars, pick(2) ? kamikaze_I : pistol_I);
-  };
-  auto add_static = [&]() {
-    const int cx = pick(160), cy = pick(160), team = pick(2) + 1;
-    MapCell& c = gg.map(cx, cy);
-    const int kind = pick(5);
-    if (kind == 0 && !c.floor) {
-      Floor(gg, cx, cy, team);
-    } else if (kind == 1 && !c.building) {
-      Physics_Object* t = Building(gg, cx, cy, 0.15f, team, turret_BT, circle);
-      t->vars->vision = uni(2, 6);
-      gg.vision_able_objects.push_back(t);
-    } else if (kind == 2 && !c.source) {
-      gg.Create_Source(cx, cy, iron_R, 0, 0);
-    } else if (!c.building) {
-      Building(gg, cx, cy, 0.25f, team);
-    }
-  };
-  for (int i = 0; i < 550; ++i) add_unit(i < 250);
-  for (int i = 0; i < 200; ++i) add_static();
+  for (const Crowd_Budget& budget : crowd_budgets) {
+    Test_World w;
+    GAME& gg = *w.game;
+    Set_Crowd_Budget(gg, budget);
+    sim_scene::Square_Map(gg, 160);  // 80 x 80 world units
+    std::mt19937 rng(2027);
+    auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto add_unit = [&](bool pile) {
+      const float x = pile ? uni(15, 25) : uni(30, 79.9f);
+      const float y = pile ? uni(15, 25) : uni(0.1f, 79.9f);
+      Physics_Object* u = Unit(gg, x, y, uni(0.1f, 0.9f), 10, pick(2) + 1);
+      u->vars->vision = uni(0.5f, 7);
+      u->vars->build_repair_Radius = uni(0.5f, 2);
+      u->vars->player_Control = pick(8) == 0;
+      if (pick(6) == 0) Arm(u->vars, pick(2) ? kamikaze_I : pistol_I);
+    };
+    auto add_static = [&]() {
+      const int cx = pick(160), cy = pick(160), team = pick(2) + 1;
+      MapCell& c = gg.map(cx, cy);
+      const int kind = pick(5);
+      if (kind == 0 && !c.floor) {
+        Floor(gg, cx, cy, team);
+      } else if (kind == 1 && !c.building) {
+        Physics_Object* t = Building(gg, cx, cy, 0.15f, team, turret_BT, circle);
+        t->vars->vision = uni(2, 6);
+        gg.vision_able_objects.push_back(t);
+      } else if (kind == 2 && !c.source) {
+        gg.Create_Source(cx, cy, iron_R, 0, 0);
+      } else if (!c.building) {
+        Building(gg, cx, cy, 0.25f, team);
+      }
+    };
+    for (int i = 0; i < 550; ++i) add_unit(i < 250);
+    for (int i = 0; i < 200; ++i) add_static();
 
-  for (int tick = 0; tick < 20; ++tick) {
-    gg.Clear_Units_in_Map_cells();
-    gg.WRITE_UNIT_POS_to_MAP_CELLS();
-    const int disturbance = pick(6);
-    Physics_Object* some = gg.all_ground_Units_DATA[static_cast<size_t>(
-        pick(static_cast<int>(gg.all_ground_Units_DATA.size())))];
-    if (disturbance == 0) {
-      // Moved and written again on its own: listed on two rectangles.
-      some->x = std::clamp(some->x + 1.3f, 0.1f, 79.9f);
-      gg.Write_Units_pos_to_Map_cells(some);
-    } else if (disturbance == 1) {
-      gg.WRITE_UNIT_POS_to_MAP_CELLS();  // again without a clear
-    } else if (disturbance == 2) {
-      some->y = std::clamp(some->y - 0.8f, 0.1f, 79.9f);  // moved after the rebuild
-    }
-    gg.VISION();
-    ASSERT_NO_FATAL_FAILURE(Expect_Plain_Sight(gg, "tick " + std::to_string(tick)));
+    for (int tick = 0; tick < 20; ++tick) {
+      gg.Clear_Units_in_Map_cells();
+      gg.WRITE_UNIT_POS_to_MAP_CELLS();
+      const int disturbance = pick(6);
+      Physics_Object* some = gg.all_ground_Units_DATA[static_cast<size_t>(
+          pick(static_cast<int>(gg.all_ground_Units_DATA.size())))];
+      if (disturbance == 0) {
+        // Moved and written again on its own: listed on two rectangles.
+        some->x = std::clamp(some->x + 1.3f, 0.1f, 79.9f);
+        gg.Write_Units_pos_to_Map_cells(some);
+      } else if (disturbance == 1) {
+        gg.WRITE_UNIT_POS_to_MAP_CELLS();  // again without a clear
+      } else if (disturbance == 2) {
+        some->y = std::clamp(some->y - 0.8f, 0.1f, 79.9f);  // moved after the rebuild
+      }
+      gg.VISION();
+      ASSERT_NO_FATAL_FAILURE(
+          Expect_Plain_Sight(gg, std::string(budget.name) + ", tick " + std::to_string(tick)));
 
-    // Next tick: the crowds move, some units die and new ones come (at the
-    // end of the lists, so written first), statics are built and destroyed.
-    for (Physics_Object* b : gg.all_ground_Units_DATA) {
-      b->x = std::clamp(b->x + uni(-0.4f, 0.4f), 0.1f, 79.9f);
-      b->y = std::clamp(b->y + uni(-0.4f, 0.4f), 0.1f, 79.9f);
+      // Next tick: the crowds move, some units die and new ones come (at the
+      // end of the lists, so written first), statics are built and destroyed.
+      for (Physics_Object* b : gg.all_ground_Units_DATA) {
+        b->x = std::clamp(b->x + uni(-0.4f, 0.4f), 0.1f, 79.9f);
+        b->y = std::clamp(b->y + uni(-0.4f, 0.4f), 0.1f, 79.9f);
+      }
+      for (int k = 0; k < 12; ++k) {
+        const size_t at =
+            static_cast<size_t>(pick(static_cast<int>(gg.all_ground_Units_DATA.size())));
+        Physics_Object* dead = gg.all_ground_Units_DATA[at];
+        gg.all_ground_Units_DATA.erase(gg.all_ground_Units_DATA.begin() +
+                                       static_cast<std::ptrdiff_t>(at));
+        std::erase(gg.vision_able_objects, dead);
+      }
+      for (int k = 0; k < 12; ++k) add_unit(pick(2) == 0);
+      for (int k = 0; k < 6 && !gg.buildings_DATA.empty(); ++k) {
+        const size_t at = static_cast<size_t>(pick(static_cast<int>(gg.buildings_DATA.size())));
+        VARS* b = gg.buildings_DATA[at];
+        MapCell& c = gg.map(b->object_on_Map_X[0], b->object_on_Map_Y[0]);
+        if (c.building == b) c.building = nullptr;
+        if (c.floor == b) c.floor = nullptr;
+        gg.buildings_DATA.erase(gg.buildings_DATA.begin() + static_cast<std::ptrdiff_t>(at));
+        gg.buildings_id_DATA.erase(gg.buildings_id_DATA.begin() + static_cast<std::ptrdiff_t>(at));
+        std::erase(gg.vision_able_objects, b->physics_Object);
+      }
+      for (int k = 0; k < 2 && !gg.sources_DATA.empty(); ++k) {
+        Source* s =
+            gg.sources_DATA[static_cast<size_t>(pick(static_cast<int>(gg.sources_DATA.size())))];
+        gg.Destroy_Source(s->mapX, s->mapY);
+      }
+      for (int k = 0; k < 8; ++k) add_static();
     }
-    for (int k = 0; k < 12; ++k) {
-      const size_t at =
-          static_cast<size_t>(pick(static_cast<int>(gg.all_ground_Units_DATA.size())));
-      Physics_Object* dead = gg.all_ground_Units_DATA[at];
-      gg.all_ground_Units_DATA.erase(gg.all_ground_Units_DATA.begin() +
-                                     static_cast<std::ptrdiff_t>(at));
-      std::erase(gg.vision_able_objects, dead);
-    }
-    for (int k = 0; k < 12; ++k) add_unit(pick(2) == 0);
-    for (int k = 0; k < 6 && !gg.buildings_DATA.empty(); ++k) {
-      const size_t at = static_cast<size_t>(pick(static_cast<int>(gg.buildings_DATA.size())));
-      VARS* b = gg.buildings_DATA[at];
-      MapCell& c = gg.map(b->object_on_Map_X[0], b->object_on_Map_Y[0]);
-      if (c.building == b) c.building = nullptr;
-      if (c.floor == b) c.floor = nullptr;
-      gg.buildings_DATA.erase(gg.buildings_DATA.begin() + static_cast<std::ptrdiff_t>(at));
-      gg.buildings_id_DATA.erase(gg.buildings_id_DATA.begin() + static_cast<std::ptrdiff_t>(at));
-      std::erase(gg.vision_able_objects, b->physics_Object);
-    }
-    for (int k = 0; k < 2 && !gg.sources_DATA.empty(); ++k) {
-      Source* s =
-          gg.sources_DATA[static_cast<size_t>(pick(static_cast<int>(gg.sources_DATA.size())))];
-      gg.Destroy_Source(s->mapX, s->mapY);
-    }
-    for (int k = 0; k < 8; ++k) add_static();
   }
 }
 
