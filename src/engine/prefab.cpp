@@ -583,7 +583,10 @@ View Prefab_Library::Build(Scene& scene, const Prefab_Node& pn, View parent,
     n.collider->instance_id = scene.Next_Collider_Id();
   }
   if (pn.canvas) n.canvas = std::make_unique<Canvas>(*pn.canvas);
-  if (pn.camera) n.camera = std::make_unique<Camera>(*pn.camera);
+  if (pn.camera) {
+    n.camera = std::make_unique<Camera>(*pn.camera);
+    scene.Cameras_Changed();
+  }
   for (const auto& c : pn.children) Build(scene, c, id, where);
   if (pn.animator) {
     Node& self = *scene.Get(id);  // children may have rehashed the table

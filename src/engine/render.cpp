@@ -170,8 +170,15 @@ void Build_Draw_List(Scene& scene, bool colliders, const Screen_Frame* cull, Dra
   };
   auto& idx = buf.idx;
   idx.clear();
+  auto& seen = buf.seen;
+  seen.assign(items.size(), 0);
+  // Last frame's order first (so far as its places still hold something
+  // shown), then whatever is new in walk order.
+  for (size_t i : buf.last_order)
+    if (i < items.size() && !buf.culled[i] && !seen[i]) idx.push_back(i), seen[i] = 1;
   for (size_t i = 0; i < items.size(); ++i)
-    if (!buf.culled[i]) idx.push_back(i);
+    if (!buf.culled[i] && !seen[i]) idx.push_back(i);
+  bool from_last = !buf.last_order.empty();
   auto before = [&](size_t l, size_t r) {
     const Draw_Item &a = items[l], &b = items[r];
     if (a.on_canvas != b.on_canvas) return !a.on_canvas;
@@ -191,9 +198,28 @@ void Build_Draw_List(Scene& scene, bool colliders, const Screen_Frame* cull, Dra
     if (a.order != b.order) return a.order < b.order;
     return a.seq < b.seq;
   };
-  // Most frames change little: skip the sort when the walk came out in order.
-  if (!std::is_sorted(idx.begin(), idx.end(), before))
+  // Every two items differ in their hierarchy order at the end, so there is
+  // one right order whatever the order started from. Most frames change
+  // little: last frame's order is put right by moving the few items that
+  // changed places, unless that turns out to be a lot of moving.
+  auto fix_up = [&] {
+    size_t moves_left = idx.size() * 8 + 64;
+    for (size_t i = 1; i < idx.size(); ++i) {
+      size_t item = idx[i], j = i;
+      for (; j > 0 && before(item, idx[j - 1]); --j) {
+        if (moves_left-- == 0) {
+          idx[j] = item;
+          return false;
+        }
+        idx[j] = idx[j - 1];
+      }
+      idx[j] = item;
+    }
+    return true;
+  };
+  if (from_last ? !fix_up() : !std::is_sorted(idx.begin(), idx.end(), before))
     std::stable_sort(idx.begin(), idx.end(), before);
+  buf.last_order.assign(idx.begin(), idx.end());
   out.reserve(idx.size());
   for (size_t i : idx) out.push_back(items[i]);
 }
@@ -320,48 +346,208 @@ inline uint32_t Over(uint32_t s, uint32_t d) {
   return s + (rb | ga);
 }
 
+// The span loops below blend whole vectors only (a lone pixel aside). Where
+// the screen row has room, the last vector runs past the span's end with
+// its extra lanes clear (the *_Whole kernels). Else a span whose length is
+// not a multiple of the vector has its last vector overlap the one before:
+// that vector is worked out from the destination as it was, before the rest
+// is written, and stored last, so the overlapped pixels get the same value
+// twice rather than being blended twice. Each channel's d * inv / 255 is
+// rounded as Over rounds it: (x + (x >> 8)) >> 8 with x = d * inv + 128 is
+// exactly the high half of x * 257, one multiply instead of two shifts and
+// an add.
+#ifdef __SSE2__
+// Four premultiplied pixels over four.
+inline __m128i Over_4(__m128i src, __m128i dst) {
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255), half = _mm_set1_epi16(128),
+                round = _mm_set1_epi16(257);
+  __m128i inv = _mm_sub_epi32(full, _mm_srli_epi32(src, 24));
+  inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
+  __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi32(inv, inv));
+  __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi32(inv, inv));
+  lo = _mm_mulhi_epu16(_mm_add_epi16(lo, half), round);
+  hi = _mm_mulhi_epu16(_mm_add_epi16(hi, half), round);
+  return _mm_add_epi8(src, _mm_packus_epi16(lo, hi));
+}
+// One colour over four pixels; `inv` is 255 - its alpha in every 16-bit lane.
+inline __m128i Over_One_4(__m128i src, __m128i inv, __m128i dst) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), round = _mm_set1_epi16(257);
+  __m128i lo = _mm_mulhi_epu16(
+      _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), inv), half), round);
+  __m128i hi = _mm_mulhi_epu16(
+      _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), inv), half), round);
+  return _mm_add_epi8(src, _mm_packus_epi16(lo, hi));
+}
+inline __m128i Load_4(const uint32_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store_4(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i Load_2(const uint32_t* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store_2(uint32_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+
+// Spans of up to seven pixels, four or two at a time (overlapping).
+inline void Blend_Short(const uint32_t* from, uint32_t* to, int n) {
+  if (n >= 4) {
+    __m128i last = Over_4(Load_4(from + n - 4), Load_4(to + n - 4));
+    Store_4(to, Over_4(Load_4(from), Load_4(to)));
+    Store_4(to + n - 4, last);
+  } else if (n >= 2) {
+    __m128i last = Over_4(Load_2(from + n - 2), Load_2(to + n - 2));
+    Store_2(to, Over_4(Load_2(from), Load_2(to)));
+    Store_2(to + n - 2, last);
+  } else if (n == 1) {
+    to[0] = Over(from[0], to[0]);
+  }
+}
+inline void Blend_One_Short(__m128i src, __m128i inv, uint32_t* to, int n) {
+  if (n >= 4) {
+    __m128i last = Over_One_4(src, inv, Load_4(to + n - 4));
+    Store_4(to, Over_One_4(src, inv, Load_4(to)));
+    Store_4(to + n - 4, last);
+  } else if (n >= 2) {
+    __m128i last = Over_One_4(src, inv, Load_2(to + n - 2));
+    Store_2(to, Over_One_4(src, inv, Load_2(to)));
+    Store_2(to + n - 2, last);
+  } else if (n == 1) {
+    to[0] = Over(static_cast<uint32_t>(_mm_cvtsi128_si32(src)), to[0]);
+  }
+}
+inline __m128i Inverse_Alpha_4(uint32_t colour) {
+  return _mm_set1_epi16(static_cast<short>(255 - (colour >> 24)));
+}
+// All ones in the first `lanes` (1..8) 32-bit lanes of a vector read here.
+alignas(64) constexpr int32_t lane_masks[16] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                0,  0,  0,  0,  0,  0,  0,  0};
+inline __m128i Lane_Mask_4(int lanes) {
+  return Load_4(reinterpret_cast<const uint32_t*>(lane_masks + 8 - lanes));
+}
+
+// Four pixels at a time.
+struct Blend_4 {
+  static void Blend(const uint32_t* from, uint32_t* to, int n) {
+    if (n < 8) return Blend_Short(from, to, n);
+    __m128i last{};
+    if (n & 3) last = Over_4(Load_4(from + n - 4), Load_4(to + n - 4));
+    int k = 0;
+    for (; k + 4 <= n; k += 4) Store_4(to + k, Over_4(Load_4(from + k), Load_4(to + k)));
+    if (n & 3) Store_4(to + n - 4, last);
+  }
+  static void Blend_One(uint32_t colour, uint32_t* to, int n) {
+    const __m128i src = _mm_set1_epi32(static_cast<int>(colour)), inv = Inverse_Alpha_4(colour);
+    if (n < 8) return Blend_One_Short(src, inv, to, n);
+    __m128i last{};
+    if (n & 3) last = Over_One_4(src, inv, Load_4(to + n - 4));
+    int k = 0;
+    for (; k + 4 <= n; k += 4) Store_4(to + k, Over_One_4(src, inv, Load_4(to + k)));
+    if (n & 3) Store_4(to + n - 4, last);
+  }
+  // With room on the screen for whole vectors: the last one blends clear
+  // pixels past the span's end, which leaves those screen pixels as they
+  // were (the source pixels are read past the span, into the padding at
+  // the end, and masked off).
+  static constexpr int width = 4;
+  static void Blend_Whole(const uint32_t* from, uint32_t* to, int n) {
+    int k = 0;
+    for (; k + 4 <= n; k += 4) Store_4(to + k, Over_4(Load_4(from + k), Load_4(to + k)));
+    if (k < n)
+      Store_4(to + k, Over_4(_mm_and_si128(Load_4(from + k), Lane_Mask_4(n - k)), Load_4(to + k)));
+  }
+  static void Blend_One_Whole(uint32_t colour, uint32_t* to, int n) {
+    const __m128i src = _mm_set1_epi32(static_cast<int>(colour)), inv = Inverse_Alpha_4(colour);
+    int k = 0;
+    for (; k + 4 <= n; k += 4) Store_4(to + k, Over_One_4(src, inv, Load_4(to + k)));
+    // Past the end the alpha is 0, so the general blend keeps those.
+    if (k < n) Store_4(to + k, Over_4(_mm_and_si128(src, Lane_Mask_4(n - k)), Load_4(to + k)));
+  }
+};
+#else
+struct Blend_4 {
+  static void Blend(const uint32_t* from, uint32_t* to, int n) {
+    for (int k = 0; k < n; ++k) to[k] = Over(from[k], to[k]);
+  }
+  static void Blend_One(uint32_t colour, uint32_t* to, int n) {
+    for (int k = 0; k < n; ++k) to[k] = Over(colour, to[k]);
+  }
+  static constexpr int width = 1;
+  static void Blend_Whole(const uint32_t* from, uint32_t* to, int n) { Blend(from, to, n); }
+  static void Blend_One_Whole(uint32_t colour, uint32_t* to, int n) { Blend_One(colour, to, n); }
+};
+#endif
+
 #if defined(__x86_64__) && defined(__GNUC__)
-// Eight pixels at a time where the processor has AVX2 (the same sums as
-// Over, lane for lane); the night's cover blends most of the screen every
-// frame. Each returns how many pixels it did.
-__attribute__((target("avx2"))) int Over_Row_8(const uint32_t* from, uint32_t* to, int n) {
+// Eight pixels at a time where the processor has AVX2 (the same sums, lane
+// for lane); the night's cover blends most of the screen every frame.
+__attribute__((target("avx2"))) inline __m256i Over_8(__m256i src, __m256i dst) {
   const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(255),
-                half = _mm256_set1_epi16(128);
-  int k = 0;
-  for (; k + 8 <= n; k += 8) {
-    __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k));
-    __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + k));
-    __m256i inv = _mm256_sub_epi32(full, _mm256_srli_epi32(src, 24));
-    inv = _mm256_or_si256(inv, _mm256_slli_epi32(inv, 16));
-    __m256i lo =
-        _mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_unpacklo_epi32(inv, inv));
-    __m256i hi =
-        _mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_unpackhi_epi32(inv, inv));
-    lo = _mm256_add_epi16(lo, half);
-    hi = _mm256_add_epi16(hi, half);
-    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
-    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k),
-                        _mm256_add_epi8(src, _mm256_packus_epi16(lo, hi)));
-  }
-  return k;
+                half = _mm256_set1_epi16(128), round = _mm256_set1_epi16(257);
+  __m256i inv = _mm256_sub_epi32(full, _mm256_srli_epi32(src, 24));
+  inv = _mm256_or_si256(inv, _mm256_slli_epi32(inv, 16));
+  __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_unpacklo_epi32(inv, inv));
+  __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_unpackhi_epi32(inv, inv));
+  lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, half), round);
+  hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, half), round);
+  return _mm256_add_epi8(src, _mm256_packus_epi16(lo, hi));
 }
-__attribute__((target("avx2"))) int Over_One_8(uint32_t colour, uint32_t* to, int n) {
-  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128);
-  const __m256i src = _mm256_set1_epi32(static_cast<int>(colour));
-  const __m256i inv = _mm256_set1_epi16(static_cast<short>(255 - (colour >> 24)));
-  int k = 0;
-  for (; k + 8 <= n; k += 8) {
-    __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + k));
-    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), inv), half);
-    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), inv), half);
-    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
-    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k),
-                        _mm256_add_epi8(src, _mm256_packus_epi16(lo, hi)));
-  }
-  return k;
+__attribute__((target("avx2"))) inline __m256i Over_One_8(__m256i src, __m256i inv, __m256i dst) {
+  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128),
+                round = _mm256_set1_epi16(257);
+  __m256i lo = _mm256_mulhi_epu16(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), inv), half), round);
+  __m256i hi = _mm256_mulhi_epu16(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), inv), half), round);
+  return _mm256_add_epi8(src, _mm256_packus_epi16(lo, hi));
 }
+__attribute__((target("avx2"))) inline __m256i Load_8(const uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+__attribute__((target("avx2"))) inline void Store_8(uint32_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+__attribute__((target("avx2"))) inline __m256i Lane_Mask_8(int lanes) {
+  return Load_8(reinterpret_cast<const uint32_t*>(lane_masks + 8 - lanes));
+}
+struct Blend_8 {
+  __attribute__((target("avx2"))) static void Blend(const uint32_t* from, uint32_t* to, int n) {
+    if (n < 8) return Blend_Short(from, to, n);
+    __m256i last{};
+    if (n & 7) last = Over_8(Load_8(from + n - 8), Load_8(to + n - 8));
+    int k = 0;
+    for (; k + 8 <= n; k += 8) Store_8(to + k, Over_8(Load_8(from + k), Load_8(to + k)));
+    if (n & 7) Store_8(to + n - 8, last);
+  }
+  __attribute__((target("avx2"))) static void Blend_One(uint32_t colour, uint32_t* to, int n) {
+    if (n < 8)
+      return Blend_One_Short(_mm_set1_epi32(static_cast<int>(colour)), Inverse_Alpha_4(colour), to,
+                             n);
+    const __m256i src = _mm256_set1_epi32(static_cast<int>(colour)),
+                  inv = _mm256_set1_epi16(static_cast<short>(255 - (colour >> 24)));
+    __m256i last{};
+    if (n & 7) last = Over_One_8(src, inv, Load_8(to + n - 8));
+    int k = 0;
+    for (; k + 8 <= n; k += 8) Store_8(to + k, Over_One_8(src, inv, Load_8(to + k)));
+    if (n & 7) Store_8(to + n - 8, last);
+  }
+  // As Blend_4's: whole vectors, clear past the end.
+  static constexpr int width = 8;
+  __attribute__((target("avx2"))) static void Blend_Whole(const uint32_t* from, uint32_t* to,
+                                                          int n) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8) Store_8(to + k, Over_8(Load_8(from + k), Load_8(to + k)));
+    if (k < n)
+      Store_8(to + k,
+              Over_8(_mm256_and_si256(Load_8(from + k), Lane_Mask_8(n - k)), Load_8(to + k)));
+  }
+  __attribute__((target("avx2"))) static void Blend_One_Whole(uint32_t colour, uint32_t* to,
+                                                              int n) {
+    const __m256i src = _mm256_set1_epi32(static_cast<int>(colour)),
+                  inv = _mm256_set1_epi16(static_cast<short>(255 - (colour >> 24)));
+    int k = 0;
+    for (; k + 8 <= n; k += 8) Store_8(to + k, Over_One_8(src, inv, Load_8(to + k)));
+    if (k < n) Store_8(to + k, Over_8(_mm256_and_si256(src, Lane_Mask_8(n - k)), Load_8(to + k)));
+  }
+};
 // Asked once; the features must be read in before the first question, as
 // this may run before the runtime's own constructors.
 const bool has_avx2 = [] {
@@ -371,55 +557,51 @@ const bool has_avx2 = [] {
 #define BRUMVALE_WIDE_BLEND 1
 #endif
 
-// `n` source pixels over as many destination pixels.
-inline void Over_Row(const uint32_t* from, uint32_t* to, int n) {
-  int k = 0;
-#ifdef BRUMVALE_WIDE_BLEND
-  if (has_avx2 && n >= 8) k = Over_Row_8(from, to, n);
-#endif
-#ifdef __SSE2__
-  // Four pixels at a time in 16-bit lanes: the same sums as Over.
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255), half = _mm_set1_epi16(128);
-  for (; k + 4 <= n; k += 4) {
-    __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
-    __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + k));
-    __m128i inv = _mm_sub_epi32(full, _mm_srli_epi32(src, 24));
-    inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
-    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi32(inv, inv));
-    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi32(inv, inv));
-    lo = _mm_add_epi16(lo, half);
-    hi = _mm_add_epi16(hi, half);
-    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
-    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
-                     _mm_add_epi8(src, _mm_packus_epi16(lo, hi)));
+// The rows y0..y1 of a picture onto the surface with its corner at (at_x,
+// at_y), its columns lo..hi landing on it, with the span kernels of K.
+template <class K>
+void Blit_Rows(const Pixel_Runs& r, SDL_Surface* dst, int at_x, int at_y, int y0, int y1, int lo,
+               int hi) {
+  for (int y = y0; y < y1; ++y) {
+    auto* out = reinterpret_cast<uint32_t*>(static_cast<Uint8*>(dst->pixels) +
+                                            static_cast<size_t>(y + at_y) * dst->pitch) +
+                at_x;
+    for (uint32_t i = r.rows[y]; i < r.rows[y + 1]; ++i) {
+      const Pixel_Runs::Span& sp = r.spans[i];
+      int x = sp.x, n = sp.len;
+      const uint32_t* from = r.pixels.data() + sp.at;
+      int cut = x < lo ? lo - x : 0;
+      x += cut, n -= cut;
+      if (x + n > hi) n = hi - x;
+      if (n <= 0) continue;
+      uint32_t* to = out + x;
+      // Whole vectors fit before the screen's edge.
+      bool room = x + ((n + K::width - 1) & -K::width) <= hi;
+      switch (sp.kind) {
+        case Pixel_Runs::copy:
+          std::memcpy(to, from + cut, static_cast<size_t>(n) * 4);
+          break;
+        case Pixel_Runs::blend:
+          room ? K::Blend_Whole(from + cut, to, n) : K::Blend(from + cut, to, n);
+          break;
+        case Pixel_Runs::copy_one:
+          std::fill_n(to, n, *from);
+          break;
+        case Pixel_Runs::blend_one:
+          room ? K::Blend_One_Whole(*from, to, n) : K::Blend_One(*from, to, n);
+          break;
+      }
+    }
   }
-#endif
-  for (; k < n; ++k) to[k] = Over(from[k], to[k]);
 }
-
-// One colour over `n` destination pixels.
-inline void Over_One(uint32_t colour, uint32_t* to, int n) {
-  int k = 0;
 #ifdef BRUMVALE_WIDE_BLEND
-  if (has_avx2 && n >= 8) k = Over_One_8(colour, to, n);
-#endif
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
-  const __m128i src = _mm_set1_epi32(static_cast<int>(colour));
-  const __m128i inv = _mm_set1_epi16(static_cast<short>(255 - (colour >> 24)));
-  for (; k + 4 <= n; k += 4) {
-    __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + k));
-    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), inv), half);
-    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), inv), half);
-    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
-    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
-                     _mm_add_epi8(src, _mm_packus_epi16(lo, hi)));
-  }
-#endif
-  for (; k < n; ++k) to[k] = Over(colour, to[k]);
+// Everything inlined into one AVX2 body, so a span costs no call.
+__attribute__((target("avx2"), flatten)) void Blit_Rows_8(const Pixel_Runs& r, SDL_Surface* dst,
+                                                          int at_x, int at_y, int y0, int y1,
+                                                          int lo, int hi) {
+  Blit_Rows<Blend_8>(r, dst, at_x, at_y, y0, y1, lo, hi);
 }
+#endif
 
 // Asks for the cache lines of a block ahead of use.
 inline void Prefetch_Range(const void* p, size_t bytes) {
@@ -429,6 +611,41 @@ inline void Prefetch_Range(const void* p, size_t bytes) {
 }
 // Pictures up to this many pixels are fetched whole before blending.
 constexpr size_t prefetched_pixels = 4096;
+}  // namespace
+
+namespace {
+// A row of straight-alpha pixels times a tint (each channel times tint /
+// 255, rounded down), premultiplied by the alpha that gives (rounded).
+void Premultiply_Row(const Uint8* row, int w, SDL_Color tint, uint32_t* out) {
+  int x = 0;
+#ifdef __SSE2__
+  // Four pixels at a time in 16-bit lanes, the same sums: v / 255 rounded
+  // down is the high half of v * 0x8081 shifted by 7 more, and rounded
+  // (as Div_255) the high half of (v + 128) * 257.
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), round = _mm_set1_epi16(257),
+                down = _mm_set1_epi16(static_cast<short>(0x8081)),
+                alpha = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i t = _mm_set_epi16(tint.a, tint.b, tint.g, tint.r, tint.a, tint.b, tint.g, tint.r);
+  auto half_of = [&](__m128i v) {
+    v = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(v, t), down), 7);
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xff), 0xff);
+    __m128i c = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(v, a), half), round);
+    return _mm_or_si128(_mm_andnot_si128(alpha, c), _mm_and_si128(alpha, v));
+  };
+  for (; x + 4 <= w; x += 4) {
+    __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 4));
+    __m128i lo = half_of(_mm_unpacklo_epi8(p, zero)), hi = half_of(_mm_unpackhi_epi8(p, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < w; ++x) {
+    const Uint8* p = row + x * 4;
+    uint32_t a = p[3] * tint.a / 255u;
+    uint32_t c[3] = {p[0] * tint.r / 255u, p[1] * tint.g / 255u, p[2] * tint.b / 255u};
+    for (uint32_t& v : c) v = Div_255(v * a);
+    out[x] = c[0] | c[1] << 8 | c[2] << 16 | a << 24;
+  }
+}
 }  // namespace
 
 Pixel_Runs Pixel_Runs::Encode(const Uint8* px, int w, int h, int pitch, SDL_Color tint) {
@@ -476,13 +693,7 @@ Pixel_Runs Pixel_Runs::Encode(const Uint8* px, int w, int h, int pitch, SDL_Colo
   for (int y = 0; y < h; ++y) {
     r.rows.push_back(static_cast<uint32_t>(r.spans.size()));
     const Uint8* row = px + static_cast<size_t>(y) * pitch;
-    for (int x = 0; x < w; ++x) {
-      const Uint8* p = row + x * 4;
-      uint32_t a = p[3] * tint.a / 255u;
-      uint32_t c[3] = {p[0] * tint.r / 255u, p[1] * tint.g / 255u, p[2] * tint.b / 255u};
-      for (uint32_t& v : c) v = Div_255(v * a);
-      row_px[x] = c[0] | c[1] << 8 | c[2] << 16 | a << 24;
-    }
+    Premultiply_Row(row, w, tint, row_px.data());
     int x = 0;
     while (x < w) {
       if (alpha(x) == 0) {
@@ -513,6 +724,9 @@ Pixel_Runs Pixel_Runs::Encode(const Uint8* px, int w, int h, int pitch, SDL_Colo
     }
   }
   r.rows.push_back(static_cast<uint32_t>(r.spans.size()));
+  // Clear pixels after the last span, for the blends in whole vectors
+  // that read past a span's end.
+  if (!r.spans.empty()) r.pixels.resize(r.pixels.size() + 8, 0);
   return r;
 }
 
@@ -538,35 +752,10 @@ void Pixel_Runs::Blit(SDL_Surface* dst, int at_x, int at_y) const {
   int y0 = std::max(0, -at_y), y1 = std::min(h, dst->h - at_y);
   int lo = -at_x, hi = dst->w - at_x;  // the picture's columns that land on the surface
   if (y0 >= y1 || lo >= w || hi <= 0) return;
-  for (int y = y0; y < y1; ++y) {
-    auto* out = reinterpret_cast<uint32_t*>(static_cast<Uint8*>(dst->pixels) +
-                                            static_cast<size_t>(y + at_y) * dst->pitch) +
-                at_x;
-    for (uint32_t i = rows[y]; i < rows[y + 1]; ++i) {
-      const Span& sp = spans[i];
-      int x = sp.x, n = sp.len;
-      const uint32_t* from = pixels.data() + sp.at;
-      int cut = x < lo ? lo - x : 0;
-      x += cut, n -= cut;
-      if (x + n > hi) n = hi - x;
-      if (n <= 0) continue;
-      uint32_t* to = out + x;
-      switch (sp.kind) {
-        case copy:
-          std::memcpy(to, from + cut, static_cast<size_t>(n) * 4);
-          break;
-        case blend:
-          Over_Row(from + cut, to, n);
-          break;
-        case copy_one:
-          std::fill_n(to, n, *from);
-          break;
-        case blend_one:
-          Over_One(*from, to, n);
-          break;
-      }
-    }
-  }
+#ifdef BRUMVALE_WIDE_BLEND
+  if (has_avx2) return Blit_Rows_8(*this, dst, at_x, at_y, y0, y1, lo, hi);
+#endif
+  Blit_Rows<Blend_4>(*this, dst, at_x, at_y, y0, y1, lo, hi);
 }
 
 // Renderer --------------------------------------------------------------
@@ -748,6 +937,49 @@ SDL_Texture* Renderer::Rasterise(const std::vector<Sprite_Vertex>& tris, const A
   return tex;
 }
 
+namespace {
+// Spreads a key's hash over all 64 bits (Fibonacci hashing): the top bits
+// pick the slot, the low ones are the tag.
+uint64_t Spread(size_t hash) { return static_cast<uint64_t>(hash) * 0x9e3779b97f4a7c15ull; }
+}  // namespace
+
+void Renderer::Reindex_Pictures() {
+  size_t cap = 1024;
+  while (cap < sprites_.size() * 2 + 2) cap *= 2;
+  picture_index_.assign(cap, Picture_Slot{});
+  index_shift_ = 64;
+  for (size_t c = cap; c > 1; c /= 2) --index_shift_;
+  picture_index_used_ = 0;
+  indexed_epoch_ = picture_epoch_;
+  for (auto& entry : sprites_) Index_Picture(&entry);
+}
+
+void Renderer::Index_Picture(Picture_Entry* entry) {
+  if (indexed_epoch_ != picture_epoch_) return;  // rebuilt, with it, when next asked
+  if ((picture_index_used_ + 1) * 2 > picture_index_.size()) {
+    Reindex_Pictures();  // puts this entry in as well, being in sprites_
+    return;
+  }
+  uint64_t h = Spread(Sprite_Key_Hash{}(entry->first));
+  size_t mask = picture_index_.size() - 1;
+  size_t i = static_cast<size_t>(h >> index_shift_);
+  while (picture_index_[i].entry) i = (i + 1) & mask;
+  picture_index_[i] = {static_cast<uint32_t>(h), entry};
+  ++picture_index_used_;
+}
+
+Renderer::Picture_Entry* Renderer::Find_Picture(const Sprite_Key& key) {
+  if (indexed_epoch_ != picture_epoch_) Reindex_Pictures();
+  uint64_t h = Spread(Sprite_Key_Hash{}(key));
+  uint32_t tag = static_cast<uint32_t>(h);
+  size_t mask = picture_index_.size() - 1;
+  for (size_t i = static_cast<size_t>(h >> index_shift_);; i = (i + 1) & mask) {
+    const Picture_Slot& slot = picture_index_[i];
+    if (!slot.entry) return nullptr;
+    if (slot.tag == tag && slot.entry->first == key) return slot.entry;
+  }
+}
+
 Renderer::Sprite_Memo& Renderer::Memo_For(const Sprite& sp) {
   // The sprites come in the same order frame after frame: the memo found at
   // this place in the order last time is most likely this sprite's.
@@ -807,24 +1039,27 @@ bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgb
       return Show_Picture(n, key, *e.pic, total, tint);
     }
   }
-  auto it = sprites_.find(key);
-  if (it == sprites_.end()) {
+  Picture_Entry* it = Find_Picture(key);
+  if (!it) {
     // A turn or zoom that drifts (a swinging arm, a breathing body) would
     // render a new picture nearly every frame: a neighbouring step that is
     // drawn already serves instead.
     for (int d : {1, -1}) {
-      for (int which = 0; which < 3 && it == sprites_.end(); ++which) {
+      for (int which = 0; which < 3 && !it; ++which) {
         Sprite_Key near = key;
         if (which == 0) near.turn_step = (key.turn_step + d + 180) % 180;
         if (which == 1) near.zoom_step += d;
         if (which == 2) near.stretch_step += d;
-        it = sprites_.find(near);
+        it = Find_Picture(near);
       }
-      if (it != sprites_.end()) break;
+      if (it) break;
     }
   }
-  bool fresh = it == sprites_.end();
-  if (fresh) it = sprites_.try_emplace(key).first;
+  bool fresh = !it;
+  if (fresh) {
+    it = &*sprites_.try_emplace(key).first;
+    Index_Picture(it);
+  }
   Sprite_Picture& pic = it->second;
   pic.last_used = frame_;
   memo.entries[memo.older] = {key, &pic};
@@ -868,7 +1103,7 @@ bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgb
       bool made = target_ ? Rasterise_Pixels(tris, to_px, pic.w, pic.h)
                           : (pic.texture = Rasterise(tris, to_px, pic.w, pic.h)) != nullptr;
       if (!made) {
-        sprites_.erase(it);
+        sprites_.erase(key);
         ++picture_epoch_;
         return false;
       }

@@ -80,8 +80,11 @@ struct Draw_List_Buffers {
   std::vector<Group> groups;
   std::vector<Draw_Item> items;
   std::vector<int> group_of_item, canvas_seq_of_item;
-  std::vector<char> culled;
+  std::vector<char> culled, seen;
   std::vector<size_t> idx;
+  // The walk places of last frame's list in draw order: the next sort
+  // starts from there.
+  std::vector<size_t> last_order;
 };
 // The same list into `out`; with `cull`, world objects far outside that
 // frame are left out before sorting (their groups still sort as before).
@@ -243,6 +246,22 @@ class Renderer {
   uint64_t direct_blits_ = 0;
   void Drop_Picture(Sprite_Picture& pic);
   std::unordered_map<Sprite_Key, Sprite_Picture, Sprite_Key_Hash> sprites_;
+  // Finding a picture by its key: open addressing over the entries of
+  // sprites_ (whose addresses hold), each with a tag of its hash so that a
+  // miss seldom reads an entry. Rebuilt whenever a picture has been dropped
+  // (the epoch moved) and when it fills up to half.
+  using Picture_Entry = std::pair<const Sprite_Key, Sprite_Picture>;
+  struct Picture_Slot {
+    uint32_t tag = 0;
+    Picture_Entry* entry = nullptr;  // null: free
+  };
+  std::vector<Picture_Slot> picture_index_;
+  size_t picture_index_used_ = 0;
+  int index_shift_ = 64;
+  uint64_t indexed_epoch_ = 0;
+  Picture_Entry* Find_Picture(const Sprite_Key& key);
+  void Index_Picture(Picture_Entry* entry);
+  void Reindex_Pictures();
   // The pictures each sprite was last drawn from, under the keys it asked
   // for: a sprite that asks again for one of those keys skips the search of
   // neighbouring steps. Entries are checked against the key, so a sprite

@@ -76,7 +76,10 @@ View Scene::New_Node(std::string name, View parent) {
   n->id = id;
   n->name = std::move(name);
   nodes_[id] = std::move(n);
+  // A new object has no camera yet, so the main camera stays what it was.
+  bool camera_known = main_camera_known_;
   Attach(id, parent);
+  main_camera_known_ = camera_known;
   return id;
 }
 
@@ -94,6 +97,7 @@ void Scene::Attach(View v, View parent) {
   for (View a = parent; a; a = Get(a)->parent)
     if (a == v) return;
   Detach(*n);
+  main_camera_known_ = false;  // a camera in the branch may now come first
   if (p) {
     n->parent = parent;
     p->children.push_back(v);
@@ -221,6 +225,13 @@ Vec2 Scene::World_Scale(View v) const {
 }
 
 View Scene::Main_Camera() const {
+  if (main_camera_known_) {
+    if (!main_camera_) return 0;
+    const Node* kept = Get(main_camera_);
+    if (kept && kept->camera && kept->camera->main) return main_camera_;
+  }
+  main_camera_known_ = true;
+  main_camera_ = 0;
   // Search in hierarchy order so the answer does not depend on hashing.
   std::vector<View> stack(roots_.rbegin(), roots_.rend());
   while (!stack.empty()) {
@@ -228,7 +239,7 @@ View Scene::Main_Camera() const {
     stack.pop_back();
     const Node* n = Get(id);
     if (!n) continue;
-    if (n->camera && n->camera->main) return id;
+    if (n->camera && n->camera->main) return main_camera_ = id;
     for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(*it);
   }
   return 0;

@@ -239,8 +239,13 @@ class Scene {
   float Canvas_W() const { return canvas_w_; }
   float Canvas_H() const { return canvas_h_; }
 
-  // The main camera: the first camera object that is marked main.
+  // The main camera: the first camera object that is marked main. The
+  // answer is kept, as finding it walks the whole scene: moving an object
+  // forgets it, and a kept camera destroyed, unmarked or taken away is
+  // noticed. After giving an object a camera, or marking one main, by hand,
+  // call Cameras_Changed() (instancing a prefab does).
   View Main_Camera() const;
+  void Cameras_Changed() { main_camera_known_ = false; }
 
   int Next_Collider_Id() { return next_collider_id_++; }
 
@@ -268,6 +273,8 @@ class Scene {
   View next_id_ = 1;
   int next_collider_id_ = 1001;
   float canvas_w_ = 1920, canvas_h_ = 1080;
+  mutable View main_camera_ = 0;
+  mutable bool main_camera_known_ = false;
   void Detach(Node& n);
   View Find_In(const std::vector<View>& list, std::string_view name) const;
 };

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "engine/engine_test_util.h"
 #include "engine/render.h"
@@ -247,6 +249,41 @@ TEST_F(Picture_Cache, A_Picture_Unseen_For_Ten_Seconds_Goes_And_Is_Rendered_Agai
   EXPECT_EQ(Centre().g, 255);
 }
 
+// Pictures are found by key through an index that grows as they come and
+// is rebuilt when any go: new sprites (no memo of their own) asking for
+// hundreds of known looks find every one, after growth and after drops.
+TEST_F(Picture_Cache, Hundreds_Of_Looks_Are_Found_Again_After_Growth_And_Drops) {
+  auto& v = eng->Views();
+  constexpr int looks = 1500;
+  auto size_of = [](int i) { return 0.05f + 0.0005f * i; };
+  auto make_all = [&] {
+    std::vector<View> boxes;
+    for (int i = 0; i < looks; ++i) {
+      boxes.push_back(v.Create("Box", 0, 0, 0));
+      v.Set_Size(boxes.back(), size_of(i), size_of(i));
+    }
+    return boxes;
+  };
+  std::vector<View> first = make_all();
+  Draw();
+  ASSERT_EQ(renderer->Sprite_Renders(), static_cast<uint64_t>(looks));
+  for (View b : first) v.Destroy(b);
+  std::vector<View> second = make_all();
+  Draw();
+  EXPECT_EQ(renderer->Sprite_Renders(), static_cast<uint64_t>(looks))
+      << "every look is found, none drawn again";
+  // Half the looks go unseen for ten seconds and are dropped; the rest must
+  // still be found by sprites that never drew them.
+  for (int i = 0; i < looks; i += 2) v.Set_Active(second[i], false);
+  for (int i = 0; i < 700; ++i) Draw();
+  EXPECT_EQ(renderer->Cached_Sprites(), static_cast<size_t>(looks / 2));
+  for (View b : second) v.Destroy(b);
+  std::vector<View> third = make_all();
+  Draw();
+  EXPECT_EQ(renderer->Sprite_Renders(), static_cast<uint64_t>(looks + looks / 2))
+      << "only the dropped looks are drawn again";
+}
+
 // Direct blits onto the software target --------------------------------------
 
 // The same scene drawn through the renderer's queue and by direct blits onto
@@ -366,6 +403,139 @@ TEST_F(Direct_Blits, Tints_Past_The_Limit_Replace_The_Oldest_And_Clearing_Frees_
   EXPECT_EQ(renderer->Sprite_Renders(), 1u);
   renderer->Clear_Caches();
   EXPECT_EQ(renderer->Sprite_Texture_Bytes(), 0u);
+}
+
+// The blitter against one pixel at a time ----------------------------------
+
+// The pixel that `src` (straight alpha) in `tint` (each channel times
+// tint / 255, rounded down), premultiplied and blended over `dst` gives,
+// each channel rounded to nearest.
+uint32_t One_Pixel_Over(const Uint8* src, SDL_Color tint, const Uint8* dst) {
+  const Uint8 t[4] = {tint.r, tint.g, tint.b, tint.a};
+  uint32_t a = src[3] * t[3] / 255u, out = 0;
+  for (int c = 0; c < 4; ++c) {
+    uint32_t s = c == 3 ? a : (src[c] * t[c] / 255u * a + 127) / 255;
+    out |= (s + (dst[c] * (255 - a) + 127) / 255) << (8 * c);
+  }
+  return out;
+}
+
+// Every span length, each kind of span, tinted or not, and each way of
+// cutting it at the screen's edges gives exactly what converting and
+// blending pixel by pixel gives, and
+// leaves the pixels beside it alone (the vector loops overlap their last
+// step and must neither blend a pixel twice nor touch a neighbour).
+TEST(Pixel_Runs_Blit, Every_Length_And_Cut_Matches_One_Pixel_At_A_Time) {
+  struct Kind {
+    const char* what;
+    std::function<void(int x, Uint8* p)> pixel;
+  } kinds[] = {
+      {"see-through, each pixel its own",
+       [](int x, Uint8* p) {
+         p[0] = static_cast<Uint8>(37 * x + 11), p[1] = static_cast<Uint8>(200 - 3 * x);
+         p[2] = static_cast<Uint8>(90 + 5 * x), p[3] = static_cast<Uint8>(20 + (x * 53) % 200);
+       }},
+      {"see-through, one colour",
+       [](int, Uint8* p) { p[0] = 200, p[1] = 120, p[2] = 40, p[3] = 102; }},
+      {"opaque, each pixel its own",
+       [](int x, Uint8* p) {
+         p[0] = static_cast<Uint8>(9 * x), p[1] = static_cast<Uint8>(250 - 4 * x), p[2] = 77;
+         p[3] = 255;
+       }},
+      {"opaque, one colour", [](int, Uint8* p) { p[0] = 1, p[1] = 2, p[2] = 3, p[3] = 255; }},
+  };
+  constexpr int screen_w = 48;
+  SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, screen_w, 1, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(screen, nullptr);
+  auto* row = static_cast<Uint8*>(screen->pixels);
+  for (SDL_Color tint : {SDL_Color{255, 255, 255, 255}, SDL_Color{255, 128, 61, 200}})
+    for (const Kind& kind : kinds) {
+      for (int len = 1; len <= 40; ++len) {
+        std::vector<Uint8> pic(static_cast<size_t>(len) * 4);
+        for (int x = 0; x < len; ++x) kind.pixel(x, &pic[x * 4]);
+        auto runs = engine::Pixel_Runs::Encode(pic.data(), len, 1, len * 4, tint);
+        // Whole, cut by the left edge, cut by the right edge.
+        std::vector<int> places{0, 5, screen_w - len};
+        for (int cut = 1; cut < len; cut += 3)
+          places.push_back(-cut), places.push_back(screen_w - len + cut);
+        for (int at : places) {
+          for (int x = 0; x < screen_w; ++x) {
+            Uint8* d = row + x * 4;
+            d[0] = static_cast<Uint8>(x * 7), d[1] = static_cast<Uint8>(255 - x * 5);
+            d[2] = static_cast<Uint8>(x * 13), d[3] = static_cast<Uint8>(128 + x);
+          }
+          std::vector<Uint8> before(row, row + screen_w * 4);
+          runs.Blit(screen, at, 0);
+          for (int x = 0; x < screen_w; ++x) {
+            uint32_t want;
+            if (x >= at && x < at + len)
+              want = One_Pixel_Over(&pic[(x - at) * 4], tint, &before[x * 4]);
+            else
+              std::memcpy(&want, &before[x * 4], 4);
+            uint32_t got;
+            std::memcpy(&got, row + x * 4, 4);
+            ASSERT_EQ(got, want) << kind.what << " in tint " << int(tint.g) << ", " << len
+                                 << " pixels at " << at << ": screen pixel " << x;
+          }
+        }
+      }
+    }
+  SDL_FreeSurface(screen);
+}
+
+// The draw order kept from frame to frame -------------------------------------
+
+// The renderer's list starts each sort from last frame's order; whatever
+// moved, appeared, vanished or left the view in between, it must come out
+// as a fresh sort would put it.
+TEST(Draw_Order, Kept_From_Frame_To_Frame_It_Matches_A_Fresh_Sort) {
+  Temp_Assets assets;
+  assets.Prefab("Walker",
+                "<prefab><sprite w=\"0.4\" h=\"0.4\" order=\"1\"><shape type=\"rect\" w=\"0.4\" "
+                "h=\"0.4\" fill=\"#ffffff\"/></sprite><node name=\"Hand\" x=\"0.2\"><sprite "
+                "w=\"0.1\" h=\"0.1\" order=\"2\"><shape type=\"rect\" w=\"0.1\" h=\"0.1\" "
+                "fill=\"#ff0000\"/></sprite></node></prefab>");
+  assets.Scene("S", "<scene><node name=\"Main Camera\"><camera size=\"5\"/></node></scene>");
+  auto eng = std::make_unique<engine::Engine>(Headless(assets.Dir()));
+  eng->Control().Load_Scene("S");
+  eng->Apply_Pending_Scene();
+  auto& v = eng->Views();
+  engine::Scene& sc = eng->Scene_Graph();
+  uint32_t seed = 12345;
+  auto next = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  std::vector<View> walkers;
+  for (int i = 0; i < 60; ++i) walkers.push_back(v.Create("Walker", 0, next(-8, 8), next(-5, 5)));
+  engine::Draw_List_Buffers kept_buffers;
+  std::vector<engine::Draw_Item> kept;
+  engine::Screen_Frame frame = engine::Frame_For(sc, 320, 180);
+  for (int round = 0; round < 40; ++round) {
+    // A few small steps, now and then a leap (off screen and back), a birth
+    // and a death, and a part that changes its order.
+    for (View w : walkers)
+      if (next(0, 1) < 0.3f) {
+        View_Position p = v.Position(w);
+        bool leap = next(0, 1) < 0.05f;
+        v.Set_Position(w, leap ? next(-30, 30) : p.x + next(-0.1f, 0.1f),
+                       leap ? next(-8, 8) : p.y + next(-0.2f, 0.2f), 0);
+      }
+    if (round % 4 == 1) walkers.push_back(v.Create("Walker", 0, next(-8, 8), next(-5, 5)));
+    if (round % 5 == 2) {
+      size_t i = static_cast<size_t>(next(0, 1) * walkers.size()) % walkers.size();
+      v.Destroy(walkers[i]);
+      walkers.erase(walkers.begin() + static_cast<long>(i));
+    }
+    if (round % 7 == 3) v.Set_Sorting_Order(v.Child(walkers[round % walkers.size()], "Hand"), -1);
+    engine::Build_Draw_List(sc, false, &frame, kept_buffers, kept);
+    engine::Draw_List_Buffers fresh_buffers;
+    std::vector<engine::Draw_Item> fresh;
+    engine::Build_Draw_List(sc, false, &frame, fresh_buffers, fresh);
+    ASSERT_EQ(kept.size(), fresh.size()) << "round " << round;
+    for (size_t i = 0; i < kept.size(); ++i)
+      ASSERT_EQ(kept[i].node, fresh[i].node) << "round " << round << ", place " << i;
+  }
 }
 
 // The per-step lists -------------------------------------------------------

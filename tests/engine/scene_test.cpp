@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/engine_test_util.h"
+#include "engine/render.h"
 
 namespace {
 
@@ -244,6 +245,60 @@ TEST(Engine_Control, Screen_Canvas_And_Camera) {
   // Half width and half height: the scale is their geometric mean.
   eng.Set_Screen_Size(960, 1080);
   EXPECT_NEAR(eng.Control().Canvas_Scale(), std::sqrt(0.5f), 1e-5);
+}
+
+// The main camera is kept between frames; every way the answer can change
+// must still be followed, and the screen must follow it.
+TEST(Main_Camera, Follows_Cameras_Added_Switched_Off_Moved_And_Removed) {
+  Temp_Assets assets;
+  assets.Prefab("Cam", R"(<prefab><camera size="2"/></prefab>)");
+  assets.Scene("S", R"(<scene><node name="Main Camera" x="3"><camera size="5"/></node></scene>)");
+  engine::Engine eng(Headless(assets.Dir()));
+  eng.Control().Load_Scene("S");
+  eng.Apply_Pending_Scene();
+  engine::Scene& sc = eng.Scene_Graph();
+  auto& v = eng.Views();
+  auto screen_camera = [&] { return engine::Frame_For(sc, 320, 180).camera; };
+  View first = v.Find("Main Camera");
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(sc.Main_Camera(), first);
+
+  View second = v.Create("Cam", 0, -2, 0);
+  EXPECT_EQ(sc.Main_Camera(), first) << "a later camera does not take over";
+  View holder = v.Create_Empty("Holder", 0);
+  sc.Attach(holder, 0);
+  EXPECT_EQ(sc.Main_Camera(), first);
+
+  sc.Get(first)->camera->main = false;
+  EXPECT_EQ(screen_camera(), second) << "switched off: the next one is main";
+  EXPECT_FLOAT_EQ(engine::Frame_For(sc, 320, 180).ortho, 2);
+  sc.Get(first)->camera->main = true;
+  sc.Cameras_Changed();
+  EXPECT_EQ(screen_camera(), first) << "switched back on by hand, and told";
+
+  // Roots now: first, second, holder, front.
+  View front = v.Create_Empty("Front", 0);
+  sc.Attach(first, front);
+  EXPECT_EQ(sc.Main_Camera(), second) << "moved behind the second camera";
+  View inner = v.Create("Cam", front, 0, 0);
+  sc.Attach(second, front);  // front: first, inner, second
+  EXPECT_EQ(sc.Main_Camera(), first) << "the second moved behind it";
+  v.Destroy(first);
+  EXPECT_EQ(sc.Main_Camera(), inner) << "destroyed: the next in order";
+  v.Destroy(front);
+  EXPECT_EQ(sc.Main_Camera(), 0u) << "destroyed with their parent";
+  EXPECT_EQ(screen_camera(), 0u);
+
+  View by_hand = sc.New_Node("By_Hand", 0);  // roots: holder, by_hand
+  sc.Get(by_hand)->camera = std::make_unique<engine::Camera>();
+  sc.Cameras_Changed();
+  EXPECT_EQ(screen_camera(), by_hand) << "given a camera by hand, and told";
+  View early = v.Create("Cam", holder, 0, 0);
+  EXPECT_EQ(sc.Main_Camera(), early) << "a camera instanced earlier in order takes over";
+  v.Destroy(early);
+  EXPECT_EQ(sc.Main_Camera(), by_hand);
+  sc.Get(by_hand)->camera.reset();
+  EXPECT_EQ(sc.Main_Camera(), 0u) << "a camera taken away is noticed";
 }
 
 }  // namespace
