@@ -5,10 +5,12 @@
 //   Render:     a whole frame through the software renderer at 1280 x 720
 //               (Render_Direct: drawn straight onto its surface, as headless);
 //   Tessellate: rebuilding one unit's triangles (a cache miss);
-//   Rasterise:  drawing one part's triangles into a new picture.
+//   Rasterise:  drawing one part's triangles into a new picture;
+//   Rasterise_Parts: the mix of new pictures a busy base draws.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 
@@ -123,6 +125,93 @@ void Rasterise(benchmark::State& state) {
   state.counters["pixels"] = w * h;
 }
 BENCHMARK(Rasterise);
+
+// Every sprite part of the aliens, the hero and the buildings of a busy
+// base, each turned four ways and laid out as the renderer lays out a new
+// picture (72 pixels a world unit at 1280 x 720, a pixel of room each way):
+// mostly small pictures of a few dozen thin triangles (soft edges,
+// outlines, gradients). One iteration rasterises them all.
+void Rasterise_Parts(benchmark::State& state) {
+  engine::Prefab_Library lib(engine::Default_Assets_Dir());
+  engine::Scene scene;
+  const char* paths[] = {"Hero",
+                         "Alien/Alien_01_1",
+                         "Alien/Alien_01_3",
+                         "Alien/Alien_01_5",
+                         "Alien/Alien_02_1",
+                         "Alien/Alien_02_3",
+                         "Alien/Alien_03_1",
+                         "Alien/Alien_05_1",
+                         "Alien/Alien_08_1",
+                         "Building/Human/Wall_01",
+                         "Building/Human/Turret_01",
+                         "Building/Human/Shaft",
+                         "Building/Human/Repair_Tower",
+                         "Building/Human/Food_Synthesizer",
+                         "Building/Human/Constructor_1"};
+  struct Picture {
+    std::vector<SDL_Vertex> verts;
+    int w, h;
+  };
+  std::vector<Picture> pictures;
+  double triangles = 0, pixels = 0;
+  for (const char* path : paths) {
+    const engine::Prefab* prefab = lib.Prefab_At(path);
+    if (!prefab) continue;
+    std::vector<View> open = {lib.Instantiate(scene, *prefab, 0)};
+    while (!open.empty()) {
+      View v = open.back();
+      open.pop_back();
+      const engine::Node* node = scene.Get(v);
+      open.insert(open.end(), node->children.begin(), node->children.end());
+      if (!node->sprite || node->sprite->shapes.empty()) continue;
+      engine::Vec2 scale = scene.World_Scale(v);
+      float ps = 72 * std::max(std::fabs(scale.x), std::fabs(scale.y));
+      if (!(ps > 0)) continue;
+      std::vector<engine::Sprite_Vertex> tris;
+      engine::Tessellate(*node->sprite, 1 / ps, tris);
+      if (tris.empty()) continue;
+      for (float degrees : {0.0f, 38.0f, 122.0f, 250.0f}) {
+        float cs = std::cos(degrees * 0.017453292f), sn = std::sin(degrees * 0.017453292f);
+        engine::Affine to_px{ps * cs, ps * sn, ps * sn, -ps * cs, 0, 0};
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (const auto& t : tris) {
+          engine::Vec2 p = to_px.Apply({t.x, t.y});
+          x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y),
+          y1 = std::max(y1, p.y);
+        }
+        int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
+        int ix1 = static_cast<int>(std::ceil(x1)) + 1, iy1 = static_cast<int>(std::ceil(y1)) + 1;
+        to_px.tx = static_cast<float>(-ix0), to_px.ty = static_cast<float>(-iy0);
+        Picture pic{{}, ix1 - ix0, iy1 - iy0};
+        for (const auto& t : tris) {
+          engine::Vec2 p = to_px.Apply({t.x, t.y});
+          pic.verts.push_back(SDL_Vertex{
+              {p.x, p.y},
+              {static_cast<Uint8>(t.color.r * 255), static_cast<Uint8>(t.color.g * 255),
+               static_cast<Uint8>(t.color.b * 255), static_cast<Uint8>(t.color.a * 255)},
+              {0, 0}});
+        }
+        triangles += static_cast<double>(pic.verts.size() / 3);
+        pixels += static_cast<double>(pic.w) * pic.h;
+        pictures.push_back(std::move(pic));
+      }
+    }
+  }
+  // Kept between pictures, as the renderer keeps them.
+  std::vector<Uint8> out;
+  std::vector<float> scratch;
+  for (auto _ : state) {
+    for (const Picture& pic : pictures) {
+      engine::Rasterise_Triangles(pic.verts.data(), pic.verts.size(), pic.w, pic.h, out, scratch);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.counters["pictures"] = static_cast<double>(pictures.size());
+  state.counters["triangles_each"] = triangles / std::max<size_t>(pictures.size(), 1);
+  state.counters["pixels_each"] = pixels / std::max<size_t>(pictures.size(), 1);
+}
+BENCHMARK(Rasterise_Parts)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
