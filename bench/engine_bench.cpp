@@ -186,11 +186,11 @@ void Rasterise_Parts(benchmark::State& state) {
         Picture pic{{}, ix1 - ix0, iy1 - iy0};
         for (const auto& t : tris) {
           engine::Vec2 p = to_px.Apply({t.x, t.y});
-          pic.verts.push_back(SDL_Vertex{
-              {p.x, p.y},
-              {static_cast<Uint8>(t.color.r * 255), static_cast<Uint8>(t.color.g * 255),
-               static_cast<Uint8>(t.color.b * 255), static_cast<Uint8>(t.color.a * 255)},
-              {0, 0}});
+          pic.verts.push_back(
+              SDL_Vertex{{p.x, p.y},
+                         {static_cast<Uint8>(t.color.r * 255), static_cast<Uint8>(t.color.g * 255),
+                          static_cast<Uint8>(t.color.b * 255), static_cast<Uint8>(t.color.a * 255)},
+                         {0, 0}});
         }
         triangles += static_cast<double>(pic.verts.size() / 3);
         pixels += static_cast<double>(pic.w) * pic.h;
