@@ -178,9 +178,12 @@ inline void Vision_Test_Unit(const float* sx, const float* sy, const float* sr,
 
 // The range test over a run of unit slots [a, b): four slots a step where
 // SSE2 is there, with the same operations per lane as the single test.
-void Vision_Test_Run(const float* sx, const float* sy, const float* sr, const int32_t* steam,
-                     uint32_t a, uint32_t b, float x, float y, float v, float br, int32_t team,
-                     Vision_Out& w) {
+// Always inlined: out of line, its one or two calls a column cost a call's
+// setup each and sent the look's counters of what it kept through memory.
+[[gnu::always_inline]] inline void Vision_Test_Run(const float* sx, const float* sy,
+                                                   const float* sr, const int32_t* steam,
+                                                   uint32_t a, uint32_t b, float x, float y,
+                                                   float v, float br, int32_t team, Vision_Out& w) {
 #if defined(__SSE2__)
   const __m128 vx = _mm_set1_ps(x), vy = _mm_set1_ps(y), vv = _mm_set1_ps(v), vbr = _mm_set1_ps(br);
   const __m128i vteam = _mm_set1_epi32(team);
