@@ -446,6 +446,9 @@ class GAME {
     std::vector<const Physics_Object*> body;
     std::vector<uint32_t> index;
     std::vector<float> radius, ref_x, ref_y, half_skin;
+    // Where each row stood when last placed, and how far it had gone since
+    // the place before (its place may lie ahead of where it stood).
+    std::vector<float> stood_x, stood_y, went_x, went_y;
     std::vector<int> cand, count;  // row k's candidates: cand[k * cap ..][0 .. count[k])
     int cap = 0;
     float skin = 0, max_r = 0, max_h = 0, max_abs = 0;
@@ -453,6 +456,7 @@ class GAME {
     bool loose = false;      // a skin twice as wide, for a thin crowd
     uint64_t builds = 0;     // how often every list was gathered (for tests)
     uint64_t refreshes = 0;  // rows placed again on their own
+    uint64_t leads = 0;      // of them, placed ahead of where they stood
     // The places on a grid (cells column by column), sorted by cell.
     float grid_x = 0, grid_y = 0, grid_size = 1;
     int grid_w = 1, grid_h = 1;

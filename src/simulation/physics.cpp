@@ -496,6 +496,10 @@ void Build_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, floa
   pl.radius.resize(static_cast<size_t>(n));
   pl.ref_x.resize(static_cast<size_t>(n));
   pl.ref_y.resize(static_cast<size_t>(n));
+  pl.stood_x.resize(static_cast<size_t>(n));
+  pl.stood_y.resize(static_cast<size_t>(n));
+  pl.went_x.assign(static_cast<size_t>(n), 0);
+  pl.went_y.assign(static_cast<size_t>(n), 0);
   pl.half_skin.assign(static_cast<size_t>(n), h);
   pl.count.assign(static_cast<size_t>(n), 0);
   pl.max_r = 0;
@@ -510,6 +514,8 @@ void Build_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, floa
     pl.radius[k] = radius;
     pl.ref_x[k] = x;
     pl.ref_y[k] = y;
+    pl.stood_x[k] = x;
+    pl.stood_y[k] = y;
     pl.max_r = std::max(pl.max_r, std::fabs(radius));
     if (!Finite(x) || !Finite(y)) continue;
     any = true;
@@ -598,11 +604,18 @@ void List_Remove(Lists& pl, int j, int e) {
   --count;
 }
 
-// The escaped rows placed where they stand now and their pairs gathered
-// again; false when a place fell off the grid (then every list is gathered
-// afresh).
+// The escaped rows placed again and their pairs gathered again; false when
+// a row fell off the grid (then every list is gathered afresh). In a thin
+// crowd, a row that went about the same way twice running is placed ahead
+// of where it stands, by what it went (at most three quarters of its half
+// skin on each axis): a walker then crosses nearly its whole skin before it
+// strays again, not half of it, while a body jostled about stays placed
+// where it stands. (In a pile the places ahead crowd the lists: there every
+// row is placed where it stands.) Where a row is placed only decides which
+// pairs are kept; any place within the half skin less the allowance keeps
+// every pair that can touch.
 template <class F>
-bool Refresh_Pair_Lists(const Cols& rows, Lists& pl) {
+bool Refresh_Pair_Lists(const Cols& rows, Lists& pl, float allowance) {
   const float far_x0 = pl.grid_x, far_y0 = pl.grid_y;
   const float far_x1 = pl.grid_x + pl.grid_size * static_cast<float>(pl.grid_w);
   const float far_y1 = pl.grid_y + pl.grid_size * static_cast<float>(pl.grid_h);
@@ -622,7 +635,25 @@ bool Refresh_Pair_Lists(const Cols& rows, Lists& pl) {
         for (int q = pl.cell_start[old_cell]; q < pl.cell_start[old_cell + 1]; ++q)
           if (pl.places[q].row == e) pl.places[q].x = blank;
     }
-    const float x = rows.x[e], y = rows.y[e];
+    float x = rows.x[e], y = rows.y[e];
+    const float h = pl.half_skin[e];
+    const float went_x = x - pl.stood_x[e], went_y = y - pl.stood_y[e];
+    const float dot = went_x * pl.went_x[e] + went_y * pl.went_y[e];
+    const float before = pl.went_x[e] * pl.went_x[e] + pl.went_y[e] * pl.went_y[e];
+    const float now = went_x * went_x + went_y * went_y;
+    pl.stood_x[e] = x;
+    pl.stood_y[e] = y;
+    pl.went_x[e] = went_x;
+    pl.went_y[e] = went_y;
+    // Within about 35 degrees of the way it went before, and only while the
+    // allowance leaves room for the lead (a test that is not a number leads
+    // nowhere).
+    if (pl.loose && dot > 0 && dot * dot > 0.67f * before * now && allowance < 0.125f * h) {
+      const float most = 0.75f * h;
+      x += std::clamp(went_x, -most, most);
+      y += std::clamp(went_y, -most, most);
+      ++pl.leads;
+    }
     pl.ref_x[e] = x;
     pl.ref_y[e] = y;
     if (Finite(x) && Finite(y)) pl.max_abs = std::max({pl.max_abs, std::fabs(x), std::fabs(y)});
@@ -1408,7 +1439,7 @@ void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float
       build = true;
     } else if (!pl.escaped.empty()) {
       pl.mark.resize(static_cast<size_t>(n), 0);
-      build = !Refresh_Pair_Lists<F>(c, pl);
+      build = !Refresh_Pair_Lists<F>(c, pl, allowance);
     }
   }
   if (build) Build_Pair_Lists<F>(c, bodies, pl, skin);

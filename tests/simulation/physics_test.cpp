@@ -665,6 +665,8 @@ struct Broad_Phase_Case {
   // once more only to loosen the skin of a thin crowd, or loosened for a
   // thin crowd and tightened again when it has gathered.
   enum Builds { any_builds, rebuilt, loosened_once, loosened_and_tightened } builds;
+  // Some walkers are placed ahead of where they stand.
+  bool expect_leads = false;
 };
 
 void PrintTo(const Broad_Phase_Case& c, std::ostream* os) { *os << c.name; }
@@ -706,6 +708,9 @@ TEST_P(Physics_Broad_Phase, KeptPairsMatchThePlainLoops) {
   }
   EXPECT_EQ(pl.refreshes > 0, c.expect_refresh)
       << c.name << ": " << pl.builds << " builds, " << pl.refreshes << " refreshes";
+  if (c.expect_leads) {
+    EXPECT_GT(pl.leads, 0u) << c.name << ": " << pl.refreshes << " refreshes";
+  }
   if (c.builds == Broad_Phase_Case::loosened_once) {
     EXPECT_TRUE(pl.loose) << c.name;
     EXPECT_EQ(pl.builds, 2u) << c.name << ": " << pl.refreshes << " refreshes";
@@ -731,7 +736,11 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Physics_Broad_Phase,
                                               true, Broad_Phase_Case::loosened_and_tightened},
                              // Slow and sparse: the lists loosen once, then serve every step.
                              Broad_Phase_Case{"slow sparse walkers", 0, 0, 300, 0, 10, true,
-                                              Broad_Phase_Case::loosened_once}),
+                                              Broad_Phase_Case::loosened_once},
+                             // Walkers crossing a thin crowd straight on, placed ahead as they
+                             // go, meet the bodies standing in their way.
+                             Broad_Phase_Case{"walkers crossing a thin crowd", 60, 0.3f, 300, 0,
+                                              40, true, Broad_Phase_Case::any_builds, true}),
                          [](const ::testing::TestParamInfo<Broad_Phase_Case>& info) {
                            std::string s = info.param.name;
                            for (char& ch : s)
