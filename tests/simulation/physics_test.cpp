@@ -739,8 +739,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Physics_Broad_Phase,
                                               Broad_Phase_Case::loosened_once},
                              // Walkers crossing a thin crowd straight on, placed ahead as they
                              // go, meet the bodies standing in their way.
-                             Broad_Phase_Case{"walkers crossing a thin crowd", 60, 0.3f, 300, 0,
-                                              40, true, Broad_Phase_Case::any_builds, true}),
+                             Broad_Phase_Case{"walkers crossing a thin crowd", 60, 0.3f, 300, 0, 40,
+                                              true, Broad_Phase_Case::any_builds, true}),
                          [](const ::testing::TestParamInfo<Broad_Phase_Case>& info) {
                            std::string s = info.param.name;
                            for (char& ch : s)
