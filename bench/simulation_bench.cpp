@@ -192,6 +192,7 @@ void BM_Grid_Rebuild(benchmark::State& state) {
   state.SetLabel(std::string(Name(scene)) + (running ? " running" : ""));
   GAME& g = *w.game;
   Rebuild(g);
+  double kept = 0;
   for (auto _ : state) {
     if (running) {
       state.PauseTiming();
@@ -202,7 +203,10 @@ void BM_Grid_Rebuild(benchmark::State& state) {
       state.ResumeTiming();
     }
     Rebuild(g);
+    kept += g.grid_write_kept_lists;
   }
+  // How many rebuilds left the lists that came out the same alone (1 = all).
+  state.counters["kept_lists"] = kept / static_cast<double>(state.iterations());
 }
 
 void BM_Vision(benchmark::State& state) {

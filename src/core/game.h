@@ -367,6 +367,17 @@ class GAME {
   // The write of a crowd spread over many columns, cell by cell in memory
   // order; clears `exact` where a unit was listed in a cell already.
   void Write_Scattered_Units(bool& exact);
+  // The same write over the cells as the last one left them (the clear put
+  // off): only the lists that change are emptied and written. False, with
+  // no cell touched, when the last write cannot serve.
+  bool Write_Over_Last_Units();
+  // The clear puts its work off until the write, which mostly finds the
+  // lists it would write in place; anything else touching a cell first has
+  // the clear done for real (see Deferred_Clear).
+  void Settle_Grid_Clear();
+  // Empties the lists of the cells named, as the clear has always done.
+  void Clear_Listed_Cells(MapCell* cells, size_t count, int width, int height,
+                          const std::vector<int>& xs, const std::vector<int>& ys);
   // Scratch of the rebuild, kept between ticks so that a rebuild allocates
   // nothing once grown: the (cell, unit) pairs of one write in write order,
   // the units, and the pairs ordered by where their cells lie in memory.
@@ -380,8 +391,28 @@ class GAME {
     // The changed-cells lists are `cell` as `order` sorts it: the clear may
     // take that order once it has checked the lists still say the same.
     bool lists_ordered = false;
+    // The put-off clear: the cells it has still to empty and where the grid
+    // lay when it was put off.
+    std::vector<int> cleared_x, cleared_y;
+    MapCell* cleared_cells = nullptr;
+    size_t cleared_count = 0;
+    int cleared_width = 0, cleared_height = 0;
+    // The last write's record, whether it wrote every unit into every cell
+    // of its rectangle on an emptied grid, and the count of list changes
+    // after it (any change since rules it out as a start).
+    std::vector<Grid_Write> last_writes;
+    std::vector<int> basis_x, basis_y;  // the changed-cells lists it left
+    bool basis_exact = false;
+    uint64_t basis_changes = 0;
+    // The cells whose lists change, listed and as one bit per cell.
+    std::vector<uint32_t> dirty;
+    std::vector<uint64_t> dirty_bits;
   };
   Grid_Rebuild_Scratch grid_scratch;
+  Deferred_Clear grid_clear_pending;  // armed between a clear and the write
+  // The last write took over the put-off clear and left alone every list
+  // that came out the same.
+  bool grid_write_kept_lists = false;
 
   // ===== simulation: physics (simulation/physics.cpp) =====
   void PHYSICS();

@@ -1,5 +1,14 @@
 // The grid as the world's spatial index: the per-tick unit lists of the
 // cells, the radius queries and the fixed neighbourhoods around a cell.
+//
+// The per-tick rebuild mostly finds what it left: a crowd moves a small part
+// of a cell per tick, so most units cover the cells they covered, and most
+// lists come out as they were. The clear is therefore put off (the grid's
+// memory armed so that any touch of a list does it for real first), and the
+// write, finding the cells still as its last write left them, empties and
+// refills only the lists that a unit came into or left. It still asks every
+// cell under every unit whether it can be mined, since deposits and
+// buildings are set on the cells from anywhere.
 #include <algorithm>
 #include <cstdint>
 
@@ -38,72 +47,126 @@ void Order_by_Run(const std::vector<uint32_t>& cell, size_t cells, std::vector<u
 // The slot a push_back onto `units` writes and the entries a membership scan
 // reads.
 inline void Prefetch_List(const Small_Pointer_List<VARS>& units) {
-  const VARS* const* data = units.data();
+  const VARS* const* data = units.Own_Data();
   __builtin_prefetch(data, 1);
-  __builtin_prefetch(data + units.size(), 1);
+  __builtin_prefetch(data + units.Own_Size(), 1);
 }
 
 // How far ahead of its use a cell, and the list that the cell points to, are
 // asked of memory.
 constexpr size_t cell_ahead = 16, list_ahead = 6;
+
+void Settle_Grid_Clear_of(void* game) { static_cast<GAME*>(game)->Settle_Grid_Clear(); }
 }  // namespace
 
 void GAME::Clear_Units_in_Map_cells() {
-  // Only the cells written last tick hold units; a full-grid sweep would cost
-  // 322,624 cells on the open world. Emptying is the same in any order.
-  const size_t n = std::min(changed_units_cells_x.size(), changed_units_cells_y.size());
-  const int* xs = changed_units_cells_x.data();
-  const int* ys = changed_units_cells_y.data();
-  int64_t left = INT64_MAX, right = INT64_MIN;
-  for (size_t i = 0; i < n; ++i) {
-    left = std::min<int64_t>(left, xs[i]);
-    right = std::max<int64_t>(right, xs[i]);
-  }
-  if (!Scattered(std::max<int64_t>(left, 0), std::min<int64_t>(right, map_Width - 1), map_Height)) {
-    for (size_t i = n; i-- > 0;)
-      if (In_Map(xs[i], ys[i])) map(xs[i], ys[i]).units.clear();
-  } else {
-    Grid_Rebuild_Scratch& s = grid_scratch;
-    // Unless the lists still name the cells of the last write, one by one,
-    // they are sorted afresh.
-    bool ordered = s.lists_ordered && s.cell.size() == n && s.order.size() == n &&
-                   map_cells.size() == static_cast<size_t>(map_Width) * map_Height;
-    for (size_t i = 0; ordered && i < n; ++i)
-      ordered = In_Map(xs[i], ys[i]) &&
-                s.cell[i] == static_cast<size_t>(xs[i]) * map_Height + static_cast<size_t>(ys[i]);
-    if (!ordered) {
-      s.cell.clear();
-      for (size_t i = 0; i < n; ++i)
-        if (In_Map(xs[i], ys[i]))
-          s.cell.push_back(static_cast<uint32_t>(static_cast<size_t>(xs[i]) * map_Height + ys[i]));
-      Order_by_Run(s.cell, map_cells.size(), s.run_start, s.order);
-    }
-    MapCell* cells = map_cells.data();
-    const size_t m = s.order.size();
-    for (size_t t = 0; t < m; ++t) {
-      if (t + cell_ahead < m) __builtin_prefetch(&cells[s.cell[s.order[t + cell_ahead]]].units, 1);
-      cells[s.cell[s.order[t]]].units.clear();
-    }
-  }
-  grid_scratch.lists_ordered = false;
+  Grid_Rebuild_Scratch& s = grid_scratch;
+  // A clear still put off is done first: the lists hold only what came after.
+  if (grid_clear_pending.Armed()) Settle_Grid_Clear();
+  // Put off until the write: a crowd that moved a little leaves most lists
+  // as they are, and those the write need not touch at all. Until then the
+  // cells are armed, so that whatever reads or writes one first has the
+  // clear done for real.
+  s.cleared_x.swap(changed_units_cells_x);
+  s.cleared_y.swap(changed_units_cells_y);
   changed_units_cells_x.clear();
   changed_units_cells_y.clear();
+  s.cleared_cells = map_cells.data();
+  s.cleared_count = map_cells.size();
+  s.cleared_width = map_Width;
+  s.cleared_height = map_Height;
+  if (!s.cleared_x.empty() && !map_cells.empty())
+    grid_clear_pending.Arm(map_cells.data(), map_cells.data() + map_cells.size(),
+                           &Settle_Grid_Clear_of, this);
   grid_writes_exact = false;
   grid_units_cleared = true;
   ++grid_other_writes;
 }
 
+void GAME::Settle_Grid_Clear() {
+  grid_clear_pending.Disarm();
+  Grid_Rebuild_Scratch& s = grid_scratch;
+  s.basis_exact = false;
+  // The cells as they lay when the clear was put off: a grid moved since
+  // still holds them until its first cell is touched, which settled it then.
+  if (s.cleared_cells && !s.cleared_x.empty())
+    Clear_Listed_Cells(s.cleared_cells, s.cleared_count, s.cleared_width, s.cleared_height,
+                       s.cleared_x, s.cleared_y);
+  s.cleared_x.clear();
+  s.cleared_y.clear();
+}
+
+void GAME::Clear_Listed_Cells(MapCell* cells, size_t count, int width, int height,
+                              const std::vector<int>& list_x, const std::vector<int>& list_y) {
+  // Only the cells written last tick hold units; a full-grid sweep would cost
+  // 322,624 cells on the open world. Emptying is the same in any order.
+  const size_t n = std::min(list_x.size(), list_y.size());
+  const int* xs = list_x.data();
+  const int* ys = list_y.data();
+  auto index_of = [&](size_t i, size_t& at) {
+    if (xs[i] < 0 || xs[i] >= width || ys[i] < 0 || ys[i] >= height) return false;
+    at = static_cast<size_t>(xs[i]) * height + static_cast<size_t>(ys[i]);
+    return at < count;
+  };
+  int64_t left = INT64_MAX, right = INT64_MIN;
+  for (size_t i = 0; i < n; ++i) {
+    left = std::min<int64_t>(left, xs[i]);
+    right = std::max<int64_t>(right, xs[i]);
+  }
+  Grid_Rebuild_Scratch& s = grid_scratch;
+  const bool this_grid = cells == map_cells.data() && count == map_cells.size() &&
+                         width == map_Width && height == map_Height &&
+                         count == static_cast<size_t>(width) * height;
+  if (!this_grid ||
+      !Scattered(std::max<int64_t>(left, 0), std::min<int64_t>(right, width - 1), height)) {
+    size_t at = 0;
+    for (size_t i = n; i-- > 0;)
+      if (index_of(i, at)) cells[at].units.Own_Clear();
+  } else {
+    // Unless the lists still name the cells of the last write, one by one,
+    // they are sorted afresh.
+    bool ordered = s.lists_ordered && s.cell.size() == n && s.order.size() == n;
+    size_t at = 0;
+    for (size_t i = 0; ordered && i < n; ++i) ordered = index_of(i, at) && s.cell[i] == at;
+    if (!ordered) {
+      s.cell.clear();
+      for (size_t i = 0; i < n; ++i)
+        if (index_of(i, at)) s.cell.push_back(static_cast<uint32_t>(at));
+      Order_by_Run(s.cell, count, s.run_start, s.order);
+    }
+    const size_t m = s.order.size();
+    for (size_t t = 0; t < m; ++t) {
+      if (t + cell_ahead < m) __builtin_prefetch(&cells[s.cell[s.order[t + cell_ahead]]].units, 1);
+      cells[s.cell[s.order[t]]].units.Own_Clear();
+    }
+  }
+  s.lists_ordered = false;
+}
+
 void GAME::WRITE_UNIT_POS_to_MAP_CELLS() {
+  Grid_Rebuild_Scratch& s = grid_scratch;
   // On a cleared grid every unit lands in every cell of its rectangle, in
   // this order; vision reads that record rather than the scattered cells.
   bool exact = grid_units_cleared;
   grid_units_cleared = false;
+  // The clear put off is taken over here, on the grid it was put off on with
+  // nothing listed since; otherwise it is done for real first.
+  bool over_last = grid_clear_pending.Armed() && s.cleared_cells == map_cells.data() &&
+                   s.cleared_count == map_cells.size() && s.cleared_width == map_Width &&
+                   s.cleared_height == map_Height &&
+                   s.cleared_count == static_cast<size_t>(map_Width) * map_Height &&
+                   changed_units_cells_x.empty() && changed_units_cells_y.empty();
+  if (over_last)
+    grid_clear_pending.Disarm();  // the cells still hold the last write
+  else if (grid_clear_pending.Armed())
+    Settle_Grid_Clear();
+  s.last_writes.swap(grid_writes);
   grid_writes.clear();
+  bool kept_lists = false;
   // Whatever the steps called from here do to the cells (stopping a miner
   // reaches into other rooms) must not pass for this record.
   const uint64_t other_writes = grid_other_writes;
 
-  grid_scratch.lists_ordered = false;
   // In write order: each unit's centre cell and rectangle.
   int64_t left = INT64_MAX, right = INT64_MIN;
   const int n = static_cast<int>(all_ground_Units_DATA.size());
@@ -120,7 +183,12 @@ void GAME::WRITE_UNIT_POS_to_MAP_CELLS() {
     right = std::max<int64_t>(right, r.right);
   }
 
-  if (!Scattered(left, right, map_Height)) {
+  if (over_last && Write_Over_Last_Units()) {
+    s.lists_ordered = false;
+    kept_lists = true;
+  } else if (!Scattered(left, right, map_Height)) {
+    if (over_last) Settle_Grid_Clear();
+    s.lists_ordered = false;
     const size_t units = grid_writes.size();
     for (size_t k = 0; k < units; ++k) {
       if (k + 4 < units) __builtin_prefetch(&grid_writes[k + 4].vars->gathering, 1);
@@ -136,9 +204,19 @@ void GAME::WRITE_UNIT_POS_to_MAP_CELLS() {
         exact = false;  // already listed somewhere: the record would not match
     }
   } else {
+    if (over_last) Settle_Grid_Clear();
+    s.lists_ordered = false;
     Write_Scattered_Units(exact);
   }
+  grid_write_kept_lists = kept_lists;
   grid_writes_exact = exact && other_writes == grid_other_writes;
+  // What the next write may start from instead of an emptied grid.
+  s.basis_exact = grid_writes_exact;
+  s.basis_changes = Small_Pointer_List<VARS>::Changes();
+  if (s.basis_exact) {
+    s.basis_x = changed_units_cells_x;
+    s.basis_y = changed_units_cells_y;
+  }
   grid_writes_cells = changed_units_cells_x.size();
   grid_writes_width = map_Width;
   grid_writes_height = map_Height;
@@ -195,8 +273,9 @@ void GAME::Write_Scattered_Units(bool& exact) {
     MapCell& cell = cells[s.cell[q]];
     VARS* v = s.vars[s.unit[q]];
     // A cell holds few units, so the membership test is a short scan.
-    if (std::find(cell.units.begin(), cell.units.end(), v) == cell.units.end()) {
-      cell.units.push_back(v);
+    VARS* const* listed = cell.units.Own_Data();
+    if (std::find(listed, listed + cell.units.Own_Size(), v) == listed + cell.units.Own_Size()) {
+      cell.units.Own_Push(v);
       s.entered[q] = 1;
       ++entered_pairs;
     }
@@ -232,6 +311,146 @@ void GAME::Write_Scattered_Units(bool& exact) {
   }
 }
 
+// A cell's list is its units in write order. It stays the same from one
+// write to the next unless a unit came into the cell or left it, or a unit
+// over it came or went, as long as the units both writes saw keep their
+// order: only those cells are emptied and written, everything else is left.
+bool GAME::Write_Over_Last_Units() {
+  Grid_Rebuild_Scratch& s = grid_scratch;
+  const std::vector<Grid_Write>& was = s.last_writes;
+  const std::vector<Grid_Write>& now = grid_writes;
+  const size_t h = static_cast<size_t>(map_Height);
+  // The cells must hold just what the last write left: it wrote every unit
+  // into every cell of its rectangle on an emptied grid, no list has changed
+  // since, and the clear has the very cells that write listed.
+  if (!s.basis_exact || s.basis_changes != Small_Pointer_List<VARS>::Changes()) return false;
+  if (s.cleared_x != s.basis_x || s.cleared_y != s.basis_y) return false;
+
+  // The cells whose lists change, listed and as one bit per cell.
+  const size_t words = (map_cells.size() + 63) / 64;
+  if (s.dirty_bits.size() != words) s.dirty_bits.assign(words, 0);
+  s.dirty.clear();
+  auto in = [](const Grid_Write& r, int cx, int cy) {
+    return cx >= r.left && cx <= r.right && cy >= r.bottom && cy <= r.top;
+  };
+  // The cells of r that are not in `other` (all of them when other is null).
+  auto mark = [&](const Grid_Write& r, const Grid_Write* other) {
+    for (int cx = r.left; cx <= r.right; ++cx)
+      for (int cy = r.bottom; cy <= r.top; ++cy) {
+        if (other && in(*other, cx, cy)) continue;
+        const size_t at = static_cast<size_t>(cx) * h + static_cast<size_t>(cy);
+        uint64_t& word = s.dirty_bits[at >> 6];
+        const uint64_t bit = uint64_t{1} << (at & 63);
+        if (word & bit) continue;
+        word |= bit;
+        s.dirty.push_back(static_cast<uint32_t>(at));
+      }
+  };
+  auto unmark = [&] {
+    for (uint32_t at : s.dirty) s.dirty_bits[at >> 6] = 0;
+    s.dirty.clear();
+  };
+  bool same_units = was.size() == now.size();
+  for (size_t k = 0; same_units && k < now.size(); ++k) same_units = was[k].vars == now[k].vars;
+  if (same_units) {
+    for (size_t k = 0; k < now.size(); ++k) {
+      const Grid_Write &a = was[k], &b = now[k];
+      if (a.left == b.left && a.right == b.right && a.bottom == b.bottom && a.top == b.top)
+        continue;
+      mark(a, &b);
+      mark(b, &a);
+    }
+  } else {
+    // Units gone and units come: stamped, so that each write tells which of
+    // its units the other has.
+    const uint64_t in_last = Next_Query_Stamp();
+    for (const Grid_Write& gw : was) gw.vars->query_mark = in_last;
+    const uint64_t in_both = Next_Query_Stamp(), in_new = Next_Query_Stamp();
+    for (const Grid_Write& gw : now) {
+      uint64_t& m = gw.vars->query_mark;
+      if (m == in_both || m == in_new) return unmark(), false;  // listed twice
+      m = m == in_last ? in_both : in_new;
+    }
+    size_t i = 0, j = 0;
+    while (i < was.size() || j < now.size()) {
+      if (i < was.size() && was[i].vars->query_mark != in_both) {
+        mark(was[i++], nullptr);  // gone
+      } else if (j < now.size() && now[j].vars->query_mark == in_new) {
+        mark(now[j++], nullptr);  // come
+      } else if (i < was.size() && j < now.size() && was[i].vars == now[j].vars) {
+        const Grid_Write &a = was[i++], &b = now[j++];
+        if (a.left == b.left && a.right == b.right && a.bottom == b.bottom && a.top == b.top)
+          continue;
+        mark(a, &b);
+        mark(b, &a);
+      } else {
+        return unmark(), false;  // the order changed
+      }
+    }
+  }
+
+  // The cells that change are emptied, then refilled below in write order.
+  MapCell* cells = map_cells.data();
+  const size_t dirty = s.dirty.size();
+  for (size_t i = 0; i < dirty; ++i) {
+    if (i + cell_ahead < dirty) __builtin_prefetch(&cells[s.dirty[i + cell_ahead]].units, 1);
+    cells[s.dirty[i]].units.Own_Clear();
+  }
+
+  // In write order: every cell of every rectangle goes on the changed-cells
+  // lists, the changed cells get their units, and every cell is asked
+  // whether it can be mined (the one question no record answers).
+  size_t pairs = 0;
+  for (const Grid_Write& gw : now)
+    if (gw.right >= gw.left)
+      pairs +=
+          static_cast<size_t>(gw.right - gw.left + 1) * static_cast<size_t>(gw.top - gw.bottom + 1);
+  changed_units_cells_x.resize(pairs);
+  changed_units_cells_y.resize(pairs);
+  int* xs = changed_units_cells_x.data();
+  int* ys = changed_units_cells_y.data();
+  const uint64_t* dirty_bits = s.dirty_bits.data();
+  const size_t units = now.size();
+  s.gatherable.resize(units);
+  constexpr size_t unit_ahead = 6;
+  size_t q = 0;
+  for (size_t k = 0; k < units; ++k) {
+    if (k + unit_ahead < units) {
+      const Grid_Write& f = now[k + unit_ahead];
+      for (int cx = f.left; cx <= f.right; ++cx)
+        for (int cy = f.bottom; cy <= f.top; ++cy)
+          __builtin_prefetch(&cells[static_cast<size_t>(cx) * h + static_cast<size_t>(cy)]);
+      if (k + unit_ahead + 4 < units)
+        __builtin_prefetch(&now[k + unit_ahead + 4].vars->gathering, 1);
+    }
+    const Grid_Write& gw = now[k];
+    VARS* v = gw.vars;
+    uint8_t available = 0;
+    for (int cx = gw.left; cx <= gw.right; ++cx) {
+      const size_t column = static_cast<size_t>(cx) * h;
+      for (int cy = gw.bottom; cy <= gw.top; ++cy, ++q) {
+        const size_t at = column + static_cast<size_t>(cy);
+        MapCell& cell = cells[at];
+        xs[q] = cx;
+        ys[q] = cy;
+        if ((dirty_bits[at >> 6] >> (at & 63)) & 1) cell.units.Own_Push(v);
+        if (cell.source && cell.source->resource == iron_R && !cell.building) available = 1;
+      }
+    }
+    s.gatherable[k] = available;
+  }
+  unmark();
+  // Then availability and the gathering stops (which touch only the
+  // gathering lists and the unit's look, never a cell), unit by unit.
+  for (size_t k = 0; k < units; ++k) {
+    if (k + 8 < units) __builtin_prefetch(&now[k + 8].vars->gathering, 1);
+    VARS* v = now[k].vars;
+    v->gathering_is_avaliable = s.gatherable[k] != 0;
+    Stop_Gathering_Off_Deposit(v);
+  }
+  return true;
+}
+
 bool GAME::Grid_Writes_Current() const {
   return grid_writes_exact && changed_units_cells_x.size() == grid_writes_cells &&
          changed_units_cells_y.size() == grid_writes_cells && grid_writes_width == map_Width &&
@@ -245,7 +464,9 @@ void GAME::Central_Cell_Define(Physics_Object* unit) {
 }
 
 void GAME::Write_Units_pos_to_Map_cells(Physics_Object* unit) {
+  if (grid_clear_pending.Armed()) Settle_Grid_Clear();
   // A write on its own leaves the cells as no rebuild record describes.
+  grid_scratch.basis_exact = false;
   grid_units_cleared = false;
   grid_writes_exact = false;
   ++grid_other_writes;
@@ -261,8 +482,9 @@ int GAME::Enter_Unit_in_Cells(VARS* v, const Cell_Rect& r) {
     for (int cy = r.bottom; cy <= r.top; ++cy) {
       MapCell& cell = map(cx, cy);
       // A cell holds few units, so the membership test is a short scan.
-      if (std::find(cell.units.begin(), cell.units.end(), v) == cell.units.end()) {
-        cell.units.push_back(v);
+      VARS* const* listed = cell.units.Own_Data();
+      if (std::find(listed, listed + cell.units.Own_Size(), v) == listed + cell.units.Own_Size()) {
+        cell.units.Own_Push(v);
         changed_units_cells_x.push_back(cx);
         changed_units_cells_y.push_back(cy);
         ++entered;

@@ -2,6 +2,7 @@
 // radius queries and the fixed neighbourhoods.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -159,6 +160,12 @@ TEST_F(Gathering, NotInTheListMeansNothingChanges) {
   EXPECT_TRUE(miner->vars->gathering);
 }
 
+size_t Cells_of(const GAME& g, const VARS* v) {
+  size_t n = 0;
+  for (const MapCell& cell : g.map_cells) n += std::count(cell.units.begin(), cell.units.end(), v);
+  return n;
+}
+
 // The rebuild written the plain way, from an empty grid, without touching
 // the game: each body from the last to the first, its cells column by
 // column, bottom to top.
@@ -238,10 +245,14 @@ void Expect_Grid_Is(GAME& g, const Plain_Grid& p, int tick) {
   EXPECT_EQ(g.gathering_units.size(), g.gathering_units_id.size());
 }
 
-// A crowd over a 400 x 400 grid, walking, dying and spawning, with miners on
-// deposits that get built over; now and then a body listed twice, or a
-// second write without a clear. Spread over the whole grid or packed into a
-// few columns, every tick must give what the plain rebuild gives.
+// A crowd over a 400 x 400 grid, standing, creeping, walking and jumping,
+// dying and spawning, with miners on deposits that get built over; now and
+// then a body listed twice, or a second write without a clear. Some ticks
+// the deaths, spawns, jumps and buildings come between the clear and the
+// write, some ticks a cell is read or a list changed by hand in between or
+// after. Spread over the whole grid or packed into a few columns, every tick
+// must give what the plain rebuild gives, and the write must leave the
+// unchanged lists alone whenever nothing ruled that out.
 TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
   struct Case {
     const char* name;
@@ -284,44 +295,188 @@ TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
       gg.gathering_units_id.push_back(miner->vars->index);
     }
     const size_t miners_at_start = gg.gathering_units_id.size();
-
-    for (int tick = 0; tick < 40; ++tick) {
-      Body_List& bodies = gg.all_ground_Units_DATA;
-      for (Physics_Object* b : bodies)
-        if (b->vars->team == aliens_Team) {
-          b->x += uni(-0.3f, 0.3f);
-          b->y += uni(-0.3f, 0.3f);
-        }
-      for (int k = 0; k < 3; ++k)
+    Body_List& bodies = gg.all_ground_Units_DATA;
+    // Two jumps; every third tick none die or spawn, the others three of
+    // each; now and then two units trade places, or a building goes up on a
+    // deposit.
+    auto comings_and_goings = [&](int tick) {
+      for (int k = 0; k < 2; ++k) {
+        Physics_Object* b = bodies[pick(bodies.size())];
+        b->x = c.left + uni(0, c.width);
+        b->y = uni(0, 200);
+      }
+      for (int k = 0; k < 3 && tick % 3 != 2; ++k)
         bodies.erase(bodies.begin() + static_cast<long>(pick(bodies.size())));
-      for (int k = 0; k < 3; ++k) spawn();
+      for (int k = 0; k < 3 && tick % 3 != 2; ++k) spawn();
+      if (tick % 11 == 8) {
+        // Two units on one spot trade places in the list: their cells list
+        // them the other way round.
+        const size_t i = pick(bodies.size()), j = pick(bodies.size());
+        bodies[j]->x = bodies[i]->x;
+        bodies[j]->y = bodies[i]->y;
+        std::swap(bodies[i], bodies[j]);
+      }
       if (tick % 5 == 2) {
         const auto [cx, cy] = deposits[pick(deposits.size())];
         if (!gg.map(cx, cy).building) Building(gg, cx, cy, 0.25f, humans_Team, gathering_BT);
       }
-      const bool twice = tick % 7 == 3;
-      if (twice) bodies.push_back(bodies[pick(bodies.size())]);
-
-      const Plain_Grid p = Plain_Rebuild(gg);
-      gg.Clear_Units_in_Map_cells();
+    };
+    auto listed_units = [&] {
       size_t listed = 0;
       for (const MapCell& cell : gg.map_cells) listed += cell.units.size();
-      EXPECT_EQ(listed, 0u) << "tick " << tick;
+      return listed;
+    };
+
+    gg.Clear_Units_in_Map_cells();
+    gg.WRITE_UNIT_POS_to_MAP_CELLS();
+    bool last_write_current = gg.Grid_Writes_Current();
+    bool changed_by_hand = false;
+    size_t kept_ticks = 0;
+    for (int tick = 0; tick < 60; ++tick) {
+      // A quarter of the aliens stand, a quarter creep, the rest walk.
+      for (Physics_Object* b : bodies) {
+        if (b->vars->team != aliens_Team) continue;
+        const float step = b->vars->index % 4 == 0 ? 0 : b->vars->index % 4 == 1 ? 0.04f : 0.3f;
+        b->x += uni(-step, step);
+        b->y += uni(-step, step);
+      }
+      const bool between = tick % 3 == 1;
+      if (!between) comings_and_goings(tick);
+
+      gg.Clear_Units_in_Map_cells();
       EXPECT_TRUE(gg.changed_units_cells_x.empty() && gg.changed_units_cells_y.empty());
+      if (between) comings_and_goings(tick);
+      // Reading a cell in between finds it empty, whether by counting every
+      // list or through a query.
+      const bool read_between = tick % 4 == 0 || tick % 8 == 6;
+      if (tick % 4 == 0) {
+        EXPECT_EQ(listed_units(), 0u) << "tick " << tick;
+      }
+      if (tick % 8 == 6) {
+        const Physics_Object* b = bodies[pick(bodies.size())];
+        EXPECT_TRUE(gg.Get_Objects_in_Radius(b->x, b->y, 2, false, true).empty())
+            << "tick " << tick;
+      }
+      const bool twice = tick % 7 == 3;
+      if (twice) bodies.push_back(bodies[pick(bodies.size())]);
+      const Plain_Grid p = Plain_Rebuild(gg);
       gg.WRITE_UNIT_POS_to_MAP_CELLS();
       Expect_Grid_Is(gg, p, tick);
       EXPECT_EQ(gg.Grid_Writes_Current(), p.every_cell_entered) << "tick " << tick;
+      const bool reordered = tick % 11 == 8;
+      const bool may_keep =
+          last_write_current && !changed_by_hand && !read_between && !twice && !reordered;
+      EXPECT_EQ(gg.grid_write_kept_lists, may_keep) << "tick " << tick;
+      kept_ticks += gg.grid_write_kept_lists;
+      last_write_current = gg.Grid_Writes_Current();
+      changed_by_hand = false;
 
       if (tick % 9 == 4) {
         // Everyone is listed already: nothing is entered twice.
         gg.WRITE_UNIT_POS_to_MAP_CELLS();
         Expect_Grid_Is(gg, p, tick);
         EXPECT_FALSE(gg.Grid_Writes_Current());
+        last_write_current = false;
       }
       if (twice) bodies.pop_back();
+      if (tick % 6 == 5) {
+        // The list under a standing alien emptied by hand, unrecorded.
+        for (Physics_Object* b : bodies)
+          if (b->vars->team == aliens_Team && b->vars->index % 4 == 0 && b->x > 0 && b->y > 0) {
+            gg.map(b->central_cell_X, b->central_cell_Y).units.clear();
+            break;
+          }
+        changed_by_hand = true;
+      }
+      if (tick % 10 == 7) {
+        // One unit more in a list, recorded.
+        const size_t last = gg.changed_units_cells_x.size() - 1;
+        const int sx = gg.changed_units_cells_x[last], sy = gg.changed_units_cells_y[last];
+        gg.map(sx, sy).units.push_back(bodies[pick(bodies.size())]->vars);
+        gg.changed_units_cells_x.push_back(sx);
+        gg.changed_units_cells_y.push_back(sy);
+        changed_by_hand = true;
+      }
     }
     // Some miners had their deposit built over.
     EXPECT_LT(gg.gathering_units_id.size(), miners_at_start);
+    EXPECT_GT(kept_ticks, 0u);
+  }
+}
+
+// Between a clear and the write, whatever touches a cell finds every cell
+// empty, and the write that follows still gives the plain result; a touch
+// of one game's grid leaves another game's clear put off.
+TEST(Spatial_Index_Deferred_Clear, EveryTouchBetweenClearAndWriteSeesEmptyCells) {
+  struct Case {
+    const char* name;
+    std::function<void(GAME&)> touch;
+  };
+  const Case cases[] = {
+      {"read one list", [](GAME& g) { EXPECT_TRUE(g.map(100, 100).units.empty()); }},
+      {"walk every list",
+       [](GAME& g) {
+         for (const MapCell& cell : g.map_cells) EXPECT_EQ(cell.units.begin(), cell.units.end());
+       }},
+      {"copy a list",
+       [](GAME& g) { EXPECT_EQ(Small_Pointer_List<VARS>(g.map(100, 100).units).size(), 0u); }},
+      {"query",
+       [](GAME& g) { EXPECT_TRUE(g.Get_Objects_in_Radius(50, 50, 40, true, true).empty()); }},
+      {"clear again", [](GAME& g) { g.Clear_Units_in_Map_cells(); }},
+      {"single write", [](GAME& g) { g.Write_Units_pos_to_Map_cells(g.all_ground_Units_DATA[0]); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Test_World a, b;
+    for (Test_World* w : {&a, &b}) {
+      GAME& g = *w->game;
+      sim_scene::Square_Map(g, 400);
+      std::mt19937 rng(5);
+      for (int i = 0; i < 400; ++i)
+        Unit(g, std::uniform_real_distribution<float>(0, 200)(rng),
+             std::uniform_real_distribution<float>(0, 200)(rng), 0.3f, 10, aliens_Team);
+      g.Clear_Units_in_Map_cells();
+      g.WRITE_UNIT_POS_to_MAP_CELLS();
+      g.Clear_Units_in_Map_cells();
+    }
+    GAME& g = *a.game;
+    Physics_Object* first = g.all_ground_Units_DATA[0];
+    first->x += 40;  // so that its old cells are not its new ones
+    c.touch(g);
+    // Only the single write lists anything, and only in its unit's cells.
+    size_t listed = 0, listed_first = 0;
+    for (const MapCell& cell : g.map_cells) {
+      listed += cell.units.size();
+      listed_first += std::count(cell.units.begin(), cell.units.end(), first->vars);
+    }
+    EXPECT_EQ(listed, listed_first);
+    EXPECT_EQ(listed, g.changed_units_cells_x.size());
+    if (listed == 0) {
+      const Plain_Grid p = Plain_Rebuild(g);
+      g.WRITE_UNIT_POS_to_MAP_CELLS();
+      Expect_Grid_Is(g, p, 0);
+      EXPECT_FALSE(g.grid_write_kept_lists);
+    }
+    // The other game was not touched: its write takes over its clear.
+    const Plain_Grid p = Plain_Rebuild(*b.game);
+    b.game->WRITE_UNIT_POS_to_MAP_CELLS();
+    Expect_Grid_Is(*b.game, p, 0);
+    EXPECT_TRUE(b.game->grid_write_kept_lists);
+  }
+}
+
+// A game that goes with its clear still put off leaves nothing behind that a
+// later game's cells could run into.
+TEST(Spatial_Index_Deferred_Clear, AGameEndingBetweenClearAndWriteLeavesNoHook) {
+  for (int round = 0; round < 3; ++round) {
+    Test_World w;
+    GAME& g = *w.game;
+    sim_scene::Square_Map(g, 400);
+    Physics_Object* u = Unit(g, 10, 10, 0.3f, 10, aliens_Team);
+    g.Clear_Units_in_Map_cells();
+    g.WRITE_UNIT_POS_to_MAP_CELLS();
+    EXPECT_EQ(Cells_of(g, u->vars), 4u);
+    g.Clear_Units_in_Map_cells();
   }
 }
 
