@@ -241,6 +241,11 @@ void BM_Tick_All_Steps(benchmark::State& state) {
     g.PHYSICS();
     Rebuild(g);
     g.VISION();
+    // What the hero saw last tick, as the game keeps it for the showing of
+    // what comes into sight: left empty, everything he sees would be shown
+    // anew every tick.
+    g.my_VARS->objects_in_Vision_temp = g.my_VARS->objects_in_Vision;
+    g.my_VARS->sources_in_Vision_temp = g.my_VARS->sources_in_Vision;
     if (++tick % 10 == 0)
       for (int i = static_cast<int>(g.melee_AI.size()) - 1; i >= 0; --i)
         g.Melee_AI_Search_Chasing_Target(g.melee_AI[i]);
