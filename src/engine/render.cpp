@@ -758,6 +758,21 @@ void Pixel_Runs::Blit(SDL_Surface* dst, int at_x, int at_y) const {
   Blit_Rows<Blend_4>(*this, dst, at_x, at_y, y0, y1, lo, hi);
 }
 
+void Pixel_Runs::Blit_Band(SDL_Surface* dst, int at_x, int at_y, int top, int bottom) const {
+  int y0 = std::max({0, -at_y, top - at_y}), y1 = std::min({h, dst->h - at_y, bottom - at_y});
+  int lo = -at_x, hi = dst->w - at_x;
+  if (y0 >= y1 || lo >= w || hi <= 0) return;
+  if (pixels.size() <= prefetched_pixels) {
+    Prefetch_Range(rows.data() + y0, static_cast<size_t>(y1 - y0 + 1) * 4);
+    Prefetch_Range(spans.data(), spans.size() * sizeof(Span));
+    Prefetch_Range(pixels.data(), pixels.size() * 4);
+  }
+#ifdef BRUMVALE_WIDE_BLEND
+  if (has_avx2) return Blit_Rows_8(*this, dst, at_x, at_y, y0, y1, lo, hi);
+#endif
+  Blit_Rows<Blend_4>(*this, dst, at_x, at_y, y0, y1, lo, hi);
+}
+
 // Renderer --------------------------------------------------------------
 
 Renderer::Renderer(SDL_Renderer* renderer, std::string fonts_dir, std::string assets_dir)
@@ -817,8 +832,54 @@ SDL_Texture* Renderer::Image(const std::string& path) {
   return t;
 }
 
+void Renderer::Queue_Blit(const Pixel_Runs& runs, int x, int y) {
+  ++direct_blits_;
+  if (band_rows_ > 0) {
+    queued_.push_back({&runs, x, y});
+    return;
+  }
+  // Whatever SDL has queued lies under this picture.
+  SDL_RenderFlush(renderer_);
+  runs.Blit(target_, x, y);
+}
+
+void Renderer::Run_Blits() {
+  if (queued_.empty()) return;
+  SDL_Surface* dst = target_;
+  SDL_RenderFlush(renderer_);
+  const int rows = band_rows_ > 0 ? band_rows_ : dst->h;
+  const int bands = (dst->h + rows - 1) / rows;
+  // Each blit is listed under every band it crosses, in draw order.
+  band_starts_.assign(static_cast<size_t>(bands) + 1, 0);
+  auto bands_of = [&](const Queued_Blit& q, int& b0, int& b1) {
+    int top = std::max(q.y, 0), bottom = std::min(q.y + q.runs->h, dst->h);
+    if (top >= bottom || q.x >= dst->w || q.x + q.runs->w <= 0) return false;
+    b0 = top / rows, b1 = (bottom - 1) / rows;
+    return true;
+  };
+  int b0 = 0, b1 = 0;
+  for (const Queued_Blit& q : queued_)
+    if (bands_of(q, b0, b1))
+      for (int b = b0; b <= b1; ++b) ++band_starts_[b + 1];
+  for (int b = 0; b < bands; ++b) band_starts_[b + 1] += band_starts_[b];
+  band_items_.resize(band_starts_[bands]);
+  band_fill_.assign(band_starts_.begin(), band_starts_.end() - 1);
+  for (size_t i = 0; i < queued_.size(); ++i)
+    if (bands_of(queued_[i], b0, b1))
+      for (int b = b0; b <= b1; ++b) band_items_[band_fill_[b]++] = static_cast<uint32_t>(i);
+  for (int b = 0; b < bands; ++b) {
+    int top = b * rows, bottom = std::min(dst->h, top + rows);
+    for (uint32_t k = band_starts_[b]; k < band_starts_[b + 1]; ++k) {
+      const Queued_Blit& q = queued_[band_items_[k]];
+      q.runs->Blit_Band(dst, q.x, q.y, top, bottom);
+    }
+  }
+  queued_.clear();
+}
+
 void Renderer::Flush() {
   if (batch_.empty()) return;
+  Run_Blits();
   SDL_RenderGeometry(renderer_, nullptr, batch_.data(), static_cast<int>(batch_.size()), nullptr,
                      0);
   batch_.clear();
@@ -855,6 +916,7 @@ void Renderer::Draw_Sprite(Node& n, const Affine& total, float units_per_pixel, 
   if (!sp.texture.empty()) {
     if (SDL_Texture* tex = Image(sp.texture)) {
       Flush();
+      Run_Blits();
       float x0 = -sp.pivot_x * sp.w, y0 = -sp.pivot_y * sp.h, x1 = x0 + sp.w, y1 = y0 + sp.h;
       SDL_Color c = To_Sdl(tint);
       Vec2 q[4] = {total.Apply({x0, y1}), total.Apply({x1, y1}), total.Apply({x1, y0}),
@@ -1126,13 +1188,11 @@ bool Renderer::Show_Picture(Node& n, const Sprite_Key& key, Sprite_Picture& pic,
   SDL_Color col = To_Sdl(tint);
   if (Direct_Target()) {
     if (const Pixel_Runs* direct = Tinted_Runs(pic, col)) {
-      // Whatever was queued before lies under this picture.
-      SDL_RenderFlush(renderer_);
-      direct->Blit(target_, static_cast<int>(dst.x), static_cast<int>(dst.y));
-      ++direct_blits_;
+      Queue_Blit(*direct, static_cast<int>(dst.x), static_cast<int>(dst.y));
       return true;
     }
   }
+  Run_Blits();
   if (!pic.texture) {
     pic.texture = Picture_Texture(pic.plain, pic.w, pic.h);
     if (!pic.texture) return true;
@@ -1188,6 +1248,11 @@ Renderer::Sprite_Picture::Tinted* Renderer::Tint_Entry(Sprite_Picture& pic, SDL_
       return &t;
     }
   if (pic.plain.empty()) return nullptr;
+  // Dropping or moving a tint's runs would pull them from under a waiting
+  // blit.
+  if (pic.tinted.size() >= max_tints_per_picture ||
+      (!pic.tinted.empty() && pic.tinted.size() == pic.tinted.capacity()))
+    Run_Blits();
   if (pic.tinted.size() >= max_tints_per_picture) {
     auto oldest =
         std::min_element(pic.tinted.begin(), pic.tinted.end(),
@@ -1280,6 +1345,7 @@ bool Renderer::Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, 
               vis_tl.x >= win.x0 && vis_br.x <= win.x1 && vis_br.y >= win.y0 && vis_tl.y <= win.y1;
   if (!fits) {
     Flush();
+    Run_Blits();
     if (win.texture) SDL_DestroyTexture(win.texture);
     win.texture = nullptr;
     win.key = key;
@@ -1310,14 +1376,15 @@ bool Renderer::Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, 
   SDL_Color col = To_Sdl(tint);
   if (Direct_Target()) {
     if (!win.encoded || Tint_Code(col) != Tint_Code(win.runs_tint)) {
+      Run_Blits();
       win.runs = Pixel_Runs::Encode(win.plain.data(), win.w, win.h, win.w * 4, col);
       win.encoded = true;
       win.runs_tint = col;
     }
-    SDL_RenderFlush(renderer_);
-    win.runs.Blit(target_, static_cast<int>(dst.x), static_cast<int>(dst.y));
+    Queue_Blit(win.runs, static_cast<int>(dst.x), static_cast<int>(dst.y));
     return true;
   }
+  Run_Blits();
   if (col.r != win.tint.r || col.g != win.tint.g || col.b != win.tint.b || col.a != win.tint.a) {
     pixels_.resize(win.plain.size());
     for (size_t i = 0; i < pixels_.size(); i += 4) {
@@ -1352,6 +1419,7 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
                std::fabs(pixel_scale - b.pixel_scale) > 0.15f * b.pixel_scale;
   if (stale) {
     Flush();
+    Run_Blits();
     if (b.texture) SDL_DestroyTexture(b.texture);
     b.texture = nullptr;
     sp.cache.clear();
@@ -1435,16 +1503,17 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
       !b.plain.empty() && Covers(b.w, (b.x1 - b.x0) * total.a) &&
       Covers(b.h, (b.y1 - b.y0) * -total.d)) {
     if (!b.encoded || Tint_Code(c) != Tint_Code(b.runs_tint)) {
+      Run_Blits();
       b.runs = Pixel_Runs::Encode(b.plain.data(), b.w, b.h, b.w * 4, c);
       b.encoded = true;
       b.runs_tint = c;
     }
     Vec2 tl = total.Apply({b.x0, b.y1});
-    SDL_RenderFlush(renderer_);
-    b.runs.Blit(target_, static_cast<int>(std::floor(tl.x + 0.5f)),
-                static_cast<int>(std::floor(tl.y + 0.5f)));
+    Queue_Blit(b.runs, static_cast<int>(std::floor(tl.x + 0.5f)),
+               static_cast<int>(std::floor(tl.y + 0.5f)));
     return true;
   }
+  Run_Blits();
   // Unturned and unmirrored: a plain copy, which every backend does fastest.
   if (total.b == 0 && total.c == 0 && total.a > 0 && total.d < 0) {
     Vec2 tl = total.Apply({b.x0, b.y1}), br = total.Apply({b.x1, b.y0});
@@ -1478,6 +1547,7 @@ void Renderer::Draw_Text(Node& n, const Affine& total, float pixels_per_unit, Rg
   Rgba tint = t.color * anim;
   if (tint.a <= 0.002f) return;
   Flush();
+  Run_Blits();
   auto lines = Parse_Rich_Text(t.text, Rgba{1, 1, 1, 1}, t.bold);
   TTF_Font* font = Font(px, false);
   if (!font) return;
@@ -1539,6 +1609,7 @@ void Renderer::Draw_Text(Node& n, const Affine& total, float pixels_per_unit, Rg
 }
 
 void Renderer::Clear_Caches() {
+  Run_Blits();
   for (auto& [k, p] : sprites_) Drop_Picture(p);
   sprites_.clear();
   memo_.clear();
@@ -1555,6 +1626,7 @@ void Renderer::Clear_Caches() {
 }
 
 void Renderer::Trim_Sprite_Cache() {
+  Run_Blits();
   auto drop = [&](auto it) {
     Drop_Picture(it->second);
     ++picture_epoch_;
@@ -1652,6 +1724,7 @@ void Renderer::Draw(Scene& scene, const Screen_Frame& frame) {
     if (d.node->text && d.node->text->enabled) Draw_Text(*d.node, total, pixel_scale, d.tint);
   }
   Flush();
+  Run_Blits();
   Trim_Text_Cache();
   Trim_Sprite_Cache();
 }

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -120,6 +121,10 @@ struct Pixel_Runs {
   // Asks for the memory that Blit at (x, y) will read (small pictures
   // only), so that the fetches overlap; Blit does so itself.
   void Prefetch(const SDL_Surface* dst, int x, int y) const;
+  // Blit cut to the surface's rows top..bottom - 1 as well: one band of a
+  // screen drawn band by band. The picture's own memory is asked for
+  // first (small pictures only); the band's rows are expected in cache.
+  void Blit_Band(SDL_Surface* dst, int x, int y, int top, int bottom) const;
 };
 
 // Rasterises coloured triangles (pixel positions, y down, cut to whole
@@ -157,9 +162,15 @@ class Renderer {
   // pictures are then blended straight onto it from run copies, which skip
   // their clear pixels and copy the solid ones without blending: several
   // times quicker than a blended copy of every pixel.
-  void Set_Software_Target(SDL_Surface* target) { target_ = target; }
+  void Set_Software_Target(SDL_Surface* target) { Run_Blits(), target_ = target; }
   // How many sprite pictures were drawn by a direct blit so far.
   uint64_t Direct_Blits() const { return direct_blits_; }
+  // Direct blits wait in draw order until something else is drawn (or the
+  // frame ends), then run one band of this many screen rows at a time, so
+  // that the rows being blended stay in cache: every pixel still gets the
+  // same blends in the same order. 0 blits each picture at once.
+  void Set_Band_Rows(int rows) { Run_Blits(), band_rows_ = std::max(0, rows); }
+  static constexpr int default_band_rows = 64;
 
  private:
   struct Run {
@@ -244,6 +255,20 @@ class Renderer {
   SDL_Texture* Picture_Texture(const std::vector<Uint8>& pixels, int w, int h);
   SDL_Surface* target_ = nullptr;
   uint64_t direct_blits_ = 0;
+  // The direct blits waiting to be run, in draw order. What they point to
+  // must hold still until then: anything that would change or move a
+  // picture's runs runs them first.
+  struct Queued_Blit {
+    const Pixel_Runs* runs;
+    int x, y;
+  };
+  std::vector<Queued_Blit> queued_;
+  std::vector<uint32_t> band_starts_, band_fill_, band_items_;
+  int band_rows_ = default_band_rows;
+  void Queue_Blit(const Pixel_Runs& runs, int x, int y);
+  // Runs the waiting blits band by band (after what SDL has queued, which
+  // lies under them); called before anything else touches the screen.
+  void Run_Blits();
   void Drop_Picture(Sprite_Picture& pic);
   std::unordered_map<Sprite_Key, Sprite_Picture, Sprite_Key_Hash> sprites_;
   // Finding a picture by its key: open addressing over the entries of

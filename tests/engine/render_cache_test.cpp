@@ -405,6 +405,64 @@ TEST_F(Direct_Blits, Tints_Past_The_Limit_Replace_The_Oldest_And_Clearing_Frees_
   EXPECT_EQ(renderer->Sprite_Texture_Bytes(), 0u);
 }
 
+// Drawn band by band, a frame is the same to the byte as each picture
+// blitted at once: a tile, overlapping turned and tinted sprites cut by
+// band edges, a text between them in the order, more tints of one picture
+// than are kept (so a tint is replaced while blits wait), and the night's
+// cover over it all.
+TEST_F(Direct_Blits, Drawn_In_Bands_A_Frame_Equals_The_Frame_Drawn_Whole) {
+  assets.Prefab("Night",
+                "<prefab><sprite w=\"60\" h=\"60\" order=\"5000\"><shape type=\"ring\" r=\"30\" "
+                "thickness=\"29.5\" soft=\"1\" fill=\"#ffffff\"/></sprite></prefab>");
+  assets.Prefab("Label",
+                "<prefab><text value=\"Band <b>cut</b>\" size=\"0.5\" order=\"100\" "
+                "shadow=\"true\" color=\"#ff8040\"/></prefab>");
+  assets.Prefab("Top", "<prefab><sprite type=\"circle\" r=\"0.25\" fill=\"#4060ffc0\" "
+                       "order=\"200\"/></prefab>");
+  assets.Prefab("Under", "<prefab><sprite w=\"1.6\" h=\"0.5\" order=\"50\"><shape type=\"rect\" "
+                         "w=\"1.6\" h=\"0.5\" fill=\"#303030\"/></sprite></prefab>");
+  auto& v = eng->Views();
+  v.Create("Ground", 0, 0.3f, 0);
+  for (int i = 0; i < 12; ++i) {
+    View dot = v.Create("Dot", 0, -1.6f + i * 0.28f, -0.8f + (i % 5) * 0.37f);
+    v.Set_Color(dot, Color{1, i / 12.0f, 1 - i / 12.0f, 0.4f + i * 0.05f});
+    View box = v.Create("Box", 0, 1.5f - i * 0.25f, 0.7f - (i % 4) * 0.45f);
+    v.Set_Rotation(box, i * 17.0f);
+    v.Set_Scale(box, 0.3f + i * 0.04f, 0.3f + i * 0.04f);
+  }
+  v.Create("Under", 0, 0, 0.1f);  // under the text
+  v.Create("Label", 0, 0, 0.1f);
+  v.Create("Top", 0, 0.1f, 0.15f);  // over it
+  View night = v.Create("Night", 0, 0.2f, 0);
+  v.Set_Color(night, Color{0, 0.1f, 0.4f, 0.6f});
+
+  renderer->Set_Band_Rows(0);
+  for (int frame = 0; frame < 2; ++frame) Draw();
+  ASSERT_GT(renderer->Direct_Blits(), 40u) << "the pictures go straight onto the surface";
+  const Uint8* whole = static_cast<const Uint8*>(surface->pixels);
+  for (int rows : {1, 7, 16, 64, 90, 200}) {
+    SDL_Surface* banded = SDL_CreateRGBSurfaceWithFormat(0, 160, 90, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* sdl_banded = SDL_CreateSoftwareRenderer(banded);
+    ASSERT_NE(sdl_banded, nullptr);
+    {
+      engine::Renderer r(sdl_banded, eng->Settings().fonts_dir, assets.Dir());
+      r.Set_Software_Target(banded);
+      r.Set_Band_Rows(rows);
+      for (int frame = 0; frame < 2; ++frame)
+        r.Draw(eng->Scene_Graph(), engine::Frame_For(eng->Scene_Graph(), 160, 90));
+      EXPECT_EQ(r.Direct_Blits(), renderer->Direct_Blits()) << rows << " rows";
+    }
+    int differing = 0;
+    for (int y = 0; y < 90; ++y)
+      differing += std::memcmp(whole + y * surface->pitch,
+                               static_cast<const Uint8*>(banded->pixels) + y * banded->pitch,
+                               160 * 4) != 0;
+    EXPECT_EQ(differing, 0) << "rows differing with bands of " << rows;
+    SDL_DestroyRenderer(sdl_banded);
+    SDL_FreeSurface(banded);
+  }
+}
+
 // The blitter against one pixel at a time ----------------------------------
 
 // The pixel that `src` (straight alpha) in `tint` (each channel times
