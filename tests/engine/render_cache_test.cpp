@@ -417,10 +417,12 @@ TEST_F(Direct_Blits, Drawn_In_Bands_A_Frame_Equals_The_Frame_Drawn_Whole) {
   assets.Prefab("Label",
                 "<prefab><text value=\"Band <b>cut</b>\" size=\"0.5\" order=\"100\" "
                 "shadow=\"true\" color=\"#ff8040\"/></prefab>");
-  assets.Prefab("Top", "<prefab><sprite type=\"circle\" r=\"0.25\" fill=\"#4060ffc0\" "
-                       "order=\"200\"/></prefab>");
-  assets.Prefab("Under", "<prefab><sprite w=\"1.6\" h=\"0.5\" order=\"50\"><shape type=\"rect\" "
-                         "w=\"1.6\" h=\"0.5\" fill=\"#303030\"/></sprite></prefab>");
+  assets.Prefab("Top",
+                "<prefab><sprite type=\"circle\" r=\"0.25\" fill=\"#4060ffc0\" "
+                "order=\"200\"/></prefab>");
+  assets.Prefab("Under",
+                "<prefab><sprite w=\"1.6\" h=\"0.5\" order=\"50\"><shape type=\"rect\" "
+                "w=\"1.6\" h=\"0.5\" fill=\"#303030\"/></sprite></prefab>");
   auto& v = eng->Views();
   v.Create("Ground", 0, 0.3f, 0);
   for (int i = 0; i < 12; ++i) {
@@ -454,9 +456,9 @@ TEST_F(Direct_Blits, Drawn_In_Bands_A_Frame_Equals_The_Frame_Drawn_Whole) {
     }
     int differing = 0;
     for (int y = 0; y < 90; ++y)
-      differing += std::memcmp(whole + y * surface->pitch,
-                               static_cast<const Uint8*>(banded->pixels) + y * banded->pitch,
-                               160 * 4) != 0;
+      differing +=
+          std::memcmp(whole + y * surface->pitch,
+                      static_cast<const Uint8*>(banded->pixels) + y * banded->pitch, 160 * 4) != 0;
     EXPECT_EQ(differing, 0) << "rows differing with bands of " << rows;
     SDL_DestroyRenderer(sdl_banded);
     SDL_FreeSurface(banded);
