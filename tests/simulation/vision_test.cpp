@@ -279,6 +279,17 @@ Sight Plain_Vision(GAME& g, Physics_Object* unit) {
 }
 
 // Every observer's lists, as the last pass left them, against the plain pass.
+// Takes a building off its cell and out of the registries, as a crowd
+// scene's random churn does.
+void Take_Building_Away(GAME& gg, size_t at) {
+  VARS* b = gg.buildings_DATA[at];
+  MapCell& c = gg.map(b->object_on_Map_X[0], b->object_on_Map_Y[0]);
+  if (c.building == b) c.building = nullptr;
+  if (c.floor == b) c.floor = nullptr;
+  gg.buildings_DATA.erase(gg.buildings_DATA.begin() + static_cast<std::ptrdiff_t>(at));
+  gg.buildings_id_DATA.erase(gg.buildings_id_DATA.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
 void Expect_Plain_Sight(GAME& g, const std::string& where) {
   for (Physics_Object* b : g.vision_able_objects) {
     Sight s = Plain_Vision(g, b);
@@ -476,15 +487,8 @@ TEST_F(Vision, TallMapListsMatchThePlainPassAcrossTicks) {
           gg.sources_DATA[static_cast<size_t>(pick(static_cast<int>(gg.sources_DATA.size())))];
       gg.Destroy_Source(s->mapX, s->mapY);
     }
-    for (int k = 0; k < 20 && !gg.buildings_DATA.empty(); ++k) {
-      size_t at = static_cast<size_t>(pick(static_cast<int>(gg.buildings_DATA.size())));
-      VARS* b = gg.buildings_DATA[at];
-      MapCell& c = gg.map(b->object_on_Map_X[0], b->object_on_Map_Y[0]);
-      if (c.building == b) c.building = nullptr;
-      if (c.floor == b) c.floor = nullptr;
-      gg.buildings_DATA.erase(gg.buildings_DATA.begin() + static_cast<std::ptrdiff_t>(at));
-      gg.buildings_id_DATA.erase(gg.buildings_id_DATA.begin() + static_cast<std::ptrdiff_t>(at));
-    }
+    for (int k = 0; k < 20 && !gg.buildings_DATA.empty(); ++k)
+      Take_Building_Away(gg, static_cast<size_t>(pick(static_cast<int>(gg.buildings_DATA.size()))));
   }
 }
 
@@ -643,11 +647,7 @@ TEST_F(Vision, MovingCrowdsMatchThePlainPassOverManyTicks) {
       for (int k = 0; k < 6 && !gg.buildings_DATA.empty(); ++k) {
         const size_t at = static_cast<size_t>(pick(static_cast<int>(gg.buildings_DATA.size())));
         VARS* b = gg.buildings_DATA[at];
-        MapCell& c = gg.map(b->object_on_Map_X[0], b->object_on_Map_Y[0]);
-        if (c.building == b) c.building = nullptr;
-        if (c.floor == b) c.floor = nullptr;
-        gg.buildings_DATA.erase(gg.buildings_DATA.begin() + static_cast<std::ptrdiff_t>(at));
-        gg.buildings_id_DATA.erase(gg.buildings_id_DATA.begin() + static_cast<std::ptrdiff_t>(at));
+        Take_Building_Away(gg, at);
         std::erase(gg.vision_able_objects, b->physics_Object);
       }
       for (int k = 0; k < 2 && !gg.sources_DATA.empty(); ++k) {
