@@ -14,6 +14,17 @@ using sim_scene::Building;
 using sim_scene::Floor;
 using sim_scene::Unit;
 
+// A deposit entered as the game enters one: in its cell and in the
+// deposit list.
+Source* Enter_Deposit(GAME& g, int cx, int cy) {
+  Source* s = g.New_Source();
+  s->mapX = cx;
+  s->mapY = cy;
+  g.map(cx, cy).source = s;
+  g.sources_DATA.push_back(s);
+  return s;
+}
+
 class Vision : public Game_Fixture {
  protected:
   GAME& g = *game;
@@ -34,16 +45,7 @@ class Vision : public Game_Fixture {
     EXPECT_EQ(Count(v->enemies_in_Vision, at_edge->vars), 1);
     EXPECT_FALSE(Has(v->objects_in_Vision, beyond->vars));
   }
-  // A deposit entered as the game enters one: in its cell and in the
-  // deposit list.
-  Source* Deposit(int cx, int cy) {
-    Source* s = g.New_Source();
-    s->mapX = cx;
-    s->mapY = cy;
-    g.map(cx, cy).source = s;
-    g.sources_DATA.push_back(s);
-    return s;
-  }
+  Source* Deposit(int cx, int cy) { return Enter_Deposit(g, cx, cy); }
   void Arm(VARS* v, int item_type) {
     Attack_Item* slot = g.New_Attack_Item();
     slot->item = g.New_Item();
@@ -387,16 +389,8 @@ TEST_F(Vision, HeroesListEachDepositOnceInSweepOrder) {
     Set_Crowd_Budget(gg, budget);
     Physics_Object* hero = Unit(gg, 10, 10, 0.25f, 100, humans_Team);
     hero->vars->player_Control = true;
-    auto deposit = [&](int cx, int cy) {
-      Source* s = gg.New_Source();
-      s->mapX = cx;
-      s->mapY = cy;
-      gg.map(cx, cy).source = s;
-      gg.sources_DATA.push_back(s);
-      return s;
-    };
-    Source* own = deposit(22, 22);
-    Source* twice = deposit(24, 20);
+    Source* own = Enter_Deposit(gg, 22, 22);
+    Source* twice = Enter_Deposit(gg, 24, 20);
     Building(gg, 18, 18, 0.25f, humans_Team);
     gg.map(18, 18).source = twice;
     std::mt19937 rng(5);
