@@ -38,6 +38,28 @@ inline uint64_t Bit_Range(int lo, int hi) {
   return (~uint64_t{0} << lo) & (~uint64_t{0} >> (63 - hi));
 }
 
+// A bitmap of cells, `words` words a column: for each word, the bits set in
+// the words before it (the total at the end), so that a set cell's rank
+// among all is one count within its own word. Returns the total.
+uint32_t Count_Bits_Before(const std::vector<uint64_t>& bits, size_t nw,
+                           std::vector<uint32_t>& base) {
+  base.resize(nw + 1);
+  uint32_t count = 0;
+  for (size_t i = 0; i < nw; ++i) {
+    base[i] = count;
+    count += Bits_Set(bits[i]);
+  }
+  base[nw] = count;
+  return count;
+}
+
+// How many set cells come before cell (cx, cy) in sweep order.
+inline uint32_t Rank_of_Cell(const std::vector<uint64_t>& bits, const std::vector<uint32_t>& base,
+                             size_t words, int cx, int cy) {
+  const size_t i = static_cast<size_t>(cx) * words + (static_cast<unsigned>(cy) >> 6);
+  return base[i] + Bits_Set(bits[i] & ((uint64_t{1} << (cy & 63)) - 1));
+}
+
 void Clear_Slots(GAME& g) {
   g.vision_slot_vars.clear();
   g.vision_slot_x.clear();
@@ -263,18 +285,7 @@ bool GAME::Vision_Picture_from_Writes() {
     vision_own_bits[static_cast<size_t>(gw.left) * words +
                     (static_cast<unsigned>(gw.bottom) >> 6)] |= uint64_t{1} << (gw.bottom & 63);
   }
-  vision_own_base.resize(nw + 1);
-  uint32_t own_count = 0;
-  for (size_t i = 0; i < nw; ++i) {
-    vision_own_base[i] = own_count;
-    own_count += Bits_Set(vision_own_bits[i]);
-  }
-  vision_own_base[nw] = own_count;
-  auto rank_of = [&](const std::vector<uint64_t>& bits, const std::vector<uint32_t>& base, int cx,
-                     int cy) -> uint32_t {
-    const size_t i = static_cast<size_t>(cx) * words + (static_cast<unsigned>(cy) >> 6);
-    return base[i] + Bits_Set(bits[i] & ((uint64_t{1} << (cy & 63)) - 1));
-  };
+  const uint32_t own_count = Count_Bits_Before(vision_own_bits, nw, vision_own_base);
 
   // The unit slots: sorted on the lowest-left cell, and within one cell the
   // last written first, as the cell lists them from its last entry.
@@ -286,7 +297,7 @@ bool GAME::Vision_Picture_from_Writes() {
       vision_write_rank[k] = UINT32_MAX;
       continue;
     }
-    const uint32_t rank = rank_of(vision_own_bits, vision_own_base, gw.left, gw.bottom);
+    const uint32_t rank = Rank_of_Cell(vision_own_bits, vision_own_base, words, gw.left, gw.bottom);
     vision_write_rank[k] = rank;
     ++vision_own_start[rank + 1];
   }
@@ -433,18 +444,7 @@ void GAME::Vision_Picture_Cell_Lists() {
   for (const Vision_Static& st : vision_statics)
     vision_bits[static_cast<size_t>(st.cx) * words + (static_cast<unsigned>(st.cy) >> 6)] |=
         uint64_t{1} << (st.cy & 63);
-  vision_word_base.resize(nw + 1);
-  uint32_t count = 0;
-  for (size_t i = 0; i < nw; ++i) {
-    vision_word_base[i] = count;
-    count += Bits_Set(vision_bits[i]);
-  }
-  vision_word_base[nw] = count;
-  auto rank_of = [&](const std::vector<uint64_t>& bits, const std::vector<uint32_t>& base, int cx,
-                     int cy) -> uint32_t {
-    const size_t i = static_cast<size_t>(cx) * words + (static_cast<unsigned>(cy) >> 6);
-    return base[i] + Bits_Set(bits[i] & ((uint64_t{1} << (cy & 63)) - 1));
-  };
+  const uint32_t count = Count_Bits_Before(vision_bits, nw, vision_word_base);
 
   // The cells' unit lists, each from its last written unit to its first.
   // With each cell's whole list, the part of it first met there by a sweep
@@ -462,7 +462,7 @@ void GAME::Vision_Picture_Cell_Lists() {
     const int rows = gw.top - gw.bottom + 1;
     for (int cx = gw.left; cx <= gw.right; ++cx) {
       // A rectangle's cells in one column are consecutive among the marked.
-      const uint32_t r0 = rank_of(vision_bits, vision_word_base, cx, gw.bottom);
+      const uint32_t r0 = Rank_of_Cell(vision_bits, vision_word_base, words, cx, gw.bottom);
       for (int j = 0; j < rows; ++j) ++start[r0 + j + 1];
       ++row_start[r0 + 1];
       if (cx == gw.left)
@@ -486,7 +486,7 @@ void GAME::Vision_Picture_Cell_Lists() {
     const uint32_t s = vision_write_slot[k];
     const int rows = gw.top - gw.bottom + 1;
     for (int cx = gw.left; cx <= gw.right; ++cx) {
-      const uint32_t r0 = rank_of(vision_bits, vision_word_base, cx, gw.bottom);
+      const uint32_t r0 = Rank_of_Cell(vision_bits, vision_word_base, words, cx, gw.bottom);
       for (int j = 0; j < rows; ++j) vision_cell_units[vision_cursor[r0 + j]++] = s;
       vision_row_first[vision_row_cursor[r0]++] = s;
       if (cx == gw.left)
@@ -566,12 +566,7 @@ void GAME::Vision_Picture_from_Cells() {
   // The cells' records in sweep order (column by column, bottom to top), so
   // a cell's record is found by counting the bits before it, and observers
   // read the records in the order they lie.
-  uint32_t count = 0;
-  for (size_t i = 0; i < nw; ++i) {
-    vision_word_base[i] = count;
-    count += Bits_Set(vision_bits[i]);
-  }
-  vision_word_base[nw] = count;
+  const uint32_t count = Count_Bits_Before(vision_bits, nw, vision_word_base);
   vision_cell_index.resize(count);
   uint32_t rank = 0;
   for (size_t i = 0; i < nw; ++i) {
