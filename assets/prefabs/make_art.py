@@ -745,13 +745,23 @@ def effect(name, comment, body):
 
 
 def effects():
-    flame = [shape("polygon", points=[(-0.12, -0.1), (-0.06, 0.14), (0, 0.04), (0.05, 0.2), (0.12, -0.1)],
-                   fill="#ffd04acc", fill2="#ff4a10cc"),
-             shape("polygon", points=[(-0.06, -0.1), (-0.02, 0.06), (0.03, 0.1), (0.06, -0.1)], fill="#fff2a0dd")]
+    # Drawn for a unit of radius 1 / 1.2: the game scales the effect by 1.2
+    # times the burning unit's radius, so the flames always wrap the body.
+    # Every piece is convex: a blob at the base and tongues licking up.
+    def tongue(x, w, h, fill, fill2):
+        return shape("polygon", points=[(x - w, -0.35), (x - w * 0.5, h * 0.45), (x, h), (x + w * 0.5, h * 0.45),
+                                        (x + w, -0.35)], fill=fill, fill2=fill2)
+    tongues = [shape("ellipse", y=-0.3, w=1.25, h=0.55, fill="#ff5a14bb", fill2="#ff2a0a99"),
+               tongue(-0.42, 0.26, 0.45, "#ffb02ecc", "#ff3a0acc"),
+               tongue(0.4, 0.24, 0.55, "#ffb02ecc", "#ff3a0acc"),
+               tongue(-0.05, 0.36, 0.85, "#ffc83acc", "#ff4a0acc"),
+               tongue(-0.02, 0.22, 0.5, "#ffe27add", "#ff9a1add"),
+               shape("ellipse", y=-0.22, w=0.5, h=0.28, fill="#fff6c8cc")]
     effect("Burn", "Flames on a burning unit: Start flickers, End dies down, End_Destroy dies "
            "down and removes itself (on a corpse).", [
-               node("Flames", sprite(flame, w=0.3, h=0.3, order=40)),
-               node("Glow", sprite([shape("circle", r=0.22, fill="#ff6a1a55", soft=0.15)], order=39)),
+               node("Flames", sprite(tongues, w=2, h=2, order=40)),
+               node("Glow", sprite([shape("circle", r=1.0, fill="#ff6a1a66", soft=0.6)], w=2.2, h=2.2,
+                                   order=39)),
                animator("Start", [
                    state("Start", 0.3, [track("Flames", "scale", [(0, (1, 1)), (0.15, (1.15, 1.3)), (0.3, (1, 1))]),
                                         track("Flames", "alpha", [(0, (1,)), (0.3, (1,))]),
