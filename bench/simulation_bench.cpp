@@ -184,13 +184,24 @@ void BM_Physics_Plain_Loops(benchmark::State& state) {
 // Args 0 and 1 rebuild a standing crowd again and again (its cells stay in
 // cache); 2 and 3 are the same scenes running, the chase, physics and vision
 // of a tick between two rebuilds (untimed), as the rebuild meets the grid in
-// play.
+// play; 4 is 2 with the iron deposits a new map gets (one cell in 200).
 void BM_Grid_Rebuild(benchmark::State& state) {
   const int scene = static_cast<int>(state.range(0)) % 2;
   const bool running = state.range(0) >= 2;
+  const bool deposits = state.range(0) >= 4;
   World w = Make(scene);
-  state.SetLabel(std::string(Name(scene)) + (running ? " running" : ""));
+  state.SetLabel(std::string(Name(scene)) + (running ? " running" : "") +
+                 (deposits ? " deposits" : ""));
   GAME& g = *w.game;
+  if (deposits) {
+    std::mt19937 rng(7);
+    const size_t goal = g.map_cells.size() / 200;
+    while (g.sources_DATA.size() < goal) {
+      const int cx = std::uniform_int_distribution<int>(0, g.map_Width - 1)(rng);
+      const int cy = std::uniform_int_distribution<int>(0, g.map_Height - 1)(rng);
+      if (!g.map(cx, cy).source) g.Create_Source(cx, cy, iron_R, 0, 0);
+    }
+  }
   Rebuild(g);
   double kept = 0;
   for (auto _ : state) {
@@ -263,7 +274,7 @@ BENCHMARK(BM_Physics_Plain_Lanes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Physics_Plain_Loops)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Grid_Rebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // A fixed number of ticks, so that every run meets the crowd in the same places.
-BENCHMARK(BM_Grid_Rebuild)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_Grid_Rebuild)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_Vision)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search_Attack_Target)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tick_All_Steps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);

@@ -9,6 +9,10 @@
 // much as a write) has the grid empty its lists for real before it goes on.
 // A rebuild that follows at once finds the old entries still in place and
 // rewrites only the lists that changed.
+//
+// A cell's deposit is a Noted_Pointer: every store of a deposit into one is
+// noted, so that the rebuild can keep the few cells holding deposits without
+// looking over the whole grid.
 #pragma once
 
 #include <algorithm>
@@ -101,8 +105,12 @@ class Small_Pointer_List {
     }
     return *this;
   }
+  // A list that goes with entries in it is counted: a grid whose cells are
+  // destroyed and made again in the same memory must not pass for the one
+  // its last write left.
   ~Small_Pointer_List() {
     Touch();
+    if (size_ != 0) ++changes_;
     Release();
   }
 
@@ -205,4 +213,55 @@ class Small_Pointer_List {
     T* inline_[inline_slots] = {nullptr, nullptr};
     T** heap_;
   };
+};
+
+// The addresses that pointer fields of the grid were last given a value at,
+// on this thread: a ring of the latest, and how many were ever noted. A
+// reader that keeps the count it has read up to finds every store since, or,
+// once the ring has gone round past it, knows it must look afresh.
+class Noted_Stores {
+ public:
+  static constexpr uint64_t ring_size = 4096;
+  static uint64_t Count() { return count_; }
+  static void Note(const void* at) { ring_[count_++ & (ring_size - 1)] = at; }
+  // The store numbered i (Count() - ring_size <= i < Count()).
+  static const void* At(uint64_t i) { return ring_[i & (ring_size - 1)]; }
+  // This thread's ring: a reader whose game has moved to another thread
+  // since it last read must look afresh.
+  static const void* Ring() { return ring_; }
+
+ private:
+  static inline thread_local constinit uint64_t count_ = 0;
+  static inline thread_local constinit const void* ring_[ring_size] = {};
+};
+
+// A pointer that notes where it lives whenever it is given something to point
+// at, however that happens (assigned, copied, moved, a grid's cells moved to
+// a larger buffer). Stores of null are not noted: a reader checks each noted
+// field again anyway and drops those that hold nothing. It reads and compares
+// like the plain pointer it holds.
+template <class T>
+class Noted_Pointer {
+ public:
+  Noted_Pointer() = default;
+  explicit Noted_Pointer(T* p) { Store(p); }
+  Noted_Pointer(const Noted_Pointer& other) { Store(other.p_); }
+  Noted_Pointer& operator=(const Noted_Pointer& other) {
+    Store(other.p_);
+    return *this;
+  }
+  Noted_Pointer& operator=(T* p) {
+    Store(p);
+    return *this;
+  }
+  operator T*() const { return p_; }
+  T* operator->() const { return p_; }
+  T& operator*() const { return *p_; }
+
+ private:
+  void Store(T* p) {
+    p_ = p;
+    if (p) Noted_Stores::Note(this);
+  }
+  T* p_ = nullptr;
 };

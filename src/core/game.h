@@ -407,12 +407,38 @@ class GAME {
     // The cells whose lists change, listed and as one bit per cell.
     std::vector<uint32_t> dirty;
     std::vector<uint64_t> dirty_bits;
+    // The entries the write makes into those cells, in write order.
+    std::vector<uint32_t> push_cell, push_unit;
   };
   Grid_Rebuild_Scratch grid_scratch;
   Deferred_Clear grid_clear_pending;  // armed between a clear and the write
   // The last write took over the put-off clear and left alone every list
   // that came out the same.
   bool grid_write_kept_lists = false;
+  // Changed cells beyond what stays in cache between emptying a cell and
+  // writing it: from so many on, that write fetches each changed cell once.
+  size_t grid_fetch_once_cells = (size_t{256} << 10) / sizeof(MapCell);
+  // The cells that may hold a deposit: every cell a deposit was stored in
+  // (cell stores are noted, see Noted_Pointer) since the grid was last
+  // looked over whole. From them the write knows which cells can be mined
+  // without reading the cells under every unit.
+  struct Deposit_Cells {
+    const MapCell* cells = nullptr;  // the grid they were kept for
+    size_t count = 0;
+    int width = 0, height = 0;
+    bool known = false;
+    uint64_t noted = 0;            // the cell stores read up to
+    const void* ring = nullptr;    // in the ring of this thread
+    std::vector<uint32_t> listed;  // cell indices (x * map_Height + y)
+    std::vector<uint64_t> listed_bits;
+    std::vector<uint32_t> minable;  // of those, the ones a unit can mine now
+    std::vector<uint64_t> minable_bits;
+  };
+  Deposit_Cells grid_deposits;
+  // Brings the cells with deposits up to date with the stores since.
+  void Keep_Deposit_Cells();
+  // Which of them hold iron with no building over it, as bits per cell.
+  void Mark_Minable_Cells();
 
   // ===== simulation: physics (simulation/physics.cpp) =====
   void PHYSICS();

@@ -73,7 +73,7 @@ struct MapCell {
   VARS* floor = nullptr;
   Small_Pointer_List<VARS> units;  // the first two inside the cell
   Hole* hole = nullptr;
-  Source* source = nullptr;
+  Noted_Pointer<Source> source;  // stores noted: the rebuild keeps the cells with deposits
   Item_List items;
 };
 

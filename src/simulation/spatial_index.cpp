@@ -6,9 +6,10 @@
 // lists come out as they were. The clear is therefore put off (the grid's
 // memory armed so that any touch of a list does it for real first), and the
 // write, finding the cells still as its last write left them, empties and
-// refills only the lists that a unit came into or left. It still asks every
-// cell under every unit whether it can be mined, since deposits and
-// buildings are set on the cells from anywhere.
+// refills only the lists that a unit came into or left. Whether a unit can
+// mine is answered from the few cells that hold deposits, kept from the
+// noted stores of the cells' deposit pointers and looked at once a tick,
+// rather than from every cell under every unit.
 #include <algorithm>
 #include <cstdint>
 
@@ -55,6 +56,17 @@ inline void Prefetch_List(const Small_Pointer_List<VARS>& units) {
 // How far ahead of its use a cell, and the list that the cell points to, are
 // asked of memory.
 constexpr size_t cell_ahead = 16, list_ahead = 6;
+
+// Whether any of bits from .. to (inclusive) is set.
+inline bool Any_Bit(const uint64_t* bits, size_t from, size_t to) {
+  const size_t first = from >> 6, last = to >> 6;
+  const uint64_t low = ~uint64_t{0} << (from & 63), high = ~uint64_t{0} >> (63 - (to & 63));
+  if (first == last) return (bits[first] & low & high) != 0;
+  if (bits[first] & low) return true;
+  for (size_t w = first + 1; w < last; ++w)
+    if (bits[w]) return true;
+  return (bits[last] & high) != 0;
+}
 
 void Settle_Grid_Clear_of(void* game) { static_cast<GAME*>(game)->Settle_Grid_Clear(); }
 }  // namespace
@@ -163,6 +175,8 @@ void GAME::WRITE_UNIT_POS_to_MAP_CELLS() {
   s.last_writes.swap(grid_writes);
   grid_writes.clear();
   bool kept_lists = false;
+  // Read every tick, so that the noted stores never run past it.
+  Keep_Deposit_Cells();
   // Whatever the steps called from here do to the cells (stopping a miner
   // reaches into other rooms) must not pass for this record.
   const uint64_t other_writes = grid_other_writes;
@@ -389,17 +403,27 @@ bool GAME::Write_Over_Last_Units() {
     }
   }
 
-  // The cells that change are emptied, then refilled below in write order.
   MapCell* cells = map_cells.data();
+  // Changed cells that fit in cache are emptied first and written as the
+  // units come; more than that, and each is emptied at its first entry, its
+  // entries gathered first, so that it is fetched from memory once.
   const size_t dirty = s.dirty.size();
-  for (size_t i = 0; i < dirty; ++i) {
-    if (i + cell_ahead < dirty) __builtin_prefetch(&cells[s.dirty[i + cell_ahead]].units, 1);
-    cells[s.dirty[i]].units.Own_Clear();
-  }
+  const bool fetch_once = dirty >= grid_fetch_once_cells;
+  if (!fetch_once)
+    for (size_t i = 0; i < dirty; ++i) {
+      if (i + cell_ahead < dirty) __builtin_prefetch(&cells[s.dirty[i + cell_ahead]].units, 1);
+      Small_Pointer_List<VARS>& units = cells[s.dirty[i]].units;
+      units.Own_Clear();
+      __builtin_prefetch(units.Own_Data(), 1);  // where its first entries go
+    }
+  Mark_Minable_Cells();
+  const Deposit_Cells& d = grid_deposits;
+  const bool any_minable = !d.minable.empty();
+  const uint64_t* minable_bits = d.minable_bits.data();
 
   // In write order: every cell of every rectangle goes on the changed-cells
-  // lists, the changed cells get their units, and every cell is asked
-  // whether it can be mined (the one question no record answers).
+  // lists, the changed cells are noted for their units, and each unit learns
+  // from the minable cells' bits whether it can mine; no cell is read.
   size_t pairs = 0;
   for (const Grid_Write& gw : now)
     if (gw.right >= gw.left)
@@ -412,32 +436,53 @@ bool GAME::Write_Over_Last_Units() {
   const uint64_t* dirty_bits = s.dirty_bits.data();
   const size_t units = now.size();
   s.gatherable.resize(units);
-  constexpr size_t unit_ahead = 6;
+  s.push_cell.clear();
+  s.push_unit.clear();
   size_t q = 0;
   for (size_t k = 0; k < units; ++k) {
-    if (k + unit_ahead < units) {
-      const Grid_Write& f = now[k + unit_ahead];
-      for (int cx = f.left; cx <= f.right; ++cx)
-        for (int cy = f.bottom; cy <= f.top; ++cy)
-          __builtin_prefetch(&cells[static_cast<size_t>(cx) * h + static_cast<size_t>(cy)]);
-      if (k + unit_ahead + 4 < units)
-        __builtin_prefetch(&now[k + unit_ahead + 4].vars->gathering, 1);
-    }
     const Grid_Write& gw = now[k];
-    VARS* v = gw.vars;
-    uint8_t available = 0;
+    bool available = false;
     for (int cx = gw.left; cx <= gw.right; ++cx) {
       const size_t column = static_cast<size_t>(cx) * h;
       for (int cy = gw.bottom; cy <= gw.top; ++cy, ++q) {
         const size_t at = column + static_cast<size_t>(cy);
-        MapCell& cell = cells[at];
         xs[q] = cx;
         ys[q] = cy;
-        if ((dirty_bits[at >> 6] >> (at & 63)) & 1) cell.units.Own_Push(v);
-        if (cell.source && cell.source->resource == iron_R && !cell.building) available = 1;
+        if (!((dirty_bits[at >> 6] >> (at & 63)) & 1)) continue;
+        if (fetch_once) {
+          s.push_cell.push_back(static_cast<uint32_t>(at));
+          s.push_unit.push_back(static_cast<uint32_t>(k));
+        } else {
+          cells[at].units.Own_Push(gw.vars);
+        }
       }
+      if (any_minable && !available && gw.top >= gw.bottom)
+        available = Any_Bit(minable_bits, column + static_cast<size_t>(gw.bottom),
+                            column + static_cast<size_t>(gw.top));
     }
     s.gatherable[k] = available;
+  }
+  // Each changed cell is emptied at its first entry and gets its units in
+  // write order; those left with no unit are emptied after.
+  const size_t pushes = s.push_cell.size();
+  uint64_t* to_empty = s.dirty_bits.data();
+  for (size_t i = 0; i < pushes; ++i) {
+    if (i + cell_ahead < pushes) __builtin_prefetch(&cells[s.push_cell[i + cell_ahead]], 1);
+    if (i + list_ahead < pushes) Prefetch_List(cells[s.push_cell[i + list_ahead]].units);
+    const uint32_t at = s.push_cell[i];
+    Small_Pointer_List<VARS>& units = cells[at].units;
+    const uint64_t bit = uint64_t{1} << (at & 63);
+    if (to_empty[at >> 6] & bit) {
+      to_empty[at >> 6] &= ~bit;
+      units.Own_Clear();
+    }
+    units.Own_Push(now[s.push_unit[i]].vars);
+  }
+  auto left_empty = [&](uint32_t at) { return (to_empty[at >> 6] >> (at & 63)) & 1; };
+  for (size_t i = 0; fetch_once && i < dirty; ++i) {
+    if (i + cell_ahead < dirty && left_empty(s.dirty[i + cell_ahead]))
+      __builtin_prefetch(&cells[s.dirty[i + cell_ahead]].units, 1);
+    if (left_empty(s.dirty[i])) cells[s.dirty[i]].units.Own_Clear();
   }
   unmark();
   // Then availability and the gathering stops (which touch only the
@@ -449,6 +494,77 @@ bool GAME::Write_Over_Last_Units() {
     Stop_Gathering_Off_Deposit(v);
   }
   return true;
+}
+
+void GAME::Keep_Deposit_Cells() {
+  Deposit_Cells& d = grid_deposits;
+  const size_t count = map_cells.size();
+  const uint64_t noted = Noted_Stores::Count();
+  const bool same_grid = d.known && d.cells == map_cells.data() && d.count == count &&
+                         d.width == map_Width && d.height == map_Height;
+  if (!same_grid || d.ring != Noted_Stores::Ring() || noted - d.noted > Noted_Stores::ring_size) {
+    // A new grid, another thread, or more stores than the ring keeps: the
+    // grid looked over.
+    d.ring = Noted_Stores::Ring();
+    d.cells = map_cells.data();
+    d.count = count;
+    d.width = map_Width;
+    d.height = map_Height;
+    d.known = true;
+    const size_t words = (count + 63) / 64;
+    d.listed.clear();
+    d.listed_bits.assign(words, 0);
+    d.minable.clear();
+    d.minable_bits.assign(words, 0);
+    for (size_t i = 0; i < count; ++i)
+      if (map_cells[i].source) {
+        d.listed.push_back(static_cast<uint32_t>(i));
+        d.listed_bits[i >> 6] |= uint64_t{1} << (i & 63);
+      }
+  } else {
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(map_cells.data());
+    const uintptr_t end = begin + count * sizeof(MapCell);
+    for (uint64_t i = d.noted; i < noted; ++i) {
+      const uintptr_t at = reinterpret_cast<uintptr_t>(Noted_Stores::At(i));
+      if (at < begin || at >= end) continue;  // some other grid's, or no cell's
+      const size_t c = (at - begin) / sizeof(MapCell);
+      uint64_t& word = d.listed_bits[c >> 6];
+      const uint64_t bit = uint64_t{1} << (c & 63);
+      if (word & bit) continue;
+      word |= bit;
+      d.listed.push_back(static_cast<uint32_t>(c));
+    }
+  }
+  d.noted = noted;
+}
+
+void GAME::Mark_Minable_Cells() {
+  Deposit_Cells& d = grid_deposits;
+  for (uint32_t c : d.minable) d.minable_bits[c >> 6] = 0;
+  d.minable.clear();
+  // Whatever may have changed since (a deposit taken, its resource, a
+  // building put up or taken down) is read again, cell by cell.
+  const MapCell* cells = map_cells.data();
+  const size_t n = d.listed.size();
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + cell_ahead < n) __builtin_prefetch(&cells[d.listed[i + cell_ahead]]);
+    if (i + list_ahead < n)
+      if (const Source* ahead = cells[d.listed[i + list_ahead]].source) __builtin_prefetch(ahead);
+    const uint32_t c = d.listed[i];
+    const MapCell& cell = cells[c];
+    const Source* source = cell.source;
+    if (!source) {
+      d.listed_bits[c >> 6] &= ~(uint64_t{1} << (c & 63));  // taken: noted again if put back
+      continue;
+    }
+    d.listed[kept++] = c;
+    if (source->resource == iron_R && !cell.building) {
+      d.minable.push_back(c);
+      d.minable_bits[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+  }
+  d.listed.resize(kept);
 }
 
 bool GAME::Grid_Writes_Current() const {

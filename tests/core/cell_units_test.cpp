@@ -1,10 +1,13 @@
 // A cell's unit list keeps two entries inside the cell and the rest on the
 // heap; across that boundary, and through copies, moves and clears, it must
-// hold exactly what a vector would.
+// hold exactly what a vector would. A noted pointer must note every way it
+// can come to point at something, and read like a plain pointer.
 #include "core/cell_units.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -58,6 +61,108 @@ TEST(Cell_Units, HoldsWhatAVectorHoldsOnBothSidesOfTheInlineSlots) {
     std::vector<Thing*> reversed(want.rbegin() + 1, want.rend());
     EXPECT_EQ(Items(list), reversed);
   }
+}
+
+// The addresses noted since `from`, oldest first.
+std::vector<const void*> Noted_Since(uint64_t from) {
+  std::vector<const void*> out;
+  for (uint64_t i = from; i < Noted_Stores::Count(); ++i) out.push_back(Noted_Stores::At(i));
+  return out;
+}
+
+struct Cell {
+  int other = 0;
+  Noted_Pointer<Thing> thing;
+};
+
+TEST(Noted_Pointer, EveryWayOfPointingAtSomethingIsNotedAtTheField) {
+  static Thing a, b;
+  struct Case {
+    const char* name;
+    // Does something to the cells and returns the field that must be noted
+    // last (nullptr: nothing may be noted).
+    std::function<const void*(std::vector<Cell>&)> act;
+  };
+  const Case cases[] = {
+      {"assigned", [](std::vector<Cell>& c) -> const void* {
+         c[1].thing = &a;
+         return &c[1].thing;
+       }},
+      {"assigned null", [](std::vector<Cell>& c) -> const void* {
+         c[1].thing = nullptr;
+         return nullptr;
+       }},
+      {"copied from another field", [](std::vector<Cell>& c) -> const void* {
+         c[2].thing = c[0].thing;
+         return &c[2].thing;
+       }},
+      {"a cell copied over another", [](std::vector<Cell>& c) -> const void* {
+         c[2] = c[0];
+         return &c[2].thing;
+       }},
+      {"a cell moved over another", [](std::vector<Cell>& c) -> const void* {
+         c[2] = std::move(c[0]);
+         return &c[2].thing;
+       }},
+      {"swapped", [](std::vector<Cell>& c) -> const void* {
+         c[1].thing = &b;
+         std::swap(c[0], c[1]);
+         return &c[1].thing;
+       }},
+      {"the cells moved to a larger buffer", [](std::vector<Cell>& c) -> const void* {
+         c.reserve(c.capacity() * 4 + 16);
+         return &c[0].thing;
+       }},
+      {"the cells copied", [](std::vector<Cell>& c) -> const void* {
+         static std::vector<Cell> copy;
+         copy = c;
+         return &copy[0].thing;
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<Cell> cells(3);
+    cells[0].thing = &a;
+    const uint64_t before = Noted_Stores::Count();
+    const void* field = k.act(cells);
+    const std::vector<const void*> noted = Noted_Since(before);
+    if (!field) {
+      EXPECT_TRUE(noted.empty());
+    } else {
+      ASSERT_FALSE(noted.empty());
+      EXPECT_TRUE(std::find(noted.begin(), noted.end(), field) != noted.end());
+    }
+  }
+}
+
+TEST(Noted_Pointer, ReadsAndComparesLikeAPlainPointer) {
+  Thing a{7}, b{8};
+  Noted_Pointer<Thing> p;
+  EXPECT_FALSE(p);
+  EXPECT_EQ(p, nullptr);
+  p = &a;
+  Thing* plain = p;
+  EXPECT_EQ(plain, &a);
+  EXPECT_EQ(p->id, 7);
+  EXPECT_EQ((*p).id, 7);
+  EXPECT_TRUE(p == &a && p != &b);
+  Thing* either = true ? p : &b;  // a conditional with a plain pointer
+  EXPECT_EQ(either, &a);
+  std::vector<Thing*> list = {&b, &a};
+  EXPECT_EQ(std::find(list.begin(), list.end(), p), list.begin() + 1);
+}
+
+// The ring keeps the latest stores in order; a reader further behind than
+// the ring holds can tell from the count alone.
+TEST(Noted_Pointer, TheRingKeepsTheLatestStoresInOrder) {
+  static Thing a;
+  std::vector<Noted_Pointer<Thing>> fields(Noted_Stores::ring_size + 10);
+  const uint64_t before = Noted_Stores::Count();
+  for (auto& f : fields) f = &a;
+  const uint64_t after = Noted_Stores::Count();
+  ASSERT_EQ(after - before, fields.size());
+  for (uint64_t i = after - Noted_Stores::ring_size; i < after; ++i)
+    EXPECT_EQ(Noted_Stores::At(i), &fields[i - before]) << i;
 }
 
 }  // namespace

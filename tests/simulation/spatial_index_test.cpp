@@ -2,9 +2,11 @@
 // radius queries and the fixed neighbourhoods.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "fixture.h"
 #include "simulation/physics_oracle.h"
@@ -250,20 +252,26 @@ void Expect_Grid_Is(GAME& g, const Plain_Grid& p, int tick) {
 // then a body listed twice, or a second write without a clear. Some ticks
 // the deaths, spawns, jumps and buildings come between the clear and the
 // write, some ticks a cell is read or a list changed by hand in between or
-// after. Spread over the whole grid or packed into a few columns, every tick
-// must give what the plain rebuild gives, and the write must leave the
-// unchanged lists alone whenever nothing ruled that out.
+// after. Under aliens that stand still all along, some of them mining, the
+// cells' fields are written by hand every tick: a deposit put down or taken
+// away, a building put on one or taken off, a deposit turned to another
+// resource and back. Spread over the whole grid or packed into a few
+// columns, every tick must give what the plain rebuild gives, and the write
+// must leave the unchanged lists alone whenever nothing ruled that out.
 TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
   struct Case {
     const char* name;
     float left, width;  // where the crowd walks, world units along x
+    bool fetch_once;    // the write fetches each changed cell once
   };
-  const Case cases[] = {{"spread", 0, 200}, {"packed", 50, 8}};
+  const Case cases[] = {
+      {"spread", 0, 200, false}, {"packed", 50, 8, false}, {"spread, fetched once", 0, 200, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Test_World w;
     GAME& gg = *w.game;
     sim_scene::Square_Map(gg, 400);
+    gg.grid_fetch_once_cells = c.fetch_once ? 0 : SIZE_MAX;
     std::mt19937 rng(11);
     auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
@@ -295,6 +303,7 @@ TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
       gg.gathering_units_id.push_back(miner->vars->index);
     }
     const size_t miners_at_start = gg.gathering_units_id.size();
+    const std::vector<uint32_t> first_miners = gg.gathering_units_id;
     Body_List& bodies = gg.all_ground_Units_DATA;
     // Two jumps; every third tick none die or spawn, the others three of
     // each; now and then two units trade places, or a building goes up on a
@@ -330,6 +339,56 @@ TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
     gg.Clear_Units_in_Map_cells();
     gg.WRITE_UNIT_POS_to_MAP_CELLS();
     bool last_write_current = gg.Grid_Writes_Current();
+    // A dozen of the aliens that never move, each mining a deposit under it.
+    std::vector<Physics_Object*> standing;
+    for (Physics_Object* b : bodies)
+      if (standing.size() < 12 && b->vars->team == aliens_Team && b->vars->index % 4 == 0 &&
+          b->x > 1 && b->y > 1 && b->y < 199)
+        standing.push_back(b);
+    ASSERT_EQ(standing.size(), 12u);
+    VARS* hand_built = gg.New_VARS();
+    auto start_mining = [&](Physics_Object* b) {
+      if (b->vars->gathering) return;
+      b->vars->gathering = true;
+      gg.gathering_units.push_back(b->vars);
+      gg.gathering_units_id.push_back(b->vars->index);
+    };
+    auto put_deposit = [&](MapCell& cell) {
+      Source* s = gg.New_Source();
+      s->resource = iron_R;
+      cell.source = s;
+    };
+    for (Physics_Object* b : standing) {
+      put_deposit(gg.map(b->central_cell_X, b->central_cell_Y));
+      start_mining(b);
+    }
+    auto mining_changes = [&] {
+      for (int k = 0; k < 2; ++k) {
+        Physics_Object* b = standing[pick(standing.size())];
+        MapCell& cell = gg.map(b->central_cell_X, b->central_cell_Y);
+        switch (pick(5)) {
+          case 0:
+            if (!cell.source) put_deposit(cell);
+            start_mining(b);
+            break;
+          case 1:
+            cell.source = nullptr;
+            break;
+          case 2:
+            cell.building = hand_built;
+            break;
+          case 3:
+            cell.building = nullptr;
+            start_mining(b);
+            break;
+          default:
+            if (cell.source) cell.source->resource = cell.source->resource == iron_R ? 300 : iron_R;
+        }
+      }
+    };
+    // On the ticks the write kept the lists: miners it stopped, and standing
+    // units it found able to mine.
+    size_t kept_stops = 0, kept_available = 0;
     bool changed_by_hand = false;
     size_t kept_ticks = 0;
     for (int tick = 0; tick < 60; ++tick) {
@@ -342,10 +401,14 @@ TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
       }
       const bool between = tick % 3 == 1;
       if (!between) comings_and_goings(tick);
+      if (tick % 2 == 0) mining_changes();
 
       gg.Clear_Units_in_Map_cells();
       EXPECT_TRUE(gg.changed_units_cells_x.empty() && gg.changed_units_cells_y.empty());
       if (between) comings_and_goings(tick);
+      if (tick % 2 == 1) mining_changes();
+      std::vector<bool> mining_before;
+      for (Physics_Object* b : standing) mining_before.push_back(b->vars->gathering);
       // Reading a cell in between finds it empty, whether by counting every
       // list or through a query.
       const bool read_between = tick % 4 == 0 || tick % 8 == 6;
@@ -368,6 +431,11 @@ TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
           last_write_current && !changed_by_hand && !read_between && !twice && !reordered;
       EXPECT_EQ(gg.grid_write_kept_lists, may_keep) << "tick " << tick;
       kept_ticks += gg.grid_write_kept_lists;
+      if (gg.grid_write_kept_lists)
+        for (size_t i = 0; i < standing.size(); ++i) {
+          kept_stops += mining_before[i] && !standing[i]->vars->gathering;
+          kept_available += standing[i]->vars->gathering_is_avaliable;
+        }
       last_write_current = gg.Grid_Writes_Current();
       changed_by_hand = false;
 
@@ -399,8 +467,151 @@ TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
       }
     }
     // Some miners had their deposit built over.
-    EXPECT_LT(gg.gathering_units_id.size(), miners_at_start);
+    size_t first_miners_left = 0;
+    for (uint32_t id : first_miners)
+      first_miners_left +=
+          std::count(gg.gathering_units_id.begin(), gg.gathering_units_id.end(), id);
+    EXPECT_LT(first_miners_left, miners_at_start);
     EXPECT_GT(kept_ticks, 0u);
+    EXPECT_GT(kept_stops, 0u);
+    EXPECT_GT(kept_available, 0u);
+  }
+}
+
+// One rebuild of a game's grid: the clear, then the write.
+void Rebuild_Grid(GAME& g) {
+  g.Clear_Units_in_Map_cells();
+  g.WRITE_UNIT_POS_to_MAP_CELLS();
+}
+
+// A miner standing alone on one cell, its write kept tick after tick; the
+// deposits change in ways that pass no single cell store the grid sees at
+// once: more stores than it keeps track of, stores into another game's grid
+// rebuilt in between, the game carried over to another thread, the cells
+// moved to other memory or made again where they were. Its next writes must
+// still say what the cells under it say.
+TEST(Spatial_Index_Deposits, EveryWayADepositComesOrGoesReachesTheWrite) {
+  struct Case {
+    const char* name;
+    std::function<void(GAME& g, GAME& other, int cx, int cy)> change;
+    bool available;  // after the change
+  };
+  auto iron = [](GAME& g) {
+    Source* s = g.New_Source();
+    s->resource = iron_R;
+    return s;
+  };
+  const Case cases[] = {
+      {"stores past what the grid keeps track of, then the deposit taken",
+       [](GAME& g, GAME&, int cx, int cy) {
+         Source stone;
+         stone.resource = 300;
+         for (MapCell& c : g.map_cells) c.source = &stone;
+         for (MapCell& c : g.map_cells) c.source = nullptr;
+         (void)cx, (void)cy;
+       },
+       false},
+      {"a deposit put down, then more stores elsewhere than the grid keeps track of",
+       [iron](GAME& g, GAME&, int cx, int cy) {
+         g.map(cx, cy).source = nullptr;
+         Rebuild_Grid(g);
+         g.map(cx, cy).source = iron(g);
+         Source* stone = g.New_Source();
+         stone->resource = 300;
+         for (MapCell& c : g.map_cells)
+           if (!c.source) c.source = stone;
+       },
+       true},
+      {"another game's grid written and rebuilt between",
+       [iron](GAME& g, GAME& other, int cx, int cy) {
+         g.map(cx, cy).source = nullptr;
+         g.map(cx + 1, cy).source = iron(g);  // not under the miner
+         other.map(cx, cy).source = iron(other);
+         Rebuild_Grid(other);
+       },
+       false},
+      {"a deposit stored while another game's grid is rebuilt",
+       [iron](GAME& g, GAME& other, int cx, int cy) {
+         g.map(cx, cy).source = nullptr;
+         Rebuild_Grid(g);
+         g.map(cx, cy).source = iron(g);
+         Rebuild_Grid(other);
+       },
+       true},
+      {"the cells moved into memory given a deposit a tick before",
+       [iron](GAME& g, GAME&, int cx, int cy) {
+         g.map(cx, cy).source = nullptr;
+         Rebuild_Grid(g);
+         auto moved = g.map_cells;
+         moved[static_cast<size_t>(cx) * g.map_Height + cy].source = iron(g);
+         Rebuild_Grid(g);
+         g.map_cells = std::move(moved);
+       },
+       true},
+      {"the game carried over to another thread, whose stores run past this one's",
+       [iron](GAME& g, GAME&, int cx, int cy) {
+         g.map(cx, cy).source = nullptr;
+         Rebuild_Grid(g);
+         const uint64_t read_up_to = Noted_Stores::Count();
+         Source* deposit = iron(g);
+         std::thread([&] {
+           g.map(cx, cy).source = deposit;
+           Source stone;
+           Noted_Pointer<Source> elsewhere;
+           while (Noted_Stores::Count() < read_up_to + 8) elsewhere = &stone;
+           // The first write there may rewrite every list; the next keeps
+           // them and asks only what it knows of the deposits.
+           for (int tick = 0; tick < 2; ++tick) {
+             Rebuild_Grid(g);
+           }
+           EXPECT_TRUE(g.grid_write_kept_lists);
+           ASSERT_EQ(g.map(cx, cy).units.size(), 1u);
+           EXPECT_TRUE(g.map(cx, cy).units[0]->gathering_is_avaliable) << "on the other thread";
+         }).join();
+       },
+       true},
+      {"the cells made again where they were",
+       [](GAME& g, GAME&, int, int) {
+         const size_t n = g.map_cells.size();
+         g.map_cells.clear();
+         g.map_cells.resize(n);
+       },
+       false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Test_World w, o;
+    GAME &g = *w.game, &other = *o.game;
+    sim_scene::Square_Map(g, 100);  // more cells than the noted stores kept
+    sim_scene::Square_Map(other, 100);
+    const int cx = 40, cy = 40;
+    Physics_Object* miner = Unit(g, (cx + 0.5f) * g.map_cell_size, (cy + 0.5f) * g.map_cell_size,
+                                 0.1f, 10, humans_Team);
+    Unit(other, (cx + 0.5f) * g.map_cell_size, (cy + 0.5f) * g.map_cell_size, 0.1f, 10,
+         humans_Team);
+    g.map(cx, cy).source = iron(g);
+    miner->vars->gathering = true;
+    g.gathering_units.push_back(miner->vars);
+    g.gathering_units_id.push_back(miner->vars->index);
+    for (int tick = 0; tick < 3; ++tick) {
+      Rebuild_Grid(g);
+    }
+    ASSERT_TRUE(g.grid_write_kept_lists);
+    ASSERT_TRUE(miner->vars->gathering_is_avaliable);
+
+    k.change(g, other, cx, cy);
+    // Some changes have a write of their own on a cell with no deposit.
+    const bool mining = miner->vars->gathering;
+    // The write after the change, and the ones after that, which keep the
+    // lists again.
+    for (int tick = 0; tick < 3; ++tick) {
+      Rebuild_Grid(g);
+      EXPECT_EQ(miner->vars->gathering_is_avaliable, k.available) << "tick " << tick;
+      EXPECT_EQ(miner->vars->gathering, mining && k.available) << "tick " << tick;
+      EXPECT_EQ(g.gathering_units_id.size(), mining && k.available ? 1u : 0u);
+      EXPECT_EQ(g.map(cx, cy).units.size(), 1u);
+    }
+    EXPECT_TRUE(g.grid_write_kept_lists);
   }
 }
 
