@@ -586,6 +586,26 @@ class GAME {
   // Per marked cell, the units whose own row (or own column) it is.
   std::vector<uint32_t> vision_row_first_start, vision_row_first, vision_row_cursor;
   std::vector<uint32_t> vision_col_first_start, vision_col_first, vision_col_cursor;
+  // The own-row lists again with what the range test reads of each entry,
+  // side by side and padded by four: a column's cells follow one another
+  // there, so a sight rectangle's left column above its corner is one run,
+  // tested four at a time as the slots' runs are.
+  struct Vision_Run_Copy {
+    std::vector<float> x, y, r;
+    std::vector<int32_t> team;
+    std::vector<VARS*> vars;
+  };
+  Vision_Run_Copy vision_row_copy;
+  // The own-column lists once more, row by row (a row's cells left to
+  // right, each entry with its column): a sight rectangle's bottom row right
+  // of its corner is one run of them, tested before the columns are walked;
+  // what it keeps waits there, with its flags, for its column.
+  Vision_Run_Copy vision_bottom_copy;
+  std::vector<int32_t> vision_bottom_col;
+  std::vector<uint32_t> vision_bottom_start;  // row y's run: [start[y], start[y + 1])
+  std::vector<VARS*> vision_bottom_kept;
+  std::vector<int32_t> vision_bottom_kept_col;
+  std::vector<uint8_t> vision_bottom_kept_flag;
   struct Vision_Static {
     int32_t cx, cy, building, floor;  // slots, -1 = none
     Source* source;

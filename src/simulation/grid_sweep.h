@@ -19,8 +19,10 @@ struct Cell_Rect {
 inline int Clamp_Cell(int v, int size) { return v < 0 ? 0 : (v > size - 1 ? size - 1 : v); }
 
 // Swept column by column (left to right), each column bottom to top.
-inline Cell_Rect Circle_Cell_Rect(float x, float y, float r, float cell_size, int width,
-                                  int height) {
+// Always inlined: the looks of vision call it once per observer, and out of
+// line it costs them more than its own work.
+[[gnu::always_inline]] inline Cell_Rect Circle_Cell_Rect(float x, float y, float r, float cell_size,
+                                                         int width, int height) {
   Cell_Rect rect;
   if (width <= 0 || height <= 0) return rect;
   rect.left = Clamp_Cell(Cell_of(x - r, cell_size), width);

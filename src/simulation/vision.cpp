@@ -8,7 +8,9 @@
 // observer meets each unit once without any "already listed?" test: one
 // with few units around (a hero too, deposits and all) gathers them from
 // blocks and sorts them into sweep order; one in a crowd walks runs of
-// slots column by column, four at a time, and only then are the cells'
+// slots column by column, four at a time (its left column and bottom row,
+// where units from outside the rectangle are met, from copies of the cells'
+// lists laid out so that each is one run too), and only then are the cells'
 // unit lists made (until they are, the first few crowd observers of a pass
 // gather from blocks too, so that a lone crowd does not pay for a map's
 // lists). Heroes in a crowd, and pictures taken from the cells themselves,
@@ -162,27 +164,27 @@ void Vision_Append_Flagged(VARS_List& enemies, VARS_List& reach, VARS* const* se
 // build-and-repair reach. Every entry is written whether it is kept or not,
 // so that no branch hangs on the tests.
 struct Vision_Out {
-  VARS* const* svars;
   VARS** seen;
   uint32_t *enemy_at, *reach_at;
   size_t n = 0, n_enemy = 0, n_reach = 0;
-  void Put(uint32_t s, unsigned keep, unsigned enemy, unsigned near) {
-    seen[n] = svars[s];
+  void Put(VARS* t, unsigned keep, unsigned enemy, unsigned near) {
+    seen[n] = t;
     enemy_at[n_enemy] = static_cast<uint32_t>(n);
     reach_at[n_reach] = static_cast<uint32_t>(n);
     n_enemy += keep & enemy;
     n_reach += keep & near;
     n += keep;
   }
-  // Slots s to s + 3, kept where `mask` has their bit, none listed again.
-  void Put_Kept(uint32_t s, unsigned mask) {
+  // The four records from `from`, kept where `mask` has their bit, none
+  // listed again.
+  void Put_Kept(VARS* const* from, unsigned mask) {
     if (mask == 0xFu) {
-      std::memcpy(seen + n, svars + s, 4 * sizeof(VARS*));
+      std::memcpy(seen + n, from, 4 * sizeof(VARS*));
       n += 4;
       return;
     }
     for (unsigned i = 0; i < 4; ++i) {
-      seen[n] = svars[s + i];
+      seen[n] = from[i];
       n += (mask >> i) & 1u;
     }
   }
@@ -190,61 +192,152 @@ struct Vision_Out {
 
 // The range test of one unit slot.
 inline void Vision_Test_Unit(const float* sx, const float* sy, const float* sr,
-                             const int32_t* steam, uint32_t s, float x, float y, float v, float br,
-                             int32_t team, Vision_Out& w) {
+                             const int32_t* steam, VARS* const* svars, uint32_t s, float x, float y,
+                             float v, float br, int32_t team, Vision_Out& w) {
   const float dx = x - sx[s], dy = y - sy[s];
   const float d_sqr = dx * dx + dy * dy;
   const float reach = v + sr[s], work = br + sr[s];
-  w.Put(s, d_sqr <= reach * reach, steam[s] != team, d_sqr <= work * work);
+  w.Put(svars[s], d_sqr <= reach * reach, steam[s] != team, d_sqr <= work * work);
 }
 
-// The range test over a run of unit slots [a, b): four slots a step where
-// SSE2 is there, with the same operations per lane as the single test.
+// The range test over a run of units [a, b) of arrays side by side (the
+// slots, or a copy of some of them): four a step where SSE2 is there, with
+// the same operations per lane as the single test. The last step's lanes
+// past b are read, never kept: `readable`, the arrays' length, must reach
+// three past b, else the run is tested one by one.
 // Always inlined: out of line, its one or two calls a column cost a call's
 // setup each and sent the look's counters of what it kept through memory.
 [[gnu::always_inline]] inline void Vision_Test_Run(const float* sx, const float* sy,
                                                    const float* sr, const int32_t* steam,
-                                                   uint32_t a, uint32_t b, float x, float y,
-                                                   float v, float br, int32_t team, Vision_Out& w) {
+                                                   VARS* const* svars, uint32_t a, uint32_t b,
+                                                   uint32_t readable, float x, float y, float v,
+                                                   float br, int32_t team, Vision_Out& w) {
+#if defined(__SSE2__)
+  if (b + 3 < readable) {
+    const __m128 vx = _mm_set1_ps(x), vy = _mm_set1_ps(y), vv = _mm_set1_ps(v),
+                 vbr = _mm_set1_ps(br);
+    const __m128i vteam = _mm_set1_epi32(team);
+    for (; a < b; a += 4) {
+      const __m128 dx = _mm_sub_ps(vx, _mm_loadu_ps(sx + a));
+      const __m128 dy = _mm_sub_ps(vy, _mm_loadu_ps(sy + a));
+      const __m128 d_sqr = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+      const __m128 r = _mm_loadu_ps(sr + a);
+      const __m128 reach = _mm_add_ps(vv, r), work = _mm_add_ps(vbr, r);
+      const unsigned lanes = b - a >= 4 ? 0xFu : (1u << (b - a)) - 1u;
+      const unsigned in =
+          lanes &
+          static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d_sqr, _mm_mul_ps(reach, reach))));
+      const unsigned near =
+          static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d_sqr, _mm_mul_ps(work, work))));
+      const __m128i same =
+          _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steam + a)), vteam);
+      const unsigned other = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(same)));
+      if (in & (other | near)) {
+        for (unsigned i = 0; i < 4; ++i)
+          w.Put(svars[a + i], (in >> i) & 1u, (other >> i) & 1u, (near >> i) & 1u);
+      } else {
+        // None of the four kept is an enemy or within reach (most of a crowd
+        // of one team): only the kept records are written.
+        w.Put_Kept(svars + a, in);
+      }
+    }
+    return;
+  }
+#endif
+  (void)readable;
+  for (; a < b; ++a) Vision_Test_Unit(sx, sy, sr, steam, svars, a, x, y, v, br, team, w);
+}
+
+// A copy of n entries and four of padding that no test keeps.
+void Size_Copy(GAME::Vision_Run_Copy& c, size_t n) {
+  c.x.assign(n + 4, 0);
+  c.y.assign(n + 4, 0);
+  c.r.assign(n + 4, 0);
+  c.team.assign(n + 4, 0);
+  c.vars.assign(n + 4, nullptr);
+}
+
+inline void Copy_Slot(const GAME& g, uint32_t s, GAME::Vision_Run_Copy& c, size_t at) {
+  c.x[at] = g.vision_slot_x[s];
+  c.y[at] = g.vision_slot_y[s];
+  c.r[at] = g.vision_slot_r[s];
+  c.team[at] = g.vision_slot_team[s];
+  c.vars[at] = g.vision_slot_vars[s];
+}
+
+// Copies what the range test reads of each unit in `list` side by side.
+void Copy_for_Runs(const GAME& g, const std::vector<uint32_t>& list, GAME::Vision_Run_Copy& c) {
+  Size_Copy(c, list.size());
+  for (size_t k = 0; k < list.size(); ++k) Copy_Slot(g, list[k], c, k);
+}
+
+// The range test over entries [a, b) of a copy, as Vision_Test_Run makes
+// it, each kept entry set aside with its column and its flags (bit 0 an
+// enemy, bit 1 within build-and-repair reach). The copy's padding covers
+// the last step; up to three entries past what is kept are written.
+// Out of line: once per look, and kept out of the looks' inlining budget.
+[[gnu::noinline]] size_t Vision_Test_Aside(const GAME::Vision_Run_Copy& c, const int32_t* col,
+                                           uint32_t a, uint32_t b, float x, float y, float v,
+                                           float br, int32_t team, VARS** kept, int32_t* kept_col,
+                                           uint8_t* kept_flag) {
+  size_t m = 0;
 #if defined(__SSE2__)
   const __m128 vx = _mm_set1_ps(x), vy = _mm_set1_ps(y), vv = _mm_set1_ps(v), vbr = _mm_set1_ps(br);
   const __m128i vteam = _mm_set1_epi32(team);
-  for (; a + 4 <= b; a += 4) {
-    const __m128 dx = _mm_sub_ps(vx, _mm_loadu_ps(sx + a));
-    const __m128 dy = _mm_sub_ps(vy, _mm_loadu_ps(sy + a));
+  for (; a < b; a += 4) {
+    const __m128 dx = _mm_sub_ps(vx, _mm_loadu_ps(c.x.data() + a));
+    const __m128 dy = _mm_sub_ps(vy, _mm_loadu_ps(c.y.data() + a));
     const __m128 d_sqr = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-    const __m128 r = _mm_loadu_ps(sr + a);
+    const __m128 r = _mm_loadu_ps(c.r.data() + a);
     const __m128 reach = _mm_add_ps(vv, r), work = _mm_add_ps(vbr, r);
-    const unsigned in =
-        static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d_sqr, _mm_mul_ps(reach, reach))));
+    const unsigned lanes = b - a >= 4 ? 0xFu : (1u << (b - a)) - 1u;
+    const unsigned in = lanes & static_cast<unsigned>(
+                                    _mm_movemask_ps(_mm_cmple_ps(d_sqr, _mm_mul_ps(reach, reach))));
     const unsigned near =
         static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d_sqr, _mm_mul_ps(work, work))));
-    const __m128i same =
-        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steam + a)), vteam);
+    const __m128i same = _mm_cmpeq_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.team.data() + a)), vteam);
     const unsigned other = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(same)));
-    if (in & (other | near) & 0xFu) {
-      for (unsigned i = 0; i < 4; ++i)
-        w.Put(a + i, (in >> i) & 1u, (other >> i) & 1u, (near >> i) & 1u);
-    } else {
-      // None of the four kept is an enemy or within reach (most of a crowd
-      // of one team): only the kept records are written.
-      w.Put_Kept(a, in & 0xFu);
+    for (unsigned i = 0; i < 4; ++i) {
+      kept[m] = c.vars[a + i];
+      kept_col[m] = col[a + i];
+      kept_flag[m] = static_cast<uint8_t>(((other >> i) & 1u) | (((near >> i) & 1u) << 1));
+      m += (in >> i) & 1u;
     }
   }
+#else
+  for (; a < b; ++a) {
+    const float dx = x - c.x[a], dy = y - c.y[a];
+    const float d_sqr = dx * dx + dy * dy;
+    const float reach = v + c.r[a], work = br + c.r[a];
+    kept[m] = c.vars[a];
+    kept_col[m] = col[a];
+    kept_flag[m] = static_cast<uint8_t>((c.team[a] != team) | ((d_sqr <= work * work) << 1));
+    m += d_sqr <= reach * reach;
+  }
 #endif
-  for (; a < b; ++a) Vision_Test_Unit(sx, sy, sr, steam, a, x, y, v, br, team, w);
+  return m;
+}
+
+// A list sized to n entries that are all overwritten next. Shrinking only
+// moves its end, kept in line: the looks size a list once per observer.
+[[gnu::always_inline]] inline void Size_List(VARS_List& l, size_t n) {
+  if (n <= l.size())
+    l.erase(l.begin() + static_cast<std::ptrdiff_t>(n), l.end());
+  else
+    l.resize(n);
 }
 
 // The observer's lists from what its look kept: objects_in_Vision in sweep
 // order, then the range test's enemies and reach entries, from the last
 // kept to the first, each list grown once and written through a pointer.
 void Vision_Write_Lists(VARS& o, const Vision_Out& w) {
-  o.objects_in_Vision.resize(w.n);
+  Size_List(o.objects_in_Vision, w.n);
   VARS** seen = o.objects_in_Vision.data();
   if (w.n) std::memcpy(seen, w.seen, w.n * sizeof(VARS*));
   auto append = [&](VARS_List& list, const uint32_t* at, size_t count) {
     const size_t base = list.size();
-    list.resize(base + count);
+    Size_List(list, base + count);
     VARS** to = list.data() + base;
     for (size_t j = 0; j < count; ++j) to[j] = w.seen[at[count - 1 - j]];
   };
@@ -493,6 +586,36 @@ void GAME::Vision_Picture_Cell_Lists() {
         for (int j = 0; j < rows; ++j) vision_col_first[vision_col_cursor[r0 + j]++] = s;
     }
   }
+  Copy_for_Runs(*this, vision_row_first, vision_row_copy);
+
+  // The own-column lists row by row, each row's cells left to right.
+  auto each_marked = [&](auto&& f) {
+    uint32_t rank = 0;
+    for (size_t i = 0; i < nw; ++i) {
+      const int cx = static_cast<int>(i / words), y0 = static_cast<int>(i % words) * 64;
+      for (uint64_t bits = vision_bits[i]; bits; bits &= bits - 1, ++rank)
+        f(cx, y0 + std::countr_zero(bits), rank);
+    }
+  };
+  vision_bottom_start.assign(static_cast<size_t>(h) + 1, 0);
+  each_marked([&](int, int cy, uint32_t rank) {
+    vision_bottom_start[static_cast<size_t>(cy) + 1] += col_start[rank + 1] - col_start[rank];
+  });
+  for (int cy = 0; cy < h; ++cy) vision_bottom_start[cy + 1] += vision_bottom_start[cy];
+  const size_t entries = vision_bottom_start[static_cast<size_t>(h)];
+  Size_Copy(vision_bottom_copy, entries);
+  vision_bottom_col.assign(entries + 4, 0);
+  vision_bottom_kept.assign(entries + 4, nullptr);
+  vision_bottom_kept_col.assign(entries + 4, 0);
+  vision_bottom_kept_flag.assign(entries + 4, 0);
+  vision_cursor.assign(vision_bottom_start.begin(), vision_bottom_start.end() - 1);
+  each_marked([&](int cx, int cy, uint32_t rank) {
+    for (uint32_t k = col_start[rank]; k < col_start[rank + 1]; ++k) {
+      const uint32_t at = vision_cursor[static_cast<size_t>(cy)]++;
+      Copy_Slot(*this, vision_col_first[k], vision_bottom_copy, at);
+      vision_bottom_col[at] = cx;
+    }
+  });
 }
 
 void GAME::Vision_Index_Statics() {
@@ -800,21 +923,26 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& e
   VARS* const* svars = vision_slot_vars.data();
   const float *sx = vision_slot_x.data(), *sy = vision_slot_y.data(), *sr = vision_slot_r.data();
   const int32_t *steam = vision_slot_team.data(), *sbasic = vision_slot_basic.data();
-  if (vision_enemy_at.size() < vision_listed.size()) {
-    vision_enemy_at.resize(vision_listed.size());
-    vision_reach_at.resize(vision_listed.size());
-    vision_seen.resize(vision_listed.size());
+  const uint32_t readable = static_cast<uint32_t>(vision_slot_x.size());
+  // Each slot is kept at most once; a run's last step writes up to three
+  // entries past what it keeps.
+  if (vision_enemy_at.size() < vision_listed.size() + 4) {
+    vision_enemy_at.resize(vision_listed.size() + 4);
+    vision_reach_at.resize(vision_listed.size() + 4);
+    vision_seen.resize(vision_listed.size() + 4);
   }
-  Vision_Out w{svars, vision_seen.data(), vision_enemy_at.data(), vision_reach_at.data()};
+  Vision_Out w{vision_seen.data(), vision_enemy_at.data(), vision_reach_at.data()};
   VARS_List& enemies = o.enemies_in_Vision;
 
   // A unit is kept when first met here and in sight.
-  auto unit_at = [&](uint32_t s) { Vision_Test_Unit(sx, sy, sr, steam, s, x, y, v, br, team, w); };
+  auto unit_at = [&](uint32_t s) {
+    Vision_Test_Unit(sx, sy, sr, steam, svars, s, x, y, v, br, team, w);
+  };
   auto static_at = [&](int32_t s) {
     if (s < 0) return;
     const int sight = Static_Flags(*this, s, x, y, v, br, team);
     if (sight < 0) return;
-    w.Put(static_cast<uint32_t>(s), 1, sight & 1, (sight >> 1) & 1);
+    w.Put(svars[s], 1, sight & 1, (sight >> 1) & 1);
     // Listed by the sweep itself; the range test lists it again.
     if (steam[s] != team) enemies.push_back(svars[s]);
   };
@@ -828,8 +956,14 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& e
   if (vision_cell_lists_due) Vision_Picture_Cell_Lists();
   const uint32_t* cu = vision_cell_units.data();
   const uint32_t* start = vision_cell_start.data();
-  const uint32_t *row_first = vision_row_first.data(), *row_start = vision_row_first_start.data();
-  const uint32_t *col_first = vision_col_first.data(), *col_start = vision_col_first_start.data();
+  const uint32_t* row_start = vision_row_first_start.data();
+  const Vision_Run_Copy& row_copy = vision_row_copy;
+  const uint32_t row_readable = static_cast<uint32_t>(row_copy.x.size());
+  // The marked cells before row cy of column cx (cy up to the map's height).
+  auto rank_at = [&](int cx, int cy) -> uint32_t {
+    if (cy >= h) return vision_word_base[static_cast<size_t>(cx + 1) * words];
+    return Rank_of_Cell(vision_bits, vision_word_base, words, cx, cy);
+  };
   // Whether a column holds anything for this observer (its bottom cell is
   // marked, or a unit owns a cell above it) is a test of two words with
   // masks shared by all columns, when the rows span at most two words.
@@ -848,6 +982,23 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& e
   const uint64_t* own_bits = vision_own_bits.data();
   const uint64_t* all_bits = vision_bits.data();
   const uint32_t* static_col = vision_static_col.data();
+  // The bottom row right of the corner: each cell's units whose own column
+  // it is, tested at once; what is kept waits for its column.
+  VARS* const* bottom_kept = vision_bottom_kept.data();
+  const int32_t* bottom_kept_col = vision_bottom_kept_col.data();
+  const uint8_t* bottom_kept_flag = vision_bottom_kept_flag.data();
+  size_t bottom_n = 0, bottom_at = 0;
+  if (r.right > r.left) {
+    const int32_t* bcol = vision_bottom_col.data();
+    const int32_t* row_begin = bcol + vision_bottom_start[static_cast<size_t>(r.bottom)];
+    const int32_t* row_end = bcol + vision_bottom_start[static_cast<size_t>(r.bottom) + 1];
+    const int32_t* from = std::lower_bound(row_begin, row_end, r.left + 1);
+    const int32_t* to = std::lower_bound(from, row_end, r.right + 1);
+    bottom_n = Vision_Test_Aside(vision_bottom_copy, bcol, static_cast<uint32_t>(from - bcol),
+                                 static_cast<uint32_t>(to - bcol), x, y, v, br, team,
+                                 vision_bottom_kept.data(), vision_bottom_kept_col.data(),
+                                 vision_bottom_kept_flag.data());
+  }
   for (int cx = r.left; cx <= r.right; ++cx) {
     const bool left_column = cx == r.left;
     if (quick && !left_column) {
@@ -859,40 +1010,44 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& e
     const Vision_Static* st = vision_statics.data() + vision_static_col[cx];
     const Vision_Static* st_end = vision_statics.data() + vision_static_col[cx + 1];
     while (st != st_end && st->cy < r.bottom) ++st;
-    // Cells read whole: the left column, and the bottom cell elsewhere.
-    const int whole_top = left_column ? r.top : r.bottom;
-    const uint64_t* column = vision_bits.data() + static_cast<size_t>(cx) * words;
-    const uint32_t* column_base = vision_word_base.data() + static_cast<size_t>(cx) * words;
-    const int w0 = r.bottom >> 6, w1 = whole_top >> 6;
-    for (int wi = w0; wi <= w1; ++wi) {
-      const uint64_t all = column[wi];
-      uint64_t bits = all & Bit_Range(wi == w0 ? r.bottom & 63 : 0, wi == w1 ? whole_top & 63 : 63);
-      if (!bits) continue;
-      uint32_t rank = column_base[wi] + Bits_Set(all & (bits ^ (bits - 1)) >> 1);
-      for (; bits; bits &= bits - 1, ++rank) {
-        const int cy = wi * 64 + std::countr_zero(bits);
-        // The corner cell's units are all met here; up the left column,
-        // those whose own row it is; along the bottom row, whose own column.
-        const uint32_t* list = cu;
-        uint32_t k0 = start[rank], k1 = start[rank + 1];
-        if (left_column && cy != r.bottom) {
-          list = row_first;
-          k0 = row_start[rank];
-          k1 = row_start[rank + 1];
-        } else if (!left_column) {
-          list = col_first;
-          k0 = col_start[rank];
-          k1 = col_start[rank + 1];
-        }
-        for (uint32_t k = k0; k < k1; ++k) unit_at(list[k]);
-        while (st != st_end && st->cy < cy) ++st;
-        if (st != st_end && st->cy == cy) {
-          statics_at(st->building, st->floor);
-          ++st;
-        }
+    if (left_column) {
+      // The corner cell: every unit it lists is met here.
+      const uint32_t rank = rank_at(cx, r.bottom);
+      if (rank_at(cx, r.bottom + 1) != rank) {
+        for (uint32_t k = start[rank]; k < start[rank + 1]; ++k) unit_at(cu[k]);
+      }
+    } else {
+      // The bottom cell: its share of the bottom row.
+      for (; bottom_at < bottom_n && bottom_kept_col[bottom_at] == cx; ++bottom_at) {
+        const uint8_t f = bottom_kept_flag[bottom_at];
+        w.Put(bottom_kept[bottom_at], 1, f & 1u, (f >> 1) & 1u);
       }
     }
-    if (left_column || r.top == r.bottom) continue;
+    // Then what stands in it.
+    if (st != st_end && st->cy == r.bottom) {
+      statics_at(st->building, st->floor);
+      ++st;
+    }
+    if (r.top == r.bottom) continue;
+    if (left_column) {
+      // Up the left column, each cell's units whose own row it is: the
+      // cells' lists follow one another, one run broken only where a
+      // building or floor stands.
+      auto test_rows = [&](uint32_t k0, uint32_t k1) {
+        Vision_Test_Run(row_copy.x.data(), row_copy.y.data(), row_copy.r.data(),
+                        row_copy.team.data(), row_copy.vars.data(), k0, k1, row_readable, x, y, v,
+                        br, team, w);
+      };
+      uint32_t k = row_start[rank_at(cx, r.bottom + 1)];
+      for (; st != st_end && st->cy <= r.top; ++st) {
+        const uint32_t k1 = row_start[rank_at(cx, st->cy + 1)];
+        test_rows(k, k1);
+        k = k1;
+        statics_at(st->building, st->floor);
+      }
+      test_rows(k, row_start[rank_at(cx, r.top + 1)]);
+      continue;
+    }
     // The rest of the column: the units whose own cell lies in it, one run
     // of slots broken only where a building or floor stands.
     while (st != st_end && st->cy < lo) ++st;
@@ -919,11 +1074,11 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& e
     };
     for (; st != st_end && st->cy <= hi; ++st) {
       const uint32_t b = slots_to(st->cy);
-      Vision_Test_Run(sx, sy, sr, steam, a, b, x, y, v, br, team, w);
+      Vision_Test_Run(sx, sy, sr, steam, svars, a, b, readable, x, y, v, br, team, w);
       a = b;
       statics_at(st->building, st->floor);
     }
-    Vision_Test_Run(sx, sy, sr, steam, a, slots_to(hi), x, y, v, br, team, w);
+    Vision_Test_Run(sx, sy, sr, steam, svars, a, slots_to(hi), readable, x, y, v, br, team, w);
   }
 
   // The range test walks the list from its last entry: what it adds to the
@@ -1189,7 +1344,7 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
     std::sort(met, met + n, [](const Vision_Met& a, const Vision_Met& b) { return a.key < b.key; });
   }
   VARS* const* svars = vision_slot_vars.data();
-  o.objects_in_Vision.resize(n);
+  Size_List(o.objects_in_Vision, n);
   VARS** seen = o.objects_in_Vision.data();
   for (size_t k = 0; k < n; ++k) seen[k] = svars[met[k].slot];
   VARS_List& enemies = o.enemies_in_Vision;

@@ -25,6 +25,24 @@ Source* Enter_Deposit(GAME& g, int cx, int cy) {
   return s;
 }
 
+// Something put on a cell, by kind: a floor, a turret that sees `vision`
+// far, or a deposit; anything else, or a kind the cell holds already, puts
+// a building there, unless one stands there.
+void Put_Static(GAME& g, int cx, int cy, int kind, int team, float vision) {
+  MapCell& c = g.map(cx, cy);
+  if (kind == 0 && !c.floor) {
+    Floor(g, cx, cy, team);
+  } else if (kind == 1 && !c.building) {
+    Physics_Object* t = Building(g, cx, cy, 0.15f, team, turret_BT, circle);
+    t->vars->vision = vision;
+    g.vision_able_objects.push_back(t);
+  } else if (kind == 2 && !c.source) {
+    g.Create_Source(cx, cy, iron_R, 0, 0);
+  } else if (!c.building) {
+    Building(g, cx, cy, 0.25f, team);
+  }
+}
+
 class Vision : public Game_Fixture {
  protected:
   GAME& g = *game;
@@ -587,19 +605,7 @@ TEST_F(Vision, MovingCrowdsMatchThePlainPassOverManyTicks) {
     };
     auto add_static = [&]() {
       const int cx = pick(160), cy = pick(160), team = pick(2) + 1;
-      MapCell& c = gg.map(cx, cy);
-      const int kind = pick(5);
-      if (kind == 0 && !c.floor) {
-        Floor(gg, cx, cy, team);
-      } else if (kind == 1 && !c.building) {
-        Physics_Object* t = Building(gg, cx, cy, 0.15f, team, turret_BT, circle);
-        t->vars->vision = uni(2, 6);
-        gg.vision_able_objects.push_back(t);
-      } else if (kind == 2 && !c.source) {
-        gg.Create_Source(cx, cy, iron_R, 0, 0);
-      } else if (!c.building) {
-        Building(gg, cx, cy, 0.25f, team);
-      }
+      Put_Static(gg, cx, cy, pick(5), team, uni(2, 6));
     };
     for (int i = 0; i < 550; ++i) add_unit(i < 250);
     for (int i = 0; i < 200; ++i) add_static();
@@ -652,6 +658,56 @@ TEST_F(Vision, MovingCrowdsMatchThePlainPassOverManyTicks) {
       for (int k = 0; k < 8; ++k) add_static();
     }
   }
+}
+
+// Crowds packed into the corners of maps 64 cells high (the rows of a
+// column fill their bit words exactly) and 70 high, against the plain pass:
+// sight rectangles cut off by every edge, the rightmost and topmost cells
+// included; observers of many ranges and both teams side by side, a few
+// heroes and exploding aliens among them; units from the columns to the
+// left reaching into an observer's left column, and walls, floors, turrets
+// and deposits standing in it above and below them.
+TEST_F(Vision, CrowdsInTheMapsCornersMatchThePlainPass) {
+  for (const int cells : {64, 70})
+    for (const Crowd_Budget& budget : crowd_budgets) {
+      Test_World w;
+      GAME& gg = *w.game;
+      sim_scene::Square_Map(gg, cells);
+      Set_Crowd_Budget(gg, budget);
+      const float side = 0.5f * static_cast<float>(cells);
+      std::mt19937 rng(static_cast<unsigned>(cells));
+      auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+      auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+      // Statics in the corner cells: every kind, both teams.
+      for (int i = 0; i < 120; ++i) {
+        const bool high = pick(3) != 0;
+        const int cx = high ? cells - 1 - pick(14) : pick(10);
+        const int cy = high ? cells - 1 - pick(14) : pick(10);
+        const int team = pick(2) + 1;
+        Put_Static(gg, cx, cy, pick(4), team, uni(1, 4));
+      }
+      for (int i = 0; i < 420; ++i) {
+        const bool high = i % 3 != 0;
+        const float x = high ? uni(side - 7, side - 0.01f) : uni(0.01f, 5);
+        const float y = high ? uni(side - 7, side - 0.01f) : uni(0.01f, 5);
+        Physics_Object* u = Unit(gg, x, y, uni(0.1f, 0.8f), 10, pick(2) + 1);
+        // Some see no further than their own cell's column.
+        u->vars->vision = pick(5) == 0 ? uni(0.05f, 0.4f) : uni(0.5f, 6);
+        u->vars->build_repair_Radius = uni(0.3f, 2);
+        u->vars->player_Control = pick(10) == 0;
+        if (pick(6) == 0) Arm(u->vars, pick(2) ? kamikaze_I : pistol_I);
+      }
+      // Observers whose rectangle is the last column's top two cells, or
+      // the last two columns' top cells.
+      for (const float dx : {0.2f, 0.3f, 0.6f}) {
+        Physics_Object* u = Unit(gg, side - dx, side - 0.3f, 0.1f, 10, pick(2) + 1);
+        u->vars->vision = 0.3f;
+      }
+      gg.Clear_Units_in_Map_cells();
+      gg.WRITE_UNIT_POS_to_MAP_CELLS();
+      gg.VISION();
+      Expect_Plain_Sight(gg, std::to_string(cells) + " cells, " + budget.name);
+    }
 }
 
 }  // namespace
