@@ -402,6 +402,15 @@ class GAME {
     // after it (any change since rules it out as a start).
     std::vector<Grid_Write> last_writes;
     std::vector<int> basis_x, basis_y;  // the changed-cells lists it left
+    // Whether every unit in the cells is one of its entries, shown when it
+    // began on an empty grid (and then the grid it wrote).
+    bool listed_exactly = false;
+    const MapCell* basis_cells = nullptr;
+    size_t basis_count = 0;
+    // Whether the last clear empties every cell that holds a unit, and the
+    // count of list changes when it was made.
+    bool clear_complete = false;
+    uint64_t clear_changes = 0;
     bool basis_exact = false;
     uint64_t basis_changes = 0;
     // The cells whose lists change, listed and as one bit per cell.

@@ -6,10 +6,12 @@
 // lists come out as they were. The clear is therefore put off (the grid's
 // memory armed so that any touch of a list does it for real first), and the
 // write, finding the cells still as its last write left them, empties and
-// refills only the lists that a unit came into or left. Whether a unit can
-// mine is answered from the few cells that hold deposits, kept from the
-// noted stores of the cells' deposit pointers and looked at once a tick,
-// rather than from every cell under every unit.
+// refills only the lists that a unit came into or left; it does so only
+// where the clear is shown to empty every cell holding a unit (a cell left
+// off the changed-cells lists keeps its units, and must keep them). Whether
+// a unit can mine is answered from the few cells that hold deposits, kept
+// from the noted stores of the cells' deposit pointers and looked at once a
+// tick, rather than from every cell under every unit.
 #include <algorithm>
 #include <cstdint>
 
@@ -56,6 +58,9 @@ inline void Prefetch_List(const Small_Pointer_List<VARS>& units) {
 // How far ahead of its use a cell, and the list that the cell points to, are
 // asked of memory.
 constexpr size_t cell_ahead = 16, list_ahead = 6;
+// The kept write's pushes do little per cell but wait on it: their cells are
+// asked for further ahead.
+constexpr size_t push_cell_ahead = 32, push_list_ahead = 12;
 
 // Whether any of bits from .. to (inclusive) is set.
 inline bool Any_Bit(const uint64_t* bits, size_t from, size_t to) {
@@ -75,6 +80,16 @@ void GAME::Clear_Units_in_Map_cells() {
   Grid_Rebuild_Scratch& s = grid_scratch;
   // A clear still put off is done first: the lists hold only what came after.
   if (grid_clear_pending.Armed()) Settle_Grid_Clear();
+  // Whether this clear empties every cell that holds a unit: the last write
+  // was shown to have listed each entry it made, on a grid that held nothing
+  // else, and neither a list nor the changed-cells lists changed since. A
+  // cell left off those lists (by hand) keeps its units through the clear,
+  // and a write over the last one must not empty it.
+  const uint64_t changes = Small_Pointer_List<VARS>::Changes();
+  s.clear_complete = s.listed_exactly && s.basis_changes == changes &&
+                     s.basis_cells == map_cells.data() && s.basis_count == map_cells.size() &&
+                     changed_units_cells_x == s.basis_x && changed_units_cells_y == s.basis_y;
+  s.clear_changes = changes;
   // Put off until the write: a crowd that moved a little leaves most lists
   // as they are, and those the write need not touch at all. Until then the
   // cells are armed, so that whatever reads or writes one first has the
@@ -163,15 +178,27 @@ void GAME::WRITE_UNIT_POS_to_MAP_CELLS() {
   grid_units_cleared = false;
   // The clear put off is taken over here, on the grid it was put off on with
   // nothing listed since; otherwise it is done for real first.
-  bool over_last = grid_clear_pending.Armed() && s.cleared_cells == map_cells.data() &&
-                   s.cleared_count == map_cells.size() && s.cleared_width == map_Width &&
-                   s.cleared_height == map_Height &&
-                   s.cleared_count == static_cast<size_t>(map_Width) * map_Height &&
-                   changed_units_cells_x.empty() && changed_units_cells_y.empty();
+  const uint64_t changes_at_start = Small_Pointer_List<VARS>::Changes();
+  const bool lists_empty = changed_units_cells_x.empty() && changed_units_cells_y.empty();
+  // The clear emptied, or has still to empty, every cell holding a unit,
+  // and nothing was listed since.
+  bool from_empty = exact && s.clear_complete && s.clear_changes == changes_at_start &&
+                    lists_empty && s.cleared_cells == map_cells.data() &&
+                    s.cleared_count == map_cells.size() && s.cleared_width == map_Width &&
+                    s.cleared_height == map_Height;
+  bool over_last = grid_clear_pending.Armed() && from_empty &&
+                   s.cleared_count == static_cast<size_t>(map_Width) * map_Height;
   if (over_last)
     grid_clear_pending.Disarm();  // the cells still hold the last write
   else if (grid_clear_pending.Armed())
     Settle_Grid_Clear();
+  // Unproven (the first write on a grid, or after lists were changed by
+  // hand): the cells are counted, once, after the clear.
+  if (!from_empty && exact && lists_empty) {
+    size_t listed = 0;
+    for (const MapCell& cell : map_cells) listed += cell.units.Own_Size();
+    from_empty = listed == 0;
+  }
   s.last_writes.swap(grid_writes);
   grid_writes.clear();
   bool kept_lists = false;
@@ -224,10 +251,16 @@ void GAME::WRITE_UNIT_POS_to_MAP_CELLS() {
   }
   grid_write_kept_lists = kept_lists;
   grid_writes_exact = exact && other_writes == grid_other_writes;
-  // What the next write may start from instead of an emptied grid.
+  // What the next write may start from instead of an emptied grid. Begun
+  // on an empty grid with nothing listed, and with no list changed but by
+  // its own entries, every unit in the cells is an entry on the lists.
   s.basis_exact = grid_writes_exact;
   s.basis_changes = Small_Pointer_List<VARS>::Changes();
-  if (s.basis_exact) {
+  s.listed_exactly =
+      from_empty && s.basis_changes == changes_at_start && other_writes == grid_other_writes;
+  s.basis_cells = map_cells.data();
+  s.basis_count = map_cells.size();
+  if (s.listed_exactly) {
     s.basis_x = changed_units_cells_x;
     s.basis_y = changed_units_cells_y;
   }
@@ -337,8 +370,9 @@ bool GAME::Write_Over_Last_Units() {
   // The cells must hold just what the last write left: it wrote every unit
   // into every cell of its rectangle on an emptied grid, no list has changed
   // since, and the clear has the very cells that write listed.
-  if (!s.basis_exact || s.basis_changes != Small_Pointer_List<VARS>::Changes()) return false;
-  if (s.cleared_x != s.basis_x || s.cleared_y != s.basis_y) return false;
+  // (The clear that the caller found complete checked the rest: the lists
+  // it took are the ones that write left, and no list changed since.)
+  if (!s.basis_exact) return false;
 
   // The cells whose lists change, listed and as one bit per cell.
   const size_t words = (map_cells.size() + 63) / 64;
@@ -429,6 +463,11 @@ bool GAME::Write_Over_Last_Units() {
     if (gw.right >= gw.left)
       pairs +=
           static_cast<size_t>(gw.right - gw.left + 1) * static_cast<size_t>(gw.top - gw.bottom + 1);
+  // The lists the clear took over say nearly what these will: taken as they
+  // stand, they are resized by the difference and written over, rather than
+  // filled with zeros first.
+  changed_units_cells_x.swap(s.cleared_x);
+  changed_units_cells_y.swap(s.cleared_y);
   changed_units_cells_x.resize(pairs);
   changed_units_cells_y.resize(pairs);
   int* xs = changed_units_cells_x.data();
@@ -467,8 +506,14 @@ bool GAME::Write_Over_Last_Units() {
   const size_t pushes = s.push_cell.size();
   uint64_t* to_empty = s.dirty_bits.data();
   for (size_t i = 0; i < pushes; ++i) {
-    if (i + cell_ahead < pushes) __builtin_prefetch(&cells[s.push_cell[i + cell_ahead]], 1);
-    if (i + list_ahead < pushes) Prefetch_List(cells[s.push_cell[i + list_ahead]].units);
+    if (i + push_cell_ahead < pushes) {
+      // A cell's list may straddle two cache lines: both are asked for.
+      const char* list =
+          reinterpret_cast<const char*>(&cells[s.push_cell[i + push_cell_ahead]].units);
+      __builtin_prefetch(list, 1);
+      __builtin_prefetch(list + sizeof(Small_Pointer_List<VARS>) - 1, 1);
+    }
+    if (i + push_list_ahead < pushes) Prefetch_List(cells[s.push_cell[i + push_list_ahead]].units);
     const uint32_t at = s.push_cell[i];
     Small_Pointer_List<VARS>& units = cells[at].units;
     const uint64_t bit = uint64_t{1} << (at & 63);
@@ -583,6 +628,7 @@ void GAME::Write_Units_pos_to_Map_cells(Physics_Object* unit) {
   if (grid_clear_pending.Armed()) Settle_Grid_Clear();
   // A write on its own leaves the cells as no rebuild record describes.
   grid_scratch.basis_exact = false;
+  grid_scratch.listed_exactly = false;
   grid_units_cleared = false;
   grid_writes_exact = false;
   ++grid_other_writes;

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "fixture.h"
 #include "simulation/physics_oracle.h"
@@ -688,6 +689,119 @@ TEST(Spatial_Index_Deferred_Clear, AGameEndingBetweenClearAndWriteLeavesNoHook) 
     g.WRITE_UNIT_POS_to_MAP_CELLS();
     EXPECT_EQ(Cells_of(g, u->vars), 4u);
     g.Clear_Units_in_Map_cells();
+  }
+}
+
+// The changed-cells lists edited by hand after a write, no cell touched: the
+// next clear empties the cells those lists name, nothing else, and the write
+// after it must give just what it gives when that clear is done for real at
+// once (a cell left off keeps its units, and the write then does not list it
+// again). An edit that puts the lists back as they were still lets the write
+// leave the unchanged lists alone.
+TEST(Spatial_Index_Deferred_Clear, ChangedCellsListsEditedByHandAreWhatTheClearEmpties) {
+  struct Case {
+    const char* name;
+    std::function<void(GAME& g, std::vector<int>& xs, std::vector<int>& ys)> edit;
+    bool lists_as_they_were;
+  };
+  // Two ticks after the edit a unit that stands is brought to the far corner
+  // of the grid, where no unit goes otherwise.
+  const Case cases[] = {
+      {"last entry dropped",
+       [](GAME&, std::vector<int>& xs, std::vector<int>& ys) {
+         xs.pop_back();
+         ys.pop_back();
+       },
+       false},
+      {"an entry moved to another column",
+       [](GAME&, std::vector<int>& xs, std::vector<int>&) { xs[xs.size() / 2] += 3; }, false},
+      {"an entry moved within its column",
+       [](GAME&, std::vector<int>&, std::vector<int>& ys) { ys[ys.size() / 3] += 1; }, false},
+      {"two entries swapped",
+       [](GAME&, std::vector<int>& xs, std::vector<int>& ys) {
+         std::swap(xs[1], xs[xs.size() - 2]);
+         std::swap(ys[1], ys[ys.size() - 2]);
+       },
+       false},
+      {"a cell listed once more",
+       [](GAME&, std::vector<int>& xs, std::vector<int>& ys) {
+         xs.push_back(xs[0]);
+         ys.push_back(ys[0]);
+       },
+       false},
+      {"both lists emptied",
+       [](GAME&, std::vector<int>& xs, std::vector<int>& ys) {
+         xs.clear();
+         ys.clear();
+       },
+       false},
+      {"an entry changed and put back",
+       [](GAME&, std::vector<int>& xs, std::vector<int>&) {
+         const int was = xs[7];
+         xs[7] = was + 5;
+         xs[7] = was;
+       },
+       true},
+      {"a unit put in an empty cell's list by hand, unlisted",
+       [](GAME& g, std::vector<int>&, std::vector<int>&) {
+         MapCell& corner = g.map(g.map_Width - 1, g.map_Height - 1);
+         EXPECT_TRUE(corner.units.empty());
+         corner.units.push_back(g.all_ground_Units_DATA[0]->vars);
+       },
+       false},
+  };
+  // The grid's units, cell by cell, and the changed-cells lists.
+  auto picture = [](GAME& g) {
+    std::vector<std::vector<uint32_t>> cells(g.map_cells.size());
+    for (size_t i = 0; i < g.map_cells.size(); ++i)
+      for (VARS* v : g.map_cells[i].units) cells[i].push_back(v->index);
+    return std::make_tuple(cells, g.changed_units_cells_x, g.changed_units_cells_y);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The game under test, and one whose clears are all done at once.
+    Test_World a, b;
+    std::mt19937 rng_a(21), rng_b(21);
+    for (auto [w, rng] : {std::pair{&a, &rng_a}, std::pair{&b, &rng_b}}) {
+      GAME& g = *w->game;
+      sim_scene::Square_Map(g, 200);
+      auto uni = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(*rng);
+      };
+      for (int i = 0; i < 300; ++i) Unit(g, uni(0, 90), uni(0, 90), 0.3f, 10, aliens_Team);
+    }
+    for (int tick = 0; tick < 8; ++tick) {
+      SCOPED_TRACE(tick);
+      for (auto [w, rng] : {std::pair{&a, &rng_a}, std::pair{&b, &rng_b}}) {
+        GAME& g = *w->game;
+        // A few units walk; the rest stand.
+        for (size_t i = 0; i < g.all_ground_Units_DATA.size(); i += 10) {
+          g.all_ground_Units_DATA[i]->x += std::uniform_real_distribution<float>(-0.4f, 0.4f)(*rng);
+          g.all_ground_Units_DATA[i]->y += std::uniform_real_distribution<float>(-0.4f, 0.4f)(*rng);
+        }
+        if (tick == 3) c.edit(g, g.changed_units_cells_x, g.changed_units_cells_y);
+        if (tick == 5) {
+          g.all_ground_Units_DATA[1]->x =
+              (static_cast<float>(g.map_Width) - 0.5f) * g.map_cell_size;
+          g.all_ground_Units_DATA[1]->y =
+              (static_cast<float>(g.map_Height) - 0.5f) * g.map_cell_size;
+        }
+        g.Clear_Units_in_Map_cells();
+        if (w == &b) g.Settle_Grid_Clear();
+        g.WRITE_UNIT_POS_to_MAP_CELLS();
+      }
+      EXPECT_TRUE(picture(*a.game) == picture(*b.game));
+      EXPECT_EQ(a.game->Grid_Writes_Current(), b.game->Grid_Writes_Current());
+      EXPECT_FALSE(b.game->grid_write_kept_lists);
+      // The write that follows the edit keeps the lists only when they say
+      // what the last write left; once the grid is plain again, it keeps them
+      // as ever.
+      if (tick == 3) {
+        EXPECT_EQ(a.game->grid_write_kept_lists, c.lists_as_they_were);
+      } else if (tick == 1 || tick == 2) {
+        EXPECT_TRUE(a.game->grid_write_kept_lists);
+      }
+    }
   }
 }
 
