@@ -84,36 +84,44 @@ TEST(Noted_Pointer, EveryWayOfPointingAtSomethingIsNotedAtTheField) {
     std::function<const void*(std::vector<Cell>&)> act;
   };
   const Case cases[] = {
-      {"assigned", [](std::vector<Cell>& c) -> const void* {
+      {"assigned",
+       [](std::vector<Cell>& c) -> const void* {
          c[1].thing = &a;
          return &c[1].thing;
        }},
-      {"assigned null", [](std::vector<Cell>& c) -> const void* {
+      {"assigned null",
+       [](std::vector<Cell>& c) -> const void* {
          c[1].thing = nullptr;
          return nullptr;
        }},
-      {"copied from another field", [](std::vector<Cell>& c) -> const void* {
+      {"copied from another field",
+       [](std::vector<Cell>& c) -> const void* {
          c[2].thing = c[0].thing;
          return &c[2].thing;
        }},
-      {"a cell copied over another", [](std::vector<Cell>& c) -> const void* {
+      {"a cell copied over another",
+       [](std::vector<Cell>& c) -> const void* {
          c[2] = c[0];
          return &c[2].thing;
        }},
-      {"a cell moved over another", [](std::vector<Cell>& c) -> const void* {
+      {"a cell moved over another",
+       [](std::vector<Cell>& c) -> const void* {
          c[2] = std::move(c[0]);
          return &c[2].thing;
        }},
-      {"swapped", [](std::vector<Cell>& c) -> const void* {
+      {"swapped",
+       [](std::vector<Cell>& c) -> const void* {
          c[1].thing = &b;
          std::swap(c[0], c[1]);
          return &c[1].thing;
        }},
-      {"the cells moved to a larger buffer", [](std::vector<Cell>& c) -> const void* {
+      {"the cells moved to a larger buffer",
+       [](std::vector<Cell>& c) -> const void* {
          c.reserve(c.capacity() * 4 + 16);
          return &c[0].thing;
        }},
-      {"the cells copied", [](std::vector<Cell>& c) -> const void* {
+      {"the cells copied",
+       [](std::vector<Cell>& c) -> const void* {
          static std::vector<Cell> copy;
          copy = c;
          return &copy[0].thing;
