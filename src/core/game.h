@@ -627,27 +627,34 @@ class GAME {
   std::vector<uint32_t> vision_enemy_at, vision_reach_at;  // places among the kept slots
   std::vector<VARS*> vision_seen;                          // the kept records
   // For observers with few units around: the units by blocks of 8 x 8
-  // cells (blocks column by column), each with what the look reads, and
-  // the statics by the same blocks. Such an observer gathers what it sees
-  // from a few runs and puts it in sweep order by where each is met.
+  // cells (blocks column by column), each with what the look reads, field
+  // by field with four entries of padding, so that any run of them is read
+  // four at a time; and the statics by the same blocks. Such an observer
+  // gathers what it sees from a few runs and puts it in sweep order by
+  // where each is met.
   struct Vision_Near {
-    float x, y, radius;
-    int32_t team;
-    uint32_t slot, write;  // write: its place in the rebuild's order
-    int32_t left, bottom, right, top;
+    std::vector<float> x, y, radius;
+    std::vector<int32_t> team, left, bottom, right, top;
+    std::vector<uint32_t> slot;
+    std::vector<int32_t> order;  // within a cell: the later written lower
   };
-  std::vector<Vision_Near> vision_near;
+  Vision_Near vision_near;
   std::vector<uint32_t> vision_near_start, vision_block_static_start, vision_block_statics;
   int32_t vision_blocks_high = 0, vision_unit_extent = 0;
   std::vector<uint8_t> vision_static_near;  // per block: a static within two blocks
   bool vision_near_ok = false;
+  // What one such look met, in the order met, with four entries of padding:
+  // where (the column and row within the sight rectangle, 15 bits each, in
+  // `cell`; the order within the cell in `order`), the slot (while the runs
+  // are read, the unit's entry in them, flags and all), and the flags.
   struct Vision_Met {
-    uint64_t key;  // column, row, then the order within the cell
-    uint32_t slot;
-    uint8_t flag;
+    std::vector<int32_t> cell, order;
+    std::vector<uint32_t> slot;
+    std::vector<uint8_t> flag;
+    std::vector<uint32_t> place;                         // in sweep order
+    std::vector<std::pair<uint64_t, uint32_t>> sorting;  // (where, entry), for many
   };
-  std::vector<Vision_Met> vision_met;
-  Vision_Met vision_met_sorted[16];
+  Vision_Met vision_met;
   // What the crowd observers gathered from blocks in this pass, before the
   // cells' unit lists were made, may add up to: a share of the picture's
   // slots, in percent (0: every crowd walks cells). Making the lists costs

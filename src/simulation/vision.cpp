@@ -200,6 +200,25 @@ inline void Vision_Test_Unit(const float* sx, const float* sy, const float* sr,
   w.Put(svars[s], d_sqr <= reach * reach, steam[s] != team, d_sqr <= work * work);
 }
 
+#if defined(__SSE2__)
+// The range test's lanes for four units from arrays side by side: each
+// one's squared distance from (x, y) and the squared sums of its radius
+// with the sight and with the build-and-repair reach, as the single test
+// works them out.
+struct Range_Lanes {
+  __m128 d_sqr, reach_sqr, work_sqr;
+};
+[[gnu::always_inline]] inline Range_Lanes Range_Lanes_at(const float* sx, const float* sy,
+                                                         const float* sr, __m128 x, __m128 y,
+                                                         __m128 v, __m128 br) {
+  const __m128 dx = _mm_sub_ps(x, _mm_loadu_ps(sx)), dy = _mm_sub_ps(y, _mm_loadu_ps(sy));
+  const __m128 r = _mm_loadu_ps(sr);
+  const __m128 reach = _mm_add_ps(v, r), work = _mm_add_ps(br, r);
+  return {_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(reach, reach),
+          _mm_mul_ps(work, work)};
+}
+#endif
+
 // The range test over a run of units [a, b) of arrays side by side (the
 // slots, or a copy of some of them): four a step where SSE2 is there, with
 // the same operations per lane as the single test. The last step's lanes
@@ -218,17 +237,12 @@ inline void Vision_Test_Unit(const float* sx, const float* sy, const float* sr,
                  vbr = _mm_set1_ps(br);
     const __m128i vteam = _mm_set1_epi32(team);
     for (; a < b; a += 4) {
-      const __m128 dx = _mm_sub_ps(vx, _mm_loadu_ps(sx + a));
-      const __m128 dy = _mm_sub_ps(vy, _mm_loadu_ps(sy + a));
-      const __m128 d_sqr = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-      const __m128 r = _mm_loadu_ps(sr + a);
-      const __m128 reach = _mm_add_ps(vv, r), work = _mm_add_ps(vbr, r);
+      const Range_Lanes t = Range_Lanes_at(sx + a, sy + a, sr + a, vx, vy, vv, vbr);
       const unsigned lanes = b - a >= 4 ? 0xFu : (1u << (b - a)) - 1u;
       const unsigned in =
-          lanes &
-          static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d_sqr, _mm_mul_ps(reach, reach))));
+          lanes & static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(t.d_sqr, t.reach_sqr)));
       const unsigned near =
-          static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d_sqr, _mm_mul_ps(work, work))));
+          static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(t.d_sqr, t.work_sqr)));
       const __m128i same =
           _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steam + a)), vteam);
       const unsigned other = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(same)));
@@ -470,22 +484,28 @@ bool GAME::Vision_Picture_from_Writes() {
   vision_unit_extent = extent;
   for (size_t b = 1; b <= blocks; ++b) vision_near_start[b] += vision_near_start[b - 1];
   vision_cursor.assign(vision_near_start.begin(), vision_near_start.end() - 1);
-  vision_near.resize(units);
+  Vision_Near& near = vision_near;
+  for (auto* field : {&near.left, &near.bottom, &near.right, &near.top, &near.team, &near.order})
+    field->resize(units + 4);
+  near.x.resize(units + 4);
+  near.y.resize(units + 4);
+  near.radius.resize(units + 4);
+  near.slot.resize(units + 4);
   for (size_t k = 0; k < n; ++k) {
     const Grid_Write& gw = grid_writes[k];
     if (gw.right < gw.left) continue;
     const uint32_t s = vision_write_slot[k];
-    vision_near[vision_cursor[static_cast<size_t>(gw.left / 8) * bh + gw.bottom / 8]++] =
-        Vision_Near{vision_slot_x[s],
-                    vision_slot_y[s],
-                    vision_slot_r[s],
-                    vision_slot_team[s],
-                    s,
-                    static_cast<uint32_t>(k),
-                    gw.left,
-                    gw.bottom,
-                    gw.right,
-                    gw.top};
+    const uint32_t i = vision_cursor[static_cast<size_t>(gw.left / 8) * bh + gw.bottom / 8]++;
+    near.x[i] = vision_slot_x[s];
+    near.y[i] = vision_slot_y[s];
+    near.radius[i] = vision_slot_r[s];
+    near.team[i] = vision_slot_team[s];
+    near.slot[i] = s;
+    near.order[i] = static_cast<int32_t>(0x7FFFFFu - k);
+    near.left[i] = gw.left;
+    near.bottom[i] = gw.bottom;
+    near.right[i] = gw.right;
+    near.top[i] = gw.top;
   }
   vision_block_static_start.assign(blocks + 1, 0);
   for (const Vision_Static& st : vision_statics)
@@ -1227,6 +1247,139 @@ void GAME::Vision_Look_Marked(Physics_Object* unit, VARS& o, Vision_Exploding& e
   }
 }
 
+namespace {
+
+// Where a few-look entry is met: its column and row within the sight
+// rectangle.
+inline int32_t Few_Cell(int32_t column, int32_t row) { return (column << 15) | row; }
+
+void Size_Met(GAME::Vision_Met& met, size_t n) {
+  met.cell.resize(n);
+  met.order.resize(n);
+  met.slot.resize(n);
+  met.flag.resize(n);
+  met.place.resize(n);
+}
+
+// What a few-look tests each unit against.
+struct Few_Sight {
+  float x, y, v, br;
+  int32_t team;
+  Cell_Rect r;
+};
+
+// A unit entry met: its place in the runs, with the enemy and reach flags
+// above it (the runs hold fewer than 2^23 units).
+constexpr int few_flag_shift = 24;
+constexpr uint32_t few_index_mask = (1u << few_flag_shift) - 1;
+
+// The units of run [a, b) that cross the sight rectangle and pass the range
+// test, appended to the n entries of met.slot as their place in `near`,
+// with bit 0 of the flags for an enemy and bit 1 for within
+// build-and-repair reach; returns the new count. Four a step where SSE2 is
+// there, with the same operations per lane as one by one; a step's lanes
+// past b are read from the next run or the padding, never kept. Every lane
+// is written whether kept or not: no branch to miss.
+[[gnu::always_inline]] inline size_t Few_Gather(const GAME::Vision_Near& near, uint32_t a,
+                                                uint32_t b, const Few_Sight& s,
+                                                GAME::Vision_Met& met, size_t n) {
+  // Locals all, so that nothing goes through memory every step.
+  uint32_t* const at = met.slot.data();
+  const float *const nx = near.x.data(), *const ny = near.y.data(), *const nr = near.radius.data();
+  const int32_t *const nteam = near.team.data(), *const nleft = near.left.data(),
+                       *const nbottom = near.bottom.data(), *const nright = near.right.data(),
+                       *const ntop = near.top.data();
+#if defined(__SSE2__)
+  const __m128i left = _mm_set1_epi32(s.r.left), right = _mm_set1_epi32(s.r.right),
+                bottom = _mm_set1_epi32(s.r.bottom), top = _mm_set1_epi32(s.r.top),
+                team = _mm_set1_epi32(s.team), lane_of = _mm_set_epi32(3, 2, 1, 0),
+                enemy = _mm_set1_epi32(1 << few_flag_shift),
+                reach_flag = _mm_set1_epi32(2 << few_flag_shift);
+  const __m128 vx = _mm_set1_ps(s.x), vy = _mm_set1_ps(s.y), vv = _mm_set1_ps(s.v),
+               vbr = _mm_set1_ps(s.br);
+  auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  for (uint32_t i = a; i < b; i += 4) {
+    const __m128i apart = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(nleft + i), right),
+                                                    _mm_cmpgt_epi32(load(nbottom + i), top)),
+                                       _mm_or_si128(_mm_cmpgt_epi32(left, load(nright + i)),
+                                                    _mm_cmpgt_epi32(bottom, load(ntop + i))));
+    const Range_Lanes t = Range_Lanes_at(nx + i, ny + i, nr + i, vx, vy, vv, vbr);
+    const unsigned lanes = b - i >= 4 ? 0xFu : (1u << (b - i)) - 1u;
+    const unsigned keep =
+        lanes & static_cast<unsigned>(_mm_movemask_ps(
+                    _mm_andnot_ps(_mm_castsi128_ps(apart), _mm_cmple_ps(t.d_sqr, t.reach_sqr))));
+    const __m128i flags = _mm_or_si128(
+        _mm_andnot_si128(_mm_cmpeq_epi32(load(nteam + i), team), enemy),
+        _mm_and_si128(_mm_castps_si128(_mm_cmple_ps(t.d_sqr, t.work_sqr)), reach_flag));
+    alignas(16) uint32_t entry[4];
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(entry),
+        _mm_or_si128(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(i)), lane_of), flags));
+    for (unsigned l = 0; l < 4; ++l) {
+      at[n] = entry[l];
+      n += (keep >> l) & 1u;
+    }
+  }
+#else
+  for (uint32_t i = a; i < b; ++i) {
+    const bool crosses = (nleft[i] <= s.r.right) & (nbottom[i] <= s.r.top) &
+                         (nright[i] >= s.r.left) & (ntop[i] >= s.r.bottom);
+    const float dx = s.x - nx[i], dy = s.y - ny[i];
+    const float d_sqr = dx * dx + dy * dy;
+    const float reach = s.v + nr[i], work = s.br + nr[i];
+    const uint32_t flags = (nteam[i] != s.team) | ((d_sqr <= work * work) << 1);
+    at[n] = i | (flags << few_flag_shift);
+    n += crosses & (d_sqr <= reach * reach);
+  }
+#endif
+  return n;
+}
+
+// Each of the n entries' place in sweep order, into met.place: the number
+// of entries met earlier in the sweep (no two are met at the same place).
+// Few entries: counted four at a time, without a branch to miss.
+void Few_Places(GAME::Vision_Met& met, size_t n) {
+  uint32_t* place = met.place.data();
+  const int32_t *cell = met.cell.data(), *order = met.order.data();
+#if defined(__SSE2__)
+  if (n <= 64) {
+    // Padding that no entry comes after.
+    for (size_t k = n; k < (n + 3) / 4 * 4; ++k) {
+      met.cell[k] = INT32_MAX;
+      met.order[k] = INT32_MAX;
+    }
+    auto load = [](const int32_t* p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    for (size_t k = 0; k < n; ++k) {
+      const __m128i c = _mm_set1_epi32(cell[k]), w = _mm_set1_epi32(order[k]);
+      __m128i before = _mm_setzero_si128();
+      for (size_t j = 0; j < n; j += 4) {
+        const __m128i cj = load(cell + j);
+        const __m128i earlier = _mm_or_si128(
+            _mm_cmplt_epi32(cj, c),
+            _mm_and_si128(_mm_cmpeq_epi32(cj, c), _mm_cmplt_epi32(load(order + j), w)));
+        before = _mm_sub_epi32(before, earlier);
+      }
+      before = _mm_add_epi32(before, _mm_shuffle_epi32(before, _MM_SHUFFLE(1, 0, 3, 2)));
+      before = _mm_add_epi32(before, _mm_shuffle_epi32(before, _MM_SHUFFLE(2, 3, 0, 1)));
+      place[k] = static_cast<uint32_t>(_mm_cvtsi128_si32(before));
+    }
+    return;
+  }
+#endif
+  auto& sorting = met.sorting;
+  sorting.resize(n);
+  for (size_t k = 0; k < n; ++k)
+    sorting[k] = {(static_cast<uint64_t>(static_cast<uint32_t>(cell[k])) << 32) |
+                      static_cast<uint32_t>(order[k]),
+                  static_cast<uint32_t>(k)};
+  std::sort(sorting.begin(), sorting.end());
+  for (size_t k = 0; k < n; ++k) place[sorting[k].second] = static_cast<uint32_t>(k);
+}
+
+}  // namespace
+
 // The look of an observer with few units around: what it sees is gathered
 // from the blocks under its sight rectangle (and far enough left and below
 // to take in units reaching into it), then put in sweep order. A unit is met
@@ -1240,6 +1393,9 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
   const float x = unit->x, y = unit->y, v = o.vision, br = o.build_repair_Radius;
   const int32_t team = o.team;
   const Cell_Rect r = Circle_Cell_Rect(x, y, v, map_cell_size, map_Width, map_Height);
+  // Where an entry is met is kept as its column and row within the sight
+  // rectangle, 15 bits each.
+  if (r.right - r.left >= (1 << 15) || r.top - r.bottom >= (1 << 15)) return false;
   const int32_t bh = vision_blocks_high, e = vision_unit_extent;
   const int bx0 = std::max(r.left - e, 0) / 8, bx1 = r.right / 8;
   const int by0 = std::max(r.bottom - e, 0) / 8, by1 = r.top / 8;
@@ -1260,45 +1416,51 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
     vision_few_crowd += around;
   }
 
-  if (vision_met.size() < around + 64) vision_met.resize(around + 64);
-  Vision_Met* met = vision_met.data();
+  Vision_Met& met = vision_met;
+  if (met.cell.size() < around + 8) Size_Met(met, around + 8);
   size_t n = 0;
-  auto key_of = [](int cx, int cy, uint32_t order) {
-    return (static_cast<uint64_t>(cx) << 44) | (static_cast<uint64_t>(cy) << 24) | order;
-  };
-  const Vision_Near* near = vision_near.data();
-  for (int bx = bx0; bx <= bx1; ++bx) {
-    const uint32_t a = near_start[static_cast<size_t>(bx) * bh + by0];
-    const uint32_t b = near_start[static_cast<size_t>(bx) * bh + by1 + 1];
-    // Written every time, kept when met and in sight: no branch to miss.
-    for (uint32_t i = a; i < b; ++i) {
-      const Vision_Near& u = near[i];
-      const bool crosses =
-          (u.left <= r.right) & (u.bottom <= r.top) & (u.right >= r.left) & (u.top >= r.bottom);
-      const float dx = x - u.x, dy = y - u.y;
-      const float d_sqr = dx * dx + dy * dy;
-      const float reach = v + u.radius, work = br + u.radius;
-      met[n] = Vision_Met{
-          key_of(std::max(u.left, r.left), std::max(u.bottom, r.bottom), 0x7FFFFFu - u.write),
-          u.slot, static_cast<uint8_t>((u.team != team) | ((d_sqr <= work * work) << 1))};
-      n += crosses & (d_sqr <= reach * reach);
+  const Vision_Near& near = vision_near;
+  const Few_Sight sight{x, y, v, br, team, r};
+  for (int bx = bx0; bx <= bx1; ++bx)
+    n = Few_Gather(near, near_start[static_cast<size_t>(bx) * bh + by0],
+                   near_start[static_cast<size_t>(bx) * bh + by1 + 1], sight, met, n);
+  // Where the kept units are met: the lowest-left cell their rectangle
+  // shares with the sight rectangle.
+  {
+    int32_t *cell = met.cell.data(), *order = met.order.data();
+    uint32_t* slot = met.slot.data();
+    uint8_t* flag = met.flag.data();
+    const int32_t *left = near.left.data(), *bottom = near.bottom.data(),
+                  *near_order = near.order.data();
+    const uint32_t* near_slot = near.slot.data();
+    for (size_t k = 0; k < n; ++k) {
+      const uint32_t i = slot[k] & few_index_mask;
+      flag[k] = static_cast<uint8_t>(slot[k] >> few_flag_shift);
+      cell[k] =
+          Few_Cell(std::max(left[i], r.left) - r.left, std::max(bottom[i], r.bottom) - r.bottom);
+      order[k] = near_order[i];
+      slot[k] = near_slot[i];
     }
   }
   // Buildings and floors stand in one cell each: those inside the sight
-  // rectangle, with what the range test makes of them. Bit 2 marks the
-  // ones the sweep itself lists among the enemies.
+  // rectangle, with what the range test makes of them, after the units
+  // there. Bit 2 marks the ones the sweep itself lists among the enemies.
   const int32_t *steam = vision_slot_team.data(), *sbasic = vision_slot_basic.data();
-  auto static_at = [&](int32_t s, uint64_t key) {
+  auto static_at = [&](int32_t s, int32_t cell, int32_t order) {
     if (s < 0) return;
-    const int sight = Static_Flags(*this, s, x, y, v, br, team);
-    if (sight < 0) return;
-    uint8_t f = static_cast<uint8_t>(sight);
+    const int flags = Static_Flags(*this, s, x, y, v, br, team);
+    if (flags < 0) return;
+    uint8_t f = static_cast<uint8_t>(flags);
     if (steam[s] != team) f |= 4;
-    if (vision_met.size() < n + 1) {
-      vision_met.resize(n + 64);
-      met = vision_met.data();
-    }
-    met[n++] = Vision_Met{key, static_cast<uint32_t>(s), f};
+    if (met.cell.size() < n + 8) Size_Met(met, n + 64);
+    met.cell[n] = cell;
+    met.order[n] = order;
+    met.slot[n] = static_cast<uint32_t>(s);
+    met.flag[n] = f;
+    ++n;
+  };
+  auto key_of = [](int cx, int cy) {
+    return (static_cast<uint64_t>(cx) << 32) | static_cast<uint64_t>(cy);
   };
   const uint32_t* static_start = vision_block_static_start.data();
   for (int bx = r.left / 8; bx <= bx1; ++bx) {
@@ -1307,12 +1469,13 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
     for (uint32_t i = a; i < b; ++i) {
       const Vision_Static& st = vision_statics[vision_block_statics[i]];
       if (st.cx < r.left || st.cx > r.right || st.cy < r.bottom || st.cy > r.top) continue;
+      const int32_t cell = Few_Cell(st.cx - r.left, st.cy - r.bottom);
       // An exploding alien ignores walls and floors.
       if (st.building >= 0 && !(sbasic[st.building] == wall_BT && exploding()))
-        static_at(st.building, key_of(st.cx, st.cy, 0x800000u));
-      if (st.floor >= 0 && !exploding()) static_at(st.floor, key_of(st.cx, st.cy, 0x800001u));
+        static_at(st.building, cell, 0x800000);
+      if (st.floor >= 0 && !exploding()) static_at(st.floor, cell, 0x800001);
       if (o.player_Control && st.source)
-        vision_met_sources.push_back({key_of(st.cx, st.cy, 0), st.source});
+        vision_met_sources.push_back({key_of(st.cx, st.cy), st.source});
     }
   }
   if (o.player_Control && !vision_met_sources.empty()) {
@@ -1328,31 +1491,21 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
     }
     vision_met_sources.clear();
   }
-  // Into sweep order. Few entries: each one's place is the number of keys
-  // below its own (ties, which distinct places never make, by position),
-  // counted without a branch to mispredict.
-  if (n <= std::size(vision_met_sorted)) {
-    Vision_Met* sorted = vision_met_sorted;
-    for (size_t i = 0; i < n; ++i) {
-      const uint64_t key = met[i].key;
-      size_t place = 0;
-      for (size_t j = 0; j < n; ++j) place += (met[j].key < key) | ((met[j].key == key) & (j < i));
-      sorted[place] = met[i];
-    }
-    met = sorted;
-  } else {
-    std::sort(met, met + n, [](const Vision_Met& a, const Vision_Met& b) { return a.key < b.key; });
-  }
+
+  Few_Places(met, n);
   VARS* const* svars = vision_slot_vars.data();
   Size_List(o.objects_in_Vision, n);
   VARS** seen = o.objects_in_Vision.data();
-  for (size_t k = 0; k < n; ++k) seen[k] = svars[met[k].slot];
-  VARS_List& enemies = o.enemies_in_Vision;
   uint8_t* flag = vision_out_flag.data();
+  const uint32_t *place = met.place.data(), *slot = met.slot.data();
+  const uint8_t* met_flag = met.flag.data();
   for (size_t k = 0; k < n; ++k) {
-    flag[k] = met[k].flag;
-    if (flag[k] & 4) enemies.push_back(seen[k]);
+    seen[place[k]] = svars[slot[k]];
+    flag[place[k]] = met_flag[k];
   }
+  VARS_List& enemies = o.enemies_in_Vision;
+  for (size_t k = 0; k < n; ++k)
+    if (flag[k] & 4) enemies.push_back(seen[k]);
   Vision_Append_Flagged(enemies, o.objects_in_Build_Repair_Range, seen, flag, n);
   return true;
 }

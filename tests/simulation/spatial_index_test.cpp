@@ -1,6 +1,7 @@
 // The grid as spatial index: per-tick unit lists, gathering availability,
 // radius queries and the fixed neighbourhoods.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <tuple>
 
 #include "fixture.h"
+#include "simulation/grid_sweep.h"
 #include "simulation/physics_oracle.h"
 
 namespace {
@@ -80,6 +82,49 @@ TEST_F(Spatial_Index, RectanglesAreClampedIntoTheGrid) {
     EXPECT_EQ(u->central_cell_Y, c.central_y);
     g.all_ground_Units_DATA.clear();
   }
+}
+
+// The rectangle's four edges are worked out side by side; each must be the
+// clamped cell of its own coordinate, far off the map and on NaN too.
+TEST(Spatial_Index_Rectangles, EachEdgeIsTheClampedCellOfItsCoordinate) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  struct Case {
+    float x, y, r, cell_size;
+    int width, height;
+  };
+  std::vector<Case> cases = {
+      {5, 5, 1, 0.5f, 20, 20},
+      {0.5f, 0.5f, 0.5f, 0.5f, 20, 20},  // edges on cell lines
+      {-0.2f, 9.99f, 0.1f, 0.5f, 20, 20},
+      {3, 4, 0.25f, 0.3f, 7, 13},  // a cell size with no exact inverse
+      {nan, 2, 1, 0.5f, 20, 20},
+      {2, nan, 1, 0.5f, 20, 20},
+      {2, 2, nan, 0.5f, 20, 20},
+      {inf, -inf, 1, 0.5f, 20, 20},
+      {3e9f, -3e9f, 1, 1, 20, 20},
+      {1e9f, 1, 1e9f, 0.5f, 20, 20},
+      {-1e9f, 1, 0.5f, 1e-3f, 20, 20},
+      {5, 5, 100, 0.5f, 1, 3},
+      {5, 5, -3, 0.5f, 20, 20},
+      {5, 5, 1, 0, 20, 20},  // no cell size at all
+  };
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> at(-30, 60), radius(0, 8), size(0.05f, 3);
+  for (int i = 0; i < 500; ++i)
+    cases.push_back({at(rng), at(rng), radius(rng), size(rng), 1 + i % 40, 1 + (i * 7) % 50});
+  for (const Case& c : cases) {
+    const Cell_Rect r = Circle_Cell_Rect(c.x, c.y, c.r, c.cell_size, c.width, c.height);
+    const int want[4] = {Clamp_Cell(Cell_of(c.x - c.r, c.cell_size), c.width),
+                         Clamp_Cell(Cell_of(c.x + c.r, c.cell_size), c.width),
+                         Clamp_Cell(Cell_of(c.y - c.r, c.cell_size), c.height),
+                         Clamp_Cell(Cell_of(c.y + c.r, c.cell_size), c.height)};
+    EXPECT_EQ((std::array<int, 4>{r.left, r.right, r.bottom, r.top}),
+              (std::array<int, 4>{want[0], want[1], want[2], want[3]}))
+        << c.x << ", " << c.y << " r " << c.r << " cell " << c.cell_size << " grid " << c.width
+        << " x " << c.height;
+  }
+  EXPECT_GT(Circle_Cell_Rect(1, 1, 1, 0.5f, 0, 5).left, Circle_Cell_Rect(1, 1, 1, 0.5f, 0, 5).right)
+      << "a grid with no columns has no rectangle";
 }
 
 TEST_F(Spatial_Index, NeverListedTwiceInACell) {
