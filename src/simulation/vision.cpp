@@ -1294,7 +1294,8 @@ constexpr uint32_t few_index_mask = (1u << few_flag_shift) - 1;
                 bottom = _mm_set1_epi32(s.r.bottom), top = _mm_set1_epi32(s.r.top),
                 team = _mm_set1_epi32(s.team), lane_of = _mm_set_epi32(3, 2, 1, 0),
                 enemy = _mm_set1_epi32(1 << few_flag_shift),
-                reach_flag = _mm_set1_epi32(2 << few_flag_shift);
+                reach_flag = _mm_set1_epi32(2 << few_flag_shift),
+                last = _mm_set1_epi32(static_cast<int>(b) - 1);  // lanes past it are not kept
   const __m128 vx = _mm_set1_ps(s.x), vy = _mm_set1_ps(s.y), vv = _mm_set1_ps(s.v),
                vbr = _mm_set1_ps(s.br);
   auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
@@ -1304,17 +1305,15 @@ constexpr uint32_t few_index_mask = (1u << few_flag_shift) - 1;
                                        _mm_or_si128(_mm_cmpgt_epi32(left, load(nright + i)),
                                                     _mm_cmpgt_epi32(bottom, load(ntop + i))));
     const Range_Lanes t = Range_Lanes_at(nx + i, ny + i, nr + i, vx, vy, vv, vbr);
-    const unsigned lanes = b - i >= 4 ? 0xFu : (1u << (b - i)) - 1u;
-    const unsigned keep =
-        lanes & static_cast<unsigned>(_mm_movemask_ps(
-                    _mm_andnot_ps(_mm_castsi128_ps(apart), _mm_cmple_ps(t.d_sqr, t.reach_sqr))));
+    const __m128i index = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(i)), lane_of);
+    const __m128 out = _mm_castsi128_ps(_mm_or_si128(apart, _mm_cmpgt_epi32(index, last)));
+    const unsigned keep = static_cast<unsigned>(
+        _mm_movemask_ps(_mm_andnot_ps(out, _mm_cmple_ps(t.d_sqr, t.reach_sqr))));
     const __m128i flags = _mm_or_si128(
         _mm_andnot_si128(_mm_cmpeq_epi32(load(nteam + i), team), enemy),
         _mm_and_si128(_mm_castps_si128(_mm_cmple_ps(t.d_sqr, t.work_sqr)), reach_flag));
     alignas(16) uint32_t entry[4];
-    _mm_store_si128(
-        reinterpret_cast<__m128i*>(entry),
-        _mm_or_si128(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(i)), lane_of), flags));
+    _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_or_si128(index, flags));
     for (unsigned l = 0; l < 4; ++l) {
       at[n] = entry[l];
       n += (keep >> l) & 1u;
@@ -1446,12 +1445,16 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
   // rectangle, with what the range test makes of them, after the units
   // there. Bit 2 marks the ones the sweep itself lists among the enemies.
   const int32_t *steam = vision_slot_team.data(), *sbasic = vision_slot_basic.data();
+  size_t static_enemies = 0;
   auto static_at = [&](int32_t s, int32_t cell, int32_t order) {
     if (s < 0) return;
     const int flags = Static_Flags(*this, s, x, y, v, br, team);
     if (flags < 0) return;
     uint8_t f = static_cast<uint8_t>(flags);
-    if (steam[s] != team) f |= 4;
+    if (steam[s] != team) {
+      f |= 4;
+      ++static_enemies;
+    }
     if (met.cell.size() < n + 8) Size_Met(met, n + 64);
     met.cell[n] = cell;
     met.order[n] = order;
@@ -1504,7 +1507,7 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
     flag[place[k]] = met_flag[k];
   }
   VARS_List& enemies = o.enemies_in_Vision;
-  for (size_t k = 0; k < n; ++k)
+  for (size_t k = 0; static_enemies && k < n; ++k)
     if (flag[k] & 4) enemies.push_back(seen[k]);
   Vision_Append_Flagged(enemies, o.objects_in_Build_Repair_Range, seen, flag, n);
   return true;
