@@ -204,14 +204,17 @@ inline void Vision_Test_Unit(const float* sx, const float* sy, const float* sr,
 // The range test's lanes for four units from arrays side by side: each
 // one's squared distance from (x, y) and the squared sums of its radius
 // with the sight and with the build-and-repair reach, as the single test
-// works them out.
+// works them out. The differences are taken the other way round (a
+// rounded difference changes only its sign, which the square drops): the
+// loaded lanes are then overwritten in place, with no copy of x and y to
+// make, and no spill of the loads where the look runs short of registers.
 struct Range_Lanes {
   __m128 d_sqr, reach_sqr, work_sqr;
 };
 [[gnu::always_inline]] inline Range_Lanes Range_Lanes_at(const float* sx, const float* sy,
                                                          const float* sr, __m128 x, __m128 y,
                                                          __m128 v, __m128 br) {
-  const __m128 dx = _mm_sub_ps(x, _mm_loadu_ps(sx)), dy = _mm_sub_ps(y, _mm_loadu_ps(sy));
+  const __m128 dx = _mm_sub_ps(_mm_loadu_ps(sx), x), dy = _mm_sub_ps(_mm_loadu_ps(sy), y);
   const __m128 r = _mm_loadu_ps(sr);
   const __m128 reach = _mm_add_ps(v, r), work = _mm_add_ps(br, r);
   return {_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(reach, reach),
