@@ -302,16 +302,12 @@ void Copy_for_Runs(const GAME& g, const std::vector<uint32_t>& list, GAME::Visio
   const __m128 vx = _mm_set1_ps(x), vy = _mm_set1_ps(y), vv = _mm_set1_ps(v), vbr = _mm_set1_ps(br);
   const __m128i vteam = _mm_set1_epi32(team);
   for (; a < b; a += 4) {
-    const __m128 dx = _mm_sub_ps(vx, _mm_loadu_ps(c.x.data() + a));
-    const __m128 dy = _mm_sub_ps(vy, _mm_loadu_ps(c.y.data() + a));
-    const __m128 d_sqr = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-    const __m128 r = _mm_loadu_ps(c.r.data() + a);
-    const __m128 reach = _mm_add_ps(vv, r), work = _mm_add_ps(vbr, r);
+    const Range_Lanes t =
+        Range_Lanes_at(c.x.data() + a, c.y.data() + a, c.r.data() + a, vx, vy, vv, vbr);
     const unsigned lanes = b - a >= 4 ? 0xFu : (1u << (b - a)) - 1u;
-    const unsigned in = lanes & static_cast<unsigned>(
-                                    _mm_movemask_ps(_mm_cmple_ps(d_sqr, _mm_mul_ps(reach, reach))));
-    const unsigned near =
-        static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d_sqr, _mm_mul_ps(work, work))));
+    const unsigned in =
+        lanes & static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(t.d_sqr, t.reach_sqr)));
+    const unsigned near = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(t.d_sqr, t.work_sqr)));
     const __m128i same = _mm_cmpeq_epi32(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.team.data() + a)), vteam);
     const unsigned other = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(same)));
