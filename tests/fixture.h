@@ -77,32 +77,38 @@ class Recording_Multiplayer : public Multiplayer_Service {
   };
   std::vector<Attempt> attempts;
   Recording_Connection connection;
-  // When set, the next attempts fail with this error.
+  // When set, the next attempts fail with this error, at authentication or,
+  // with fail_at_join, at the join.
   std::optional<Service_Error> fail_with;
+  bool fail_at_join = false;
   // When false, attempts stay in flight until Complete() is called.
   bool answer_at_once = true;
   std::function<void(Multiplayer_Connection*)> pending_joined;
-  std::function<void(const Service_Error&)> pending_failed;
+  std::function<void(const Service_Error&)> pending_auth_failed, pending_join_failed;
 
   void Authenticate_And_Join(const std::string& game_id, const std::string& connection_id,
                              const String_Pairs& auth_args, const std::string& room_id,
                              const std::string& room_type, const String_Pairs& join_data,
                              std::function<void(Multiplayer_Connection*)> joined,
-                             std::function<void(const Service_Error&)> failed) override {
+                             std::function<void(const Service_Error&)> auth_failed,
+                             std::function<void(const Service_Error&)> join_failed) override {
     attempts.push_back({game_id, connection_id, room_id, room_type, auth_args, join_data});
     pending_joined = std::move(joined);
-    pending_failed = std::move(failed);
+    pending_auth_failed = std::move(auth_failed);
+    pending_join_failed = std::move(join_failed);
     if (answer_at_once) Complete();
   }
   void Complete() {
     if (fail_with) {
-      if (pending_failed) pending_failed(*fail_with);
+      auto& failed = fail_at_join ? pending_join_failed : pending_auth_failed;
+      if (failed) failed(*fail_with);
     } else {
       connection.connected = true;
       if (pending_joined) pending_joined(&connection);
     }
     pending_joined = nullptr;
-    pending_failed = nullptr;
+    pending_auth_failed = nullptr;
+    pending_join_failed = nullptr;
   }
 };
 

@@ -41,9 +41,11 @@ void GAME::Connect_To_Server() {
           connecting = false;
         },
         [this](const Service_Error& e) {
-          // The service reports authentication and join failures alike; the
-          // room codes 16 and 17 and the missing-room code 18 mean our server
-          // is not there.
+          Append_Info(*this, "\n" + e.text);
+          if (e.code == 16 || e.code == 17 || e.code == 18) Append_Info(*this, not_available);
+          connecting = false;
+        },
+        [this](const Service_Error& e) {
           Append_Info(*this, "\n" + e.text);
           if (e.code == 16 || e.code == 17 || e.code == 18) Append_Info(*this, not_available);
           connecting = false;

@@ -18,6 +18,20 @@ struct Service_Error {
   std::string text;
 };
 
+// The service's error codes. The room codes are the hosted service's own and
+// the client's texts depend on them; the rest are ours, above them.
+namespace service_code {
+constexpr int unknown_room_type = 16;
+constexpr int unknown_room = 17;
+constexpr int missing_room_id = 18;
+constexpr int version_refused = 101;   // the server speaks another protocol version
+constexpr int not_reachable = 102;     // no server answered at the address
+constexpr int timed_out = 103;         // the link went silent
+constexpr int refused = 104;           // authentication refused (unknown game, bad arguments)
+constexpr int room_full = 105;
+constexpr int nickname_taken = 106;
+}  // namespace service_code
+
 class Multiplayer_Connection {
  public:
   virtual ~Multiplayer_Connection() = default;
@@ -35,12 +49,15 @@ class Multiplayer_Service {
  public:
   virtual ~Multiplayer_Service() = default;
   // Authenticates and, on success, calls `joined` with a connection that has
-  // created or joined `room_id`; on failure calls `failed`.
+  // created or joined `room_id`. An authentication that fails calls
+  // `auth_failed`; a join refused after a good authentication calls
+  // `join_failed` (the client words the two differently).
   virtual void Authenticate_And_Join(const std::string& game_id, const std::string& connection_id,
                                      const String_Pairs& auth_args, const std::string& room_id,
                                      const std::string& room_type, const String_Pairs& join_data,
                                      std::function<void(Multiplayer_Connection*)> joined,
-                                     std::function<void(const Service_Error&)> failed) = 0;
+                                     std::function<void(const Service_Error&)> auth_failed,
+                                     std::function<void(const Service_Error&)> join_failed) = 0;
   // Lets the link do its work (poll sockets, run callbacks) on the main thread.
   virtual void Poll() {}
 };
