@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -1107,6 +1108,72 @@ class GAME {
   void Send_I_am_Loaded();
   void Send_I_Finished_Watching_the_Ad();
   // -- net --
+  // The service's game identifiers and the server address come from the
+  // settings at the menu start (net/service_settings.h).
+  void Load_Service_Settings();
+  std::string server_address;
+  // The two failure paths of a connect; the texts differ on purpose.
+  void Authentication_Failed(const Service_Error& e);
+  void Join_Failed(const Service_Error& e);
+  void Joined_Room(Multiplayer_Connection* c);
+  // Senders of the client's messages (net/senders.cpp).
+  void Send_I_am_Connected();
+  void Send_Move();
+  void Send_Stop_Moving();
+  void Send_Move_by_Stick();
+  void Send_Tap_Move(float x, float y);
+  void Send_Shoot();
+  void Send_I_Want_to_Clarif_Units(const Id_List& units);
+  void Send_Unit_Data_Clarification(uint32_t index);
+  void Send_Message_to_All(const std::string& text);
+  void Send_Ping();
+  void Send_Craft(int item_type);
+  void Send_Close();
+  void Send_Try_Again();
+  // The ping meter: "p" with a random number; the server echoes it.
+  int32_t ping_number = -1;  // the number waiting for its echo, -1 none
+  float ping_meter = -1;     // the last round trip in ms, -1 while measuring
+  int64_t ping_meter_start = 0;  // steady clock, microseconds
+  void Ping_Echo(int32_t number);
+  // The drain's checks and the handlers of the server's messages
+  // (net/dispatch.cpp, net/start_data.cpp).
+  bool Server_Message_Fits(const Message& m, std::string* why) const;
+  void Unit_Positions(const Message& m);
+  void Set_HP_DATA(const Message& m);
+  void Set_Build_Progress_DATA(const Message& m);
+  void Move_Sets(const std::string& userid, float angle);
+  void Shoot_Sets(const std::string& userid, float angle);
+  void Set_Units_Detailed_Data(const Message& m);
+  void Mines_Data_Set(const Message& m);
+  void Items_Data_Set(const Message& m);
+  void Start_Units_Data(const Message& m);
+  void Start_Buildings_Data(const Message& m);
+  void Start_Loading_Check();
+  bool start_Units_n_Buildings_data_Loaded = false, start_Sources_data_Loaded = false,
+       start_Items_data_Loaded = false;
+  // Makes the record the own hero (my_VARS and the rest) after the server
+  // named it.
+  void Take_Own_Hero(VARS* hero);
+
+  // ===== presentation: chat (presentation/chat.cpp) =====
+  // -- chat --
+  bool chat_is_Active = false;
+  std::vector<View> chat_messages;  // the lines on screen, oldest first
+  std::string chat_message_template = "GUI/Global_Chat_message";
+  std::string chat_input_text;      // what is typed into the chat field
+  void Chat_Button_Press();
+  void Send_Message_Button_Press();
+  void Chat_Text_Input(std::string_view utf8);
+  void Chat_Backspace();
+  void Got_a_Message(const std::string& userid, const std::string& text, bool from_server);
+  void Show_Message_via_Chat(const std::string& nickname, const std::string& message,
+                             bool from_server);
+  // The markup of one line, as Got_a_Message composes it.
+  std::string Chat_Line_Text(const std::string& userid, const std::string& text,
+                             bool from_server) const;
+  // Asks the platform for text input (and a phone's on-screen keyboard)
+  // while the chat field is open; the program wires it.
+  std::function<void(bool)> text_input_focus;
 
   // ===== ads (ads/) =====
   // -- ads --

@@ -107,19 +107,13 @@ void GAME::Connection_Watch(float) {
   game_is_Started = false;
   connect_timeout = true;
   if (connect_timeout_Timer <= 0) {
-    if (view()) {
-      connection_Lost_Sign = view()->Create("GUI/Connection_Lost", 0, 0, 0);
+    if (View_Service* v = view()) {
+      connection_Lost_Sign = v->Create("GUI/Connection_Lost", 0, 0, 0);
+      // The sign's "Canvas" is a screen canvas: our engine draws it over the
+      // main camera's picture without being given the camera.
     }
     connect_timeout_Timer = 1;
   }
-}
-
-void GAME::Drain_Messages() {
-  // A handler may queue more messages (a fake link answering at once); those
-  // wait for the next step, as they would over a real link.
-  std::vector<Message> batch;
-  batch.swap(msgList);
-  for (const Message& m : batch) Dispatch(m);
 }
 
 void GAME::GAME_100ms() {
@@ -242,6 +236,8 @@ void GAME::Timer_1s() {
 }
 
 void GAME::Check_Victory_by_Days() {
+  // Online the server's world has no victory day: the open world goes on.
+  if (!play_offline) return;
   struct Goal {
     int map_code;
     uint32_t at_once, alien_free;

@@ -321,4 +321,4 @@ void GAME::Set_New_Limit_Values(float new_limit_taking_up_value, float new_limit
   if (limit_GUI) Update_Limit_Values_GUI();
 }
 
-void GAME::Limit_Exceeded() { Log("Достигнут лимит построек"); }
+void GAME::Limit_Exceeded() { Got_a_Message("", "Достигнут лимит построек", false); }
