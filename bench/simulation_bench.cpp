@@ -132,8 +132,7 @@ World Make(int scene) { return scene == 0 ? Spread() : Siege(); }
 const char* Name(int scene) { return scene == 0 ? "spread" : "siege"; }
 
 void Rebuild(GAME& g) {
-  g.Clear_Units_in_Map_cells();
-  g.WRITE_UNIT_POS_to_MAP_CELLS();
+  g.Rebuild_Unit_Grid();
 }
 
 void BM_Physics(benchmark::State& state) {

@@ -323,6 +323,11 @@ class GAME {
   void Night_Attack_10s();
 
   // ===== simulation: spatial index (simulation/spatial_index.cpp) =====
+  // The tick's rebuild of the cells' unit lists: the clear and the write as
+  // one step, so that the write can keep the lists that come out the same.
+  void Rebuild_Unit_Grid();
+  // The two halves on their own: the clear empties the listed cells at once,
+  // the write enters every ground unit in the cells as they are.
   void Clear_Units_in_Map_cells();
   void WRITE_UNIT_POS_to_MAP_CELLS();
   // -- spatial index --
@@ -371,10 +376,12 @@ class GAME {
   // off): only the lists that change are emptied and written. False, with
   // no cell touched, when the last write cannot serve.
   bool Write_Over_Last_Units();
-  // The clear puts its work off until the write, which mostly finds the
-  // lists it would write in place; anything else touching a cell first has
-  // the clear done for real (see Deferred_Clear).
+  // The rebuild's clear in two parts: what it has to empty is noted (no
+  // cell touched), then either emptied or taken over by the write, which
+  // mostly finds the lists it would write in place.
+  void Put_Off_Grid_Clear();
   void Settle_Grid_Clear();
+  void Write_Unit_Grid(bool clear_put_off);
   // Empties the lists of the cells named, as the clear has always done.
   void Clear_Listed_Cells(MapCell* cells, size_t count, int width, int height,
                           const std::vector<int>& xs, const std::vector<int>& ys);
@@ -420,7 +427,6 @@ class GAME {
     std::vector<uint32_t> push_cell, push_unit;
   };
   Grid_Rebuild_Scratch grid_scratch;
-  Deferred_Clear grid_clear_pending;  // armed between a clear and the write
   // The last write took over the put-off clear and left alone every list
   // that came out the same.
   bool grid_write_kept_lists = false;

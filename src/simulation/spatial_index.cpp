@@ -3,10 +3,11 @@
 //
 // The per-tick rebuild mostly finds what it left: a crowd moves a small part
 // of a cell per tick, so most units cover the cells they covered, and most
-// lists come out as they were. The clear is therefore put off (the grid's
-// memory armed so that any touch of a list does it for real first), and the
-// write, finding the cells still as its last write left them, empties and
-// refills only the lists that a unit came into or left; it does so only
+// lists come out as they were. Rebuild_Unit_Grid therefore takes the clear
+// and the write as one: it notes what the clear would empty without
+// touching a cell, and the write, finding the cells still as its last write
+// left them, empties and refills only the lists that a unit came into or
+// left (nothing runs in between, so no one else sees the old lists); it does so only
 // where the clear is shown to empty every cell holding a unit (a cell left
 // off the changed-cells lists keeps its units, and must keep them). Whether
 // a unit can mine is answered from the few cells that hold deposits, kept
@@ -50,9 +51,9 @@ void Order_by_Run(const std::vector<uint32_t>& cell, size_t cells, std::vector<u
 // The slot a push_back onto `units` writes and the entries a membership scan
 // reads.
 inline void Prefetch_List(const Small_Pointer_List<VARS>& units) {
-  const VARS* const* data = units.Own_Data();
+  const VARS* const* data = units.data();
   __builtin_prefetch(data, 1);
-  __builtin_prefetch(data + units.Own_Size(), 1);
+  __builtin_prefetch(data + units.size(), 1);
 }
 
 // How far ahead of its use a cell, and the list that the cell points to, are
@@ -72,14 +73,22 @@ inline bool Any_Bit(const uint64_t* bits, size_t from, size_t to) {
     if (bits[w]) return true;
   return (bits[last] & high) != 0;
 }
-
-void Settle_Grid_Clear_of(void* game) { static_cast<GAME*>(game)->Settle_Grid_Clear(); }
 }  // namespace
 
+void GAME::Rebuild_Unit_Grid() {
+  Put_Off_Grid_Clear();
+  Write_Unit_Grid(true);
+}
+
 void GAME::Clear_Units_in_Map_cells() {
+  Put_Off_Grid_Clear();
+  Settle_Grid_Clear();
+}
+
+void GAME::WRITE_UNIT_POS_to_MAP_CELLS() { Write_Unit_Grid(false); }
+
+void GAME::Put_Off_Grid_Clear() {
   Grid_Rebuild_Scratch& s = grid_scratch;
-  // A clear still put off is done first: the lists hold only what came after.
-  if (grid_clear_pending.Armed()) Settle_Grid_Clear();
   // Whether this clear empties every cell that holds a unit: the last write
   // was shown to have listed each entry it made, on a grid that held nothing
   // else, and neither a list nor the changed-cells lists changed since. A
@@ -90,10 +99,8 @@ void GAME::Clear_Units_in_Map_cells() {
                      s.basis_cells == map_cells.data() && s.basis_count == map_cells.size() &&
                      changed_units_cells_x == s.basis_x && changed_units_cells_y == s.basis_y;
   s.clear_changes = changes;
-  // Put off until the write: a crowd that moved a little leaves most lists
-  // as they are, and those the write need not touch at all. Until then the
-  // cells are armed, so that whatever reads or writes one first has the
-  // clear done for real.
+  // What the clear has to empty and where the grid lay: Settle_Grid_Clear
+  // empties it, or the write that follows takes it over.
   s.cleared_x.swap(changed_units_cells_x);
   s.cleared_y.swap(changed_units_cells_y);
   changed_units_cells_x.clear();
@@ -102,21 +109,16 @@ void GAME::Clear_Units_in_Map_cells() {
   s.cleared_count = map_cells.size();
   s.cleared_width = map_Width;
   s.cleared_height = map_Height;
-  if (!s.cleared_x.empty() && !map_cells.empty())
-    grid_clear_pending.Arm(map_cells.data(), map_cells.data() + map_cells.size(),
-                           &Settle_Grid_Clear_of, this);
   grid_writes_exact = false;
   grid_units_cleared = true;
   ++grid_other_writes;
 }
 
 void GAME::Settle_Grid_Clear() {
-  grid_clear_pending.Disarm();
   Grid_Rebuild_Scratch& s = grid_scratch;
+  if (s.cleared_x.empty()) return;  // nothing put off: the cells are as they were
   s.basis_exact = false;
-  // The cells as they lay when the clear was put off: a grid moved since
-  // still holds them until its first cell is touched, which settled it then.
-  if (s.cleared_cells && !s.cleared_x.empty())
+  if (s.cleared_cells)
     Clear_Listed_Cells(s.cleared_cells, s.cleared_count, s.cleared_width, s.cleared_height,
                        s.cleared_x, s.cleared_y);
   s.cleared_x.clear();
@@ -170,7 +172,7 @@ void GAME::Clear_Listed_Cells(MapCell* cells, size_t count, int width, int heigh
   s.lists_ordered = false;
 }
 
-void GAME::WRITE_UNIT_POS_to_MAP_CELLS() {
+void GAME::Write_Unit_Grid(bool clear_put_off) {
   Grid_Rebuild_Scratch& s = grid_scratch;
   // On a cleared grid every unit lands in every cell of its rectangle, in
   // this order; vision reads that record rather than the scattered cells.
@@ -186,17 +188,17 @@ void GAME::WRITE_UNIT_POS_to_MAP_CELLS() {
                     lists_empty && s.cleared_cells == map_cells.data() &&
                     s.cleared_count == map_cells.size() && s.cleared_width == map_Width &&
                     s.cleared_height == map_Height;
-  bool over_last = grid_clear_pending.Armed() && from_empty &&
+  // A clear with nothing to empty (or on no grid) is done already.
+  const bool put_off = clear_put_off && !s.cleared_x.empty() && !map_cells.empty();
+  // The cells still hold the last write: the clear is taken over.
+  bool over_last = put_off && from_empty &&
                    s.cleared_count == static_cast<size_t>(map_Width) * map_Height;
-  if (over_last)
-    grid_clear_pending.Disarm();  // the cells still hold the last write
-  else if (grid_clear_pending.Armed())
-    Settle_Grid_Clear();
+  if (!over_last && put_off) Settle_Grid_Clear();
   // Unproven (the first write on a grid, or after lists were changed by
   // hand): the cells are counted, once, after the clear.
   if (!from_empty && exact && lists_empty) {
     size_t listed = 0;
-    for (const MapCell& cell : map_cells) listed += cell.units.Own_Size();
+    for (const MapCell& cell : map_cells) listed += cell.units.size();
     from_empty = listed == 0;
   }
   s.last_writes.swap(grid_writes);
@@ -320,8 +322,8 @@ void GAME::Write_Scattered_Units(bool& exact) {
     MapCell& cell = cells[s.cell[q]];
     VARS* v = s.vars[s.unit[q]];
     // A cell holds few units, so the membership test is a short scan.
-    VARS* const* listed = cell.units.Own_Data();
-    if (std::find(listed, listed + cell.units.Own_Size(), v) == listed + cell.units.Own_Size()) {
+    VARS* const* listed = cell.units.data();
+    if (std::find(listed, listed + cell.units.size(), v) == listed + cell.units.size()) {
       cell.units.Own_Push(v);
       s.entered[q] = 1;
       ++entered_pairs;
@@ -448,7 +450,7 @@ bool GAME::Write_Over_Last_Units() {
       if (i + cell_ahead < dirty) __builtin_prefetch(&cells[s.dirty[i + cell_ahead]].units, 1);
       Small_Pointer_List<VARS>& units = cells[s.dirty[i]].units;
       units.Own_Clear();
-      __builtin_prefetch(units.Own_Data(), 1);  // where its first entries go
+      __builtin_prefetch(units.data(), 1);  // where its first entries go
     }
   Mark_Minable_Cells();
   const Deposit_Cells& d = grid_deposits;
@@ -625,7 +627,6 @@ void GAME::Central_Cell_Define(Physics_Object* unit) {
 }
 
 void GAME::Write_Units_pos_to_Map_cells(Physics_Object* unit) {
-  if (grid_clear_pending.Armed()) Settle_Grid_Clear();
   // A write on its own leaves the cells as no rebuild record describes.
   grid_scratch.basis_exact = false;
   grid_scratch.listed_exactly = false;
@@ -644,8 +645,8 @@ int GAME::Enter_Unit_in_Cells(VARS* v, const Cell_Rect& r) {
     for (int cy = r.bottom; cy <= r.top; ++cy) {
       MapCell& cell = map(cx, cy);
       // A cell holds few units, so the membership test is a short scan.
-      VARS* const* listed = cell.units.Own_Data();
-      if (std::find(listed, listed + cell.units.Own_Size(), v) == listed + cell.units.Own_Size()) {
+      VARS* const* listed = cell.units.data();
+      if (std::find(listed, listed + cell.units.size(), v) == listed + cell.units.size()) {
         cell.units.Own_Push(v);
         changed_units_cells_x.push_back(cx);
         changed_units_cells_y.push_back(cy);
