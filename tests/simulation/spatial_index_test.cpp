@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "fixture.h"
+#include "simulation/grid_cache.h"
 #include "simulation/grid_sweep.h"
 #include "simulation/physics_oracle.h"
 
@@ -211,7 +212,7 @@ TEST_F(Gathering, NotInTheListMeansNothingChanges) {
 struct Plain_Grid {
   std::map<size_t, VARS_List> cells;  // by x * height + y
   std::vector<int> changed_x, changed_y;
-  std::vector<GAME::Grid_Write> writes;
+  std::vector<Grid_Write> writes;
   std::map<VARS*, bool> available;  // as the last write of each record left it
   Id_List gathering_ids;            // after the stops
   bool every_cell_entered = true;
@@ -228,9 +229,8 @@ Plain_Grid Plain_Rebuild(GAME& g) {
   for (int i = static_cast<int>(g.all_ground_Units_DATA.size()) - 1; i >= 0; --i) {
     Physics_Object* b = g.all_ground_Units_DATA[i];
     VARS* v = b->vars;
-    GAME::Grid_Write w{
-        v, cell_of(b->x - b->radius, g.map_Width), cell_of(b->x + b->radius, g.map_Width),
-        cell_of(b->y - b->radius, g.map_Height), cell_of(b->y + b->radius, g.map_Height)};
+    Grid_Write w{v, cell_of(b->x - b->radius, g.map_Width), cell_of(b->x + b->radius, g.map_Width),
+                 cell_of(b->y - b->radius, g.map_Height), cell_of(b->y + b->radius, g.map_Height)};
     p.writes.push_back(w);
     bool available = false;
     for (int cx = w.left; cx <= w.right; ++cx)
@@ -271,9 +271,9 @@ void Expect_Grid_Is(GAME& g, const Plain_Grid& p, int tick) {
   EXPECT_EQ(wrong_cells, 0u) << "tick " << tick;
   EXPECT_EQ(g.changed_units_cells_x, p.changed_x) << "tick " << tick;
   EXPECT_EQ(g.changed_units_cells_y, p.changed_y) << "tick " << tick;
-  ASSERT_EQ(g.grid_writes.size(), p.writes.size());
+  ASSERT_EQ(g.grid_cache->writes.size(), p.writes.size());
   for (size_t k = 0; k < p.writes.size(); ++k) {
-    const GAME::Grid_Write &a = g.grid_writes[k], &b = p.writes[k];
+    const Grid_Write &a = g.grid_cache->writes[k], &b = p.writes[k];
     EXPECT_TRUE(a.vars == b.vars && a.left == b.left && a.right == b.right &&
                 a.bottom == b.bottom && a.top == b.top)
         << "tick " << tick << " write " << k;
@@ -308,7 +308,7 @@ TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
     Test_World w;
     GAME& gg = *w.game;
     sim_scene::Square_Map(gg, 400);
-    gg.grid_fetch_once_cells = c.fetch_once ? 0 : SIZE_MAX;
+    gg.grid_cache->fetch_once_cells = c.fetch_once ? 0 : SIZE_MAX;
     std::mt19937 rng(11);
     auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
@@ -471,9 +471,9 @@ TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
       const bool reordered = tick % 11 == 8;
       const bool may_keep =
           last_write_current && !changed_by_hand && !apart && !twice && !reordered;
-      EXPECT_EQ(gg.grid_write_kept_lists, may_keep) << "tick " << tick;
-      kept_ticks += gg.grid_write_kept_lists;
-      if (gg.grid_write_kept_lists)
+      EXPECT_EQ(gg.grid_cache->write_kept_lists, may_keep) << "tick " << tick;
+      kept_ticks += gg.grid_cache->write_kept_lists;
+      if (gg.grid_cache->write_kept_lists)
         for (size_t i = 0; i < standing.size(); ++i) {
           kept_stops += mining_before[i] && !standing[i]->vars->gathering;
           kept_available += standing[i]->vars->gathering_is_avaliable;
@@ -603,7 +603,7 @@ TEST(Spatial_Index_Deposits, EveryWayADepositComesOrGoesReachesTheWrite) {
            for (int tick = 0; tick < 2; ++tick) {
              Rebuild_Grid(g);
            }
-           EXPECT_TRUE(g.grid_write_kept_lists);
+           EXPECT_TRUE(g.grid_cache->write_kept_lists);
            ASSERT_EQ(g.map(cx, cy).units.size(), 1u);
            EXPECT_TRUE(g.map(cx, cy).units[0]->gathering_is_avaliable) << "on the other thread";
          }).join();
@@ -635,7 +635,7 @@ TEST(Spatial_Index_Deposits, EveryWayADepositComesOrGoesReachesTheWrite) {
     for (int tick = 0; tick < 3; ++tick) {
       Rebuild_Grid(g);
     }
-    ASSERT_TRUE(g.grid_write_kept_lists);
+    ASSERT_TRUE(g.grid_cache->write_kept_lists);
     ASSERT_TRUE(miner->vars->gathering_is_avaliable);
 
     k.change(g, other, cx, cy);
@@ -650,7 +650,7 @@ TEST(Spatial_Index_Deposits, EveryWayADepositComesOrGoesReachesTheWrite) {
       EXPECT_EQ(g.gathering_units_id.size(), mining && k.available ? 1u : 0u);
       EXPECT_EQ(g.map(cx, cy).units.size(), 1u);
     }
-    EXPECT_TRUE(g.grid_write_kept_lists);
+    EXPECT_TRUE(g.grid_cache->write_kept_lists);
   }
 }
 
@@ -705,13 +705,13 @@ TEST(Spatial_Index_Clear, EveryTouchBetweenClearAndWriteSeesEmptyCells) {
       const Plain_Grid p = Plain_Rebuild(g);
       g.WRITE_UNIT_POS_to_MAP_CELLS();
       Expect_Grid_Is(g, p, 0);
-      EXPECT_FALSE(g.grid_write_kept_lists);
+      EXPECT_FALSE(g.grid_cache->write_kept_lists);
     }
     // The other game's rebuild finds its cells as its last write left them.
     const Plain_Grid p = Plain_Rebuild(*b.game);
     b.game->Rebuild_Unit_Grid();
     Expect_Grid_Is(*b.game, p, 0);
-    EXPECT_TRUE(b.game->grid_write_kept_lists);
+    EXPECT_TRUE(b.game->grid_cache->write_kept_lists);
   }
 }
 
@@ -818,14 +818,14 @@ TEST(Spatial_Index_Clear, ChangedCellsListsEditedByHandAreWhatTheClearEmpties) {
       }
       EXPECT_TRUE(picture(*a.game) == picture(*b.game));
       EXPECT_EQ(a.game->Grid_Writes_Current(), b.game->Grid_Writes_Current());
-      EXPECT_FALSE(b.game->grid_write_kept_lists);
+      EXPECT_FALSE(b.game->grid_cache->write_kept_lists);
       // The write that follows the edit keeps the lists only when they say
       // what the last write left; once the grid is plain again, it keeps them
       // as ever.
       if (tick == 3) {
-        EXPECT_EQ(a.game->grid_write_kept_lists, c.lists_as_they_were);
+        EXPECT_EQ(a.game->grid_cache->write_kept_lists, c.lists_as_they_were);
       } else if (tick == 1 || tick == 2) {
-        EXPECT_TRUE(a.game->grid_write_kept_lists);
+        EXPECT_TRUE(a.game->grid_cache->write_kept_lists);
       }
     }
   }

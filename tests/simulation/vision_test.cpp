@@ -7,6 +7,7 @@
 #include "fixture.h"
 #include "simulation/grid_sweep.h"
 #include "simulation/physics_oracle.h"
+#include "simulation/vision_cache.h"
 
 namespace {
 
@@ -328,7 +329,7 @@ struct Crowd_Budget {
 const Crowd_Budget crowd_budgets[] = {{"cells", 0}, {"shared", SIZE_MAX}, {"blocks", 1000000}};
 
 void Set_Crowd_Budget(GAME& g, const Crowd_Budget& budget) {
-  if (budget.percent != SIZE_MAX) g.vision_few_crowd_percent = budget.percent;
+  if (budget.percent != SIZE_MAX) g.vision_cache->few_crowd_percent = budget.percent;
 }
 
 // Some hundreds of units of both teams (or, with one_team, all aliens: runs
@@ -545,7 +546,7 @@ TEST_F(Vision, ListsMatchThePlainPassWhateverShapeAUnitIsListedOn) {
       gg.changed_units_cells_y.push_back(cy);
     }
     gg.VISION();
-    EXPECT_EQ(gg.vision_own_lists, c.own_lists) << c.name;
+    EXPECT_EQ(gg.vision_cache->own_lists, c.own_lists) << c.name;
     Expect_Plain_Sight(gg, c.name);
   }
 }
