@@ -357,7 +357,7 @@ class GAME {
   // The rebuild's record of its last write, its scratch and the cells with
   // deposits (simulation/grid_cache.h).
   std::unique_ptr<Grid_Cache> grid_cache;
-  // True when grid_writes still describes the cells' unit lists.
+  // True when grid_cache->writes still describes the cells' unit lists.
   bool Grid_Writes_Current() const;
   // One unit with its vars into the cells of r; returns the cells it entered.
   int Enter_Unit_in_Cells(VARS* v, const struct Cell_Rect& r);
