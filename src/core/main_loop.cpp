@@ -126,8 +126,7 @@ void GAME::GAME_100ms() {
   step("Temps", &GAME::Temps);
   if (i_am_BRUMSERVER) step("PHYSICS", &GAME::PHYSICS);
   step("TIME", &GAME::TIME);
-  step("Clear_Units_in_Map_cells", &GAME::Clear_Units_in_Map_cells);
-  step("WRITE_UNIT_POS_to_MAP_CELLS", &GAME::WRITE_UNIT_POS_to_MAP_CELLS);
+  step("Rebuild_Unit_Grid", &GAME::Rebuild_Unit_Grid);
   step("VISION", &GAME::VISION);
   step("ANIMATORS_CONTROL", &GAME::ANIMATORS_CONTROL);
   step("DayLight", &GAME::DayLight);
