@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -200,8 +201,28 @@ class GAME {
   bool night_Attack = false;
 
   // ===== timers and the fixed step (core/main_loop.cpp) =====
-  float timer_100ms = 0, timer_200ms = 0, timer_500ms = 0, timer_1s = 0, timer_2s = 0, timer_3s = 0,
-        timer_5s = 0, timer_10s = 0, timer_1m = 0;
+  // A countdown kept in whole microseconds: a float counted down by 0.02 s
+  // lands a hair above zero after a period and fires a step late, so a 1 s
+  // timer ran every 1.02 s. Read and set as seconds.
+  struct Step_Timer {
+    int64_t us = 0;
+    Step_Timer() = default;
+    Step_Timer(float seconds) : us(To_Us(seconds)) {}  // NOLINT: set as seconds
+    Step_Timer& operator=(float seconds) {
+      us = To_Us(seconds);
+      return *this;
+    }
+    operator float() const { return static_cast<float>(us) / 1e6f; }  // NOLINT
+    static int64_t To_Us(float seconds) {
+      // Rounded to the microsecond; bounded so a wild step cannot overflow.
+      double v = static_cast<double>(seconds) * 1e6;
+      if (!(v > -1e15)) v = -1e15;
+      if (v > 1e15) v = 1e15;
+      return std::llround(v);
+    }
+  };
+  Step_Timer timer_100ms, timer_200ms, timer_500ms, timer_1s, timer_2s, timer_3s, timer_5s,
+      timer_10s, timer_1m;
   float build_ghost_timer = 0;
   int32_t build_ghost_timer_default = 20;
 
