@@ -179,14 +179,14 @@ void Server_Room::Close(uint32_t peer, Session& s) {
 }
 
 void Server_Room::Fixed_Step() {
-  world_.Fixed_Step();
-  if (++steps_ % 5 == 0) Tick();
+  ++steps_;
+  if (world_.Fixed_Step()) Tick();
 }
 
 void Server_Room::Tick() {
   GAME& g = world_.Game();
   tick_.Gather(g);
-  bool snapshot = steps_ % (static_cast<uint64_t>(options_.snapshot_seconds) * 50) == 0;
+  bool snapshot = ++ticks_ % (static_cast<uint64_t>(options_.snapshot_seconds) * 10) == 0;
   std::vector<Message> out;
   for (auto& [peer, s] : sessions_) {
     if (s.sent_this_tick > options_.budget_per_tick) {

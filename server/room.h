@@ -62,8 +62,8 @@ class Server_Room {
   // The peer left or its link timed out: its hero goes out of play.
   void On_Leave(uint32_t peer);
 
-  // One fixed step of the world; every fifth step (100 ms) sends each loaded
-  // client what changed.
+  // One fixed step of the world; after each of its 100 ms ticks, each loaded
+  // client is sent what changed.
   void Fixed_Step();
   // Tells everyone the server stops for `seconds` (they show the saving
   // notice and reconnect after it) and closes their connections.
@@ -101,7 +101,7 @@ class Server_Room {
   std::map<uint32_t, Session> sessions_;
   std::map<std::string, std::string> bindings_;  // nickname -> token hash
   World_Tick tick_;
-  uint64_t steps_ = 0;
+  uint64_t steps_ = 0, ticks_ = 0;
   Traffic traffic_;
 
   void Send(uint32_t peer, const Message& m);

@@ -186,9 +186,11 @@ void Server_World::Put_Back_in_Play(VARS* hero) {
   }
 }
 
-void Server_World::Fixed_Step() {
+bool Server_World::Fixed_Step() {
   game_->Fixed_Step(0.02f);
   ++steps_;
+  // The pipeline's timer is reloaded in the step it runs.
+  return game_->timer_100ms.us == GAME::Step_Timer::To_Us(0.1f);
 }
 
 void Server_World::Grant_Advert(VARS* hero, int32_t destination, Request_Outcome& out) {

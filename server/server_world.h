@@ -53,8 +53,9 @@ class Server_World {
   // for the hero of `nick`.
   Request_Outcome Handle(const std::string& nick, const Message& m);
 
-  // One fixed step of 0.02 s.
-  void Fixed_Step();
+  // One fixed step of 0.02 s; true when the world's 100 ms pipeline ran in
+  // it, so what changed can go out right after.
+  bool Fixed_Step();
   uint64_t Steps() const { return steps_; }
 
   // The longest chat line the room passes on, in bytes.
