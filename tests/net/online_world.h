@@ -4,10 +4,18 @@
 // client sent from the recording connection.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
+
+// Messages print as their type and values in failures.
+inline void PrintTo(const Message& m, std::ostream* os) {
+  *os << '"' << m.type << '"';
+  for (const Message_Value& v : m.values)
+    std::visit([&](const auto& x) { *os << ' ' << x; }, v);
+}
 
 // One record of the detailed unit data ("i"), 47 values; the fields a test
 // cares about are arguments, the rest are plausible defaults.
