@@ -207,6 +207,14 @@ int Run_Program(const Program_Options& o) {
     game.Menu_Frame(frame_dt);
     game.Frame_Update(frame_dt);
   };
+  // The open chat field takes the keyboard (and on a phone brings up the
+  // on-screen keyboard) until it is closed.
+  game.text_input_focus = [](bool on) {
+    if (on)
+      SDL_StartTextInput();
+    else
+      SDL_StopTextInput();
+  };
   eng.on_event = [&](const SDL_Event& e) {
     input.screen_width = eng.Screen_Width();
     input.screen_height = eng.Screen_Height();
@@ -218,6 +226,23 @@ int Run_Program(const Program_Options& o) {
     if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE && in_menu) {
       game.Nickname_Backspace();
       return;
+    }
+    if (game.chat_is_Active && !in_menu) {
+      if (e.type == SDL_TEXTINPUT) {
+        game.Chat_Text_Input(e.text.text);
+        return;
+      }
+      if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+        // Typed keys are text, not the game's controls.
+        if (e.type == SDL_KEYDOWN) {
+          SDL_Scancode k = e.key.keysym.scancode;
+          if (k == SDL_SCANCODE_BACKSPACE) game.Chat_Backspace();
+          if (k == SDL_SCANCODE_RETURN || k == SDL_SCANCODE_KP_ENTER)
+            game.Send_Message_Button_Press();
+          if (k == SDL_SCANCODE_ESCAPE) game.Chat_Button_Press();
+        }
+        return;
+      }
     }
     const bool press = e.type == SDL_FINGERDOWN ||
                        (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT);
