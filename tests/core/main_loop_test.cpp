@@ -35,6 +35,38 @@ TEST_F(Game_Fixture, LongStepFiresEachTimerOnceAndDropsTheOvershoot) {
   EXPECT_FLOAT_EQ(game->timer_3s, 0.5f);  // 3 - 2.5, not yet expired
 }
 
+TEST_F(Game_Fixture, EveryTimerKeepsItsExactPeriodOverALongRun) {
+  game->game_is_Started = true;
+  game->game_is_loading = true;  // the countdowns alone
+  struct Case {
+    const char* name;
+    GAME::Step_Timer GAME::*timer;
+    int period_steps;  // at 0.02 s a step
+  };
+  const Case cases[] = {
+      {"100ms", &GAME::timer_100ms, 5}, {"200ms", &GAME::timer_200ms, 5},
+      {"500ms", &GAME::timer_500ms, 25}, {"1s", &GAME::timer_1s, 50},
+      {"2s", &GAME::timer_2s, 100},     {"3s", &GAME::timer_3s, 150},
+      {"5s", &GAME::timer_5s, 250},     {"10s", &GAME::timer_10s, 500},
+      {"1m", &GAME::timer_1m, 3000},
+  };
+  const int steps = 5 * 60 * 50;  // five minutes
+  std::vector<std::vector<int>> fired(std::size(cases));
+  for (int s = 0; s < steps; ++s) {
+    std::vector<float> before;
+    for (const Case& c : cases) before.push_back((*game).*c.timer);
+    game->Fixed_Step(0.02f);
+    for (size_t i = 0; i < std::size(cases); ++i)
+      if (float((*game).*cases[i].timer) > before[i]) fired[i].push_back(s);
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_EQ(fired[i].size(), static_cast<size_t>(steps / cases[i].period_steps));
+    for (size_t k = 0; k < fired[i].size(); ++k)
+      ASSERT_EQ(fired[i][k], static_cast<int>(k) * cases[i].period_steps);
+  }
+}
+
 TEST_F(Game_Fixture, TimersStandStillBeforeTheGameStarts) {
   game->timer_1s = 0.5f;
   game->Fixed_Step(0.02f);
@@ -45,8 +77,7 @@ TEST_F(Game_Fixture, PipelineRunsItsStepsInOrderAndSkipsAuthoritativeStepsOnACli
   const std::vector<std::string> authoritative = {"Temps",
                                                   "PHYSICS",
                                                   "TIME",
-                                                  "Clear_Units_in_Map_cells",
-                                                  "WRITE_UNIT_POS_to_MAP_CELLS",
+                                                  "Rebuild_Unit_Grid",
                                                   "VISION",
                                                   "ANIMATORS_CONTROL",
                                                   "DayLight",
