@@ -119,21 +119,25 @@ TEST_F(World_Messages, RespawnClosesTheDefeatWindowOnlyForTheOwnHero) {
 
 TEST_F(World_Messages, UnknownAndUnfitMessagesAreDroppedAndTheRestOfTheQueueApplies) {
   const Message unfit[] = {
+      Message("xyz", int32_t{1}),
+      Message("d", std::string("7")),
+      Message("level_up_to_C", std::string("Ola")),
       Message("hole_to_C", int32_t{568}, int32_t{3}),
       Message("cd", int32_t{10}, int32_t{10}, 5.0f, int32_t{-1}, int32_t{10}, 5.0f),
       Message("Spawn_Building_to_C", uint32_t{40}, 141.0f, 141.0f, int32_t{9999},
               int32_t{humans_Team}, 10.0f, uint32_t{5}),
   };
-  link.Deliver(Message("xyz", int32_t{1}));
   for (const Message& m : unfit) link.Deliver(m);
   link.Deliver(Message("q", int32_t{21}, int32_t{30}));
   game->Fixed_Step(0.02f);
   EXPECT_TRUE(game->msgList.empty());
   EXPECT_EQ(game->hours, 21) << "the message after them was applied";
-  EXPECT_EQ(Lines_Containing("Dropped the server's"), std::size(unfit));
+  EXPECT_EQ(Lines_Containing("Dropped a server message"), std::size(unfit));
   EXPECT_EQ(Lines_Containing("\"hole_to_C\""), 1u);
   EXPECT_EQ(Building(40), nullptr);
   EXPECT_TRUE(game->holes_DATA.empty());
+  EXPECT_FALSE(Unit(7)->dead);
+  EXPECT_EQ(Unit(7)->level, 1);
 }
 
 TEST_F(World_Messages, ChatNoticesAndTheAnnouncedStopReachTheChat) {
