@@ -184,6 +184,18 @@ TEST_F(Online_Fixture, DepositsBeforeTheUnitsDoNotEndLoadingTheUnitsDo) {
   EXPECT_TRUE(view.Made_From("GUI/Loading_Sign").empty());
 }
 
+TEST_F(Online_Fixture, BuildingsThatCameBeforeTheirOwnerAreLinkedToHimOnce) {
+  Join();
+  Detailed wall = Building_Record(30, wall_1, 141, 141, 400, 400);
+  wall.owner = 5;
+  Server_Sends(Detailed_Data({wall, Player_Record(5, "Nika")}));
+  ASSERT_NE(game->my_VARS, nullptr);
+  ASSERT_NE(Building(30), nullptr);
+  EXPECT_EQ(Building(30)->owner, game->my_VARS);
+  Server_Sends(Detailed_Data({Player_Record(7, "Ola")}));  // the check runs again
+  EXPECT_EQ(game->my_VARS->my_buildings, (VARS_List{Building(30)}));
+}
+
 TEST_F(Online_Fixture, AClarificationAnswerDuringPlayReArmsAStoredAdvertReport) {
   Enter_Online_Game();
   prefs.Set_Int("ad", 2);
