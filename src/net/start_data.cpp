@@ -237,6 +237,18 @@ void GAME::Start_Loading_Check() {
   start_Items_data_Loaded = false;
   game_is_Started = true;
   game_is_loading = false;
+  // A building that came before its owner's record has no owner yet: link
+  // it now, once, so that the owner's limit counts it.
+  for (VARS* b : buildings_DATA) {
+    if (!b || b->owner || b->owner_id == 0) continue;
+    VARS* owner = Find_By_Id(players_DATA, players_id_DATA, b->owner_id);
+    if (!owner) continue;
+    b->owner = owner;
+    if (std::find(owner->my_buildings.begin(), owner->my_buildings.end(), b) ==
+        owner->my_buildings.end())
+      owner->my_buildings.push_back(b);
+    if (owner == my_VARS) Color_My_Animation(b);
+  }
   for (VARS* b : buildings_DATA)
     if (b && b->basic_Type == repairing_BT) Repair_Targets_Analyze(b);
   if (my_VARS) Update_Iventory_Value_GUI(my_VARS, iron_R);
