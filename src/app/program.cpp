@@ -15,6 +15,7 @@
 #include "menus/menus.h"
 #include "menus/settings.h"
 #include "presentation/input/sdl_input.h"
+#include "presentation/screen_hooks.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ int Run_Program(const Program_Options& o) {
   services.web = web.get();
   services.adverts = adverts.get();
   GAME game(services);
+  Attach_Screen_Hooks(game);
   game.colliders_at_point = [&](float x, float y) {
     std::vector<int> ids;
     for (View v : eng.Pick_Colliders(x, y)) ids.push_back(eng.Collider_Id(v));

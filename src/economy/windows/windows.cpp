@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/engine_view.h"
-
 namespace {
 
 constexpr const char* build_window_asset = "GUI/Build_Window";
@@ -55,13 +53,6 @@ std::vector<std::string> Window_Asset_Paths(const GAME& game) {
     if (game.object_type[type] == 0 && !game.res_name[type].empty())
       out.push_back("GUI/Items/" + game.res_name[type]);
   return out;
-}
-
-int GAME::Collider_IID(View v) {
-  if (!v) return 0;
-  if (collider_id_of) return collider_id_of(v);
-  if (auto* ev = dynamic_cast<engine::Engine_View*>(view())) return ev->Collider_Id(v);
-  return 0;
 }
 
 // ------------------------------------------------------------- creation
