@@ -122,6 +122,7 @@ class Online_Loop : public Room_Transport {
     s.multiplayer = &c->link;
     if (!token.empty()) c->prefs.Set_String("install_token", token);
     c->game = std::make_unique<GAME>(s);
+    Attach_Screen_Hooks(*c->game);
     c->game->On_Scene_Entered("Game");
     c->game->my_userid = nick;
     c->game->Connect_To_Server();
