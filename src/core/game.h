@@ -7,12 +7,15 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/client_hooks.h"
 #include "core/constants.h"
 #include "core/grid_allocator.h"
 #include "core/platform.h"
@@ -59,6 +62,11 @@ class GAME {
   GAME& operator=(const GAME&) = delete;
 
   Game_Services services;
+  // Where the rules hand over to the screen; does nothing until a client
+  // attaches its own (presentation/screen_hooks.h). The methods in the
+  // sections marked "client library" below are defined there, not in the
+  // rules, and the rules reach them only through these hooks.
+  std::unique_ptr<Client_Hooks> hooks = std::make_unique<Client_Hooks>();
 
   // ===== core/records: pools, ids, registries (core/game.cpp) =====
   Record_Pool<VARS> vars_pool;
@@ -199,8 +207,28 @@ class GAME {
   bool night_Attack = false;
 
   // ===== timers and the fixed step (core/main_loop.cpp) =====
-  float timer_100ms = 0, timer_200ms = 0, timer_500ms = 0, timer_1s = 0, timer_2s = 0, timer_3s = 0,
-        timer_5s = 0, timer_10s = 0, timer_1m = 0;
+  // A countdown kept in whole microseconds: a float counted down by 0.02 s
+  // lands a hair above zero after a period and fires a step late, so a 1 s
+  // timer ran every 1.02 s. Read and set as seconds.
+  struct Step_Timer {
+    int64_t us = 0;
+    Step_Timer() = default;
+    Step_Timer(float seconds) : us(To_Us(seconds)) {}  // NOLINT: set as seconds
+    Step_Timer& operator=(float seconds) {
+      us = To_Us(seconds);
+      return *this;
+    }
+    operator float() const { return static_cast<float>(us) / 1e6f; }  // NOLINT
+    static int64_t To_Us(float seconds) {
+      // Rounded to the microsecond; bounded so a wild step cannot overflow.
+      double v = static_cast<double>(seconds) * 1e6;
+      if (!(v > -1e15)) v = -1e15;
+      if (v > 1e15) v = 1e15;
+      return std::llround(v);
+    }
+  };
+  Step_Timer timer_100ms, timer_200ms, timer_500ms, timer_1s, timer_2s, timer_3s, timer_5s,
+      timer_10s, timer_1m;
   float build_ghost_timer = 0;
   int32_t build_ghost_timer_default = 20;
 
@@ -639,7 +667,7 @@ class GAME {
   // Shows or hides the cook and craft buttons by the player's machines.
   void Machines_Proximity(VARS* player);
 
-  // ===== economy/windows =====
+  // ===== economy/windows (client library) =====
   // -- windows --
   // Creates the build, craft and inventory windows under the HUD block.
   void Create_Game_Windows();
@@ -650,7 +678,7 @@ class GAME {
   int build_Window_IID = 0, craft_Window_IID = 0, inventory_Window_IID = 0,
       item_description_IID = 0;
   // The instance id of a view's collider (0 if none); the engine wiring may
-  // set it, else the engine's own view answers.
+  // set it, else the view service answers (core/game.cpp).
   std::function<int(View)> collider_id_of;
   int Collider_IID(View v);
   void Build_Window_press();
@@ -689,7 +717,7 @@ class GAME {
   void Inventory_Window_Recycle_Button_Refresh();
   void Craft_Window_Close_When_Open();
 
-  // ===== presentation: unit visuals (presentation/visuals.cpp) =====
+  // ===== presentation: unit visuals (presentation/visuals.cpp; client library) =====
   void ANIMATORS_CONTROL();
   void VISUAL_TEMPS();
   void Dead_Units_Visual();
@@ -736,7 +764,7 @@ class GAME {
   std::vector<std::shared_ptr<Corpse_Stage>> corpses;
   std::vector<std::shared_ptr<Corpse_Stage>> corpses_to_Add;
 
-  // ===== presentation: frame update (presentation/frame.cpp) =====
+  // ===== presentation: frame update (presentation/frame.cpp; client library) =====
   void Frame_Update(float frame_dt);  // the engine's per-frame callback
   // -- frame --
   float minutes_old = -1;  // -1: the clock text is written on the first frame
@@ -752,7 +780,7 @@ class GAME {
   static float Lerp_Rotation_Z(float from_degrees, float to_degrees, float t);
   static View_Position Slerp_Position(View_Position a, View_Position b, float t);
 
-  // ===== presentation: bars, hero display, sound (presentation/bars.cpp, sound.cpp) =====
+  // ===== presentation: bars, hero display, sound (bars.cpp, sound.cpp; client library) =====
   void UPDATE_BUILDBARS_GUI();
   void UPDATE_HEALTHBARS_GUI();
   void UPDATE_CAPACITYBARS_GUI();
@@ -771,7 +799,7 @@ class GAME {
   // Requests a sound at a world point; SOUND plays at most four per step.
   void Add_Sound(int clip, float x, float y);
 
-  // ===== presentation/input (presentation/input/) =====
+  // ===== presentation/input (presentation/input/; client library) =====
   // Movement input of the fixed step: steers the local hero.
   void Movement_Input();
   // The named controls (presentation/input/bindings.h) as the platform or a
@@ -841,8 +869,74 @@ class GAME {
   void Send_I_am_Loaded();
   void Send_I_Finished_Watching_the_Ad();
   // -- net --
+  // The service's game identifiers and the server address come from the
+  // settings at the menu start (net/service_settings.h).
+  void Load_Service_Settings();
+  std::string server_address;
+  // The two failure paths of a connect; the texts differ on purpose.
+  void Authentication_Failed(const Service_Error& e);
+  void Join_Failed(const Service_Error& e);
+  void Joined_Room(Multiplayer_Connection* c);
+  // Senders of the client's messages (net/senders.cpp).
+  void Send_I_am_Connected();
+  void Send_Move();
+  void Send_Stop_Moving();
+  void Send_Move_by_Stick();
+  void Send_Tap_Move(float x, float y);
+  void Send_Shoot();
+  void Send_I_Want_to_Clarif_Units(const Id_List& units);
+  void Send_Unit_Data_Clarification(uint32_t index);
+  void Send_Message_to_All(const std::string& text);
+  void Send_Ping();
+  void Send_Craft(int item_type);
+  void Send_Close();
+  void Send_Try_Again();
+  // The ping meter: "p" with a random number; the server echoes it.
+  int32_t ping_number = -1;  // the number waiting for its echo, -1 none
+  float ping_meter = -1;     // the last round trip in ms, -1 while measuring
+  int64_t ping_meter_start = 0;  // steady clock, microseconds
+  void Ping_Echo(int32_t number);
+  // The drain's checks and the handlers of the server's messages
+  // (net/dispatch.cpp, net/start_data.cpp).
+  bool Server_Message_Fits(const Message& m, std::string* why) const;
+  void Unit_Positions(const Message& m);
+  void Set_HP_DATA(const Message& m);
+  void Set_Build_Progress_DATA(const Message& m);
+  void Move_Sets(const std::string& userid, float angle);
+  void Shoot_Sets(const std::string& userid, float angle);
+  void Set_Units_Detailed_Data(const Message& m);
+  void Mines_Data_Set(const Message& m);
+  void Items_Data_Set(const Message& m);
+  void Start_Units_Data(const Message& m);
+  void Start_Buildings_Data(const Message& m);
+  void Start_Loading_Check();
+  bool start_Units_n_Buildings_data_Loaded = false, start_Sources_data_Loaded = false,
+       start_Items_data_Loaded = false;
+  // Makes the record the own hero (my_VARS and the rest) after the server
+  // named it.
+  void Take_Own_Hero(VARS* hero);
 
-  // ===== ads (ads/) =====
+  // ===== presentation: chat (presentation/chat.cpp) =====
+  // -- chat --
+  bool chat_is_Active = false;
+  std::vector<View> chat_messages;  // the lines on screen, oldest first
+  std::string chat_message_template = "GUI/Global_Chat_message";
+  std::string chat_input_text;      // what is typed into the chat field
+  void Chat_Button_Press();
+  void Send_Message_Button_Press();
+  void Chat_Text_Input(std::string_view utf8);
+  void Chat_Backspace();
+  void Got_a_Message(const std::string& userid, const std::string& text, bool from_server);
+  void Show_Message_via_Chat(const std::string& nickname, const std::string& message,
+                             bool from_server);
+  // The markup of one line, as Got_a_Message composes it.
+  std::string Chat_Line_Text(const std::string& userid, const std::string& text,
+                             bool from_server) const;
+  // Asks the platform for text input (and a phone's on-screen keyboard)
+  // while the chat field is open; the program wires it.
+  std::function<void(bool)> text_input_focus;
+
+  // ===== ads (ads/; client library but for ads/rewards.cpp) =====
   // -- ads --
   struct Booster_Screens;  // ads/boosters.h
   std::shared_ptr<Booster_Screens> booster_screens;
@@ -871,7 +965,7 @@ class GAME {
   // The provider's calls by name; false for a name that is not an entry point.
   bool Advert_Entry_Point(std::string_view name, int argument = 0);
 
-  // ===== menus (menus/) =====
+  // ===== menus (menus/; client library) =====
   std::map<std::string, std::string> dictionary;
   int32_t option_Language = RUS;
   std::string level_txt, exp_txt, day_txt, damage_txt;

@@ -933,11 +933,11 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
   for (VARS* t : o.objects_in_Vision_temp)
     if (t) t->vision_seen_mark = before_stamp;
   for (VARS* t : o.objects_in_Vision)
-    if (t->vision_seen_mark != before_stamp) Enable_Animator_n_Sprite(t);
+    if (t->vision_seen_mark != before_stamp) hooks->Enable_Animator_n_Sprite(t);
   std::vector<Source*> before(o.sources_in_Vision_temp);
   std::sort(before.begin(), before.end());
   for (Source* s : o.sources_in_Vision)
-    if (!std::binary_search(before.begin(), before.end(), s)) Enable_Animator_n_Sprite(s);
+    if (!std::binary_search(before.begin(), before.end(), s)) hooks->Enable_Animator_n_Sprite(s);
 }
 
 // The packed look: every unit is met once, in the first cell of the sight
