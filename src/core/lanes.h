@@ -14,8 +14,8 @@
 // greater), comparisons giving masks, Keep (value where set, else +0),
 // Clear (the reverse), Select, Mask::Load/Positive, Store, & |,
 // And_Not(a, b) = ~a & b, Bits (one bit per lane); I::Load/Set/Lanes, Store,
-// + - |, == < > giving masks, Keep, Clear, As_Ints (a mask as -1 or 0) and
-// Sum_Lanes.
+// + - |, == < > giving masks, Keep, Clear, Select, As_Ints (a mask as -1
+// or 0), Sum_Lanes and Truncate (floats to integers, towards zero).
 #pragma once
 
 #include <bit>
@@ -37,6 +37,9 @@ inline bool Plain_Lanes_Asked() {
   }();
   return asked;
 }
+// The same, read once at start-up, for the few lane uses with no room to
+// keep a switch in (a load, where the function's first call costs a guard).
+inline const bool plain_lanes_from_environment = Plain_Lanes_Asked();
 
 // The plain lanes are small functions the compiler must fold into their
 // callers to see four lanes side by side.
@@ -102,6 +105,7 @@ LANE_INLINE Mask operator>(I a, I b) { return {a.v > b.v}; }
 LANE_INLINE I Keep(Mask m, I a) { return {m.v & a.v}; }
 LANE_INLINE I Clear(Mask m, I a) { return {~m.v & a.v}; }
 LANE_INLINE I As_Ints(Mask m) { return {m.v}; }  // -1 where set, else 0
+LANE_INLINE I Select(Mask m, I a, I b) { return {(m.v & a.v) | (~m.v & b.v)}; }
 LANE_INLINE int32_t Sum_Lanes(I a) { return a.v[0] + a.v[1] + a.v[2] + a.v[3]; }
 
 struct F {
@@ -144,6 +148,17 @@ LANE_INLINE F Negate(F a) { return {-a.v}; }
 LANE_INLINE F Sqrt(F a) {
   for (int i = 0; i < 4; ++i) a.v[i] = std::sqrt(a.v[i]);
   return a;
+}
+
+// Each lane cut towards zero; a lane no int holds (not a number, or past
+// either end) gives INT32_MIN, as SSE2's conversion does.
+LANE_INLINE I Truncate(F a) {
+  I i;
+  for (int k = 0; k < 4; ++k) {
+    const float x = a.v[k];
+    i.v[k] = x > -2147483648.0f && x < 2147483648.0f ? static_cast<int32_t>(x) : INT32_MIN;
+  }
+  return i;
 }
 
 }  // namespace plain_lanes
@@ -242,6 +257,10 @@ LANE_INLINE I Clear(Mask m, I a) {
   return a;
 }
 LANE_INLINE I As_Ints(Mask m) { return {{m.v[0], m.v[1], m.v[2], m.v[3]}}; }  // -1 where set
+LANE_INLINE I Select(Mask m, I a, I b) {
+  for (int k = 0; k < 4; ++k) a.v[k] = (a.v[k] & m.v[k]) | (b.v[k] & ~m.v[k]);
+  return a;
+}
 LANE_INLINE int32_t Sum_Lanes(I a) {
   return static_cast<int32_t>(a.v[0] + a.v[1] + a.v[2] + a.v[3]);
 }
@@ -333,6 +352,18 @@ LANE_INLINE Mask operator==(F a, F b) {
   return Compare(a, b, [](float x, float y) { return x == y; });
 }
 
+// Each lane cut towards zero; a lane no int holds (not a number, or past
+// either end) gives INT32_MIN, as SSE2's conversion does.
+LANE_INLINE I Truncate(F a) {
+  I i;
+  for (int k = 0; k < 4; ++k) {
+    const float x = a.v[k];
+    i.v[k] = static_cast<uint32_t>(x > -2147483648.0f && x < 2147483648.0f ? static_cast<int32_t>(x)
+                                                                           : INT32_MIN);
+  }
+  return i;
+}
+
 }  // namespace plain_lanes
 
 #endif
@@ -376,6 +407,10 @@ inline Mask operator>(I a, I b) { return {_mm_castsi128_ps(_mm_cmpgt_epi32(a.v, 
 inline I Keep(Mask m, I a) { return {_mm_and_si128(_mm_castps_si128(m.v), a.v)}; }
 inline I Clear(Mask m, I a) { return {_mm_andnot_si128(_mm_castps_si128(m.v), a.v)}; }
 inline I As_Ints(Mask m) { return {_mm_castps_si128(m.v)}; }
+inline I Select(Mask m, I a, I b) {
+  const __m128i k = _mm_castps_si128(m.v);
+  return {_mm_or_si128(_mm_and_si128(k, a.v), _mm_andnot_si128(k, b.v))};
+}
 inline int32_t Sum_Lanes(I a) {
   __m128i s = _mm_add_epi32(a.v, _mm_shuffle_epi32(a.v, _MM_SHUFFLE(1, 0, 3, 2)));
   s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -409,6 +444,8 @@ inline Mask operator<=(F a, F b) { return {_mm_cmple_ps(a.v, b.v)}; }
 inline Mask operator>(F a, F b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
 inline Mask operator>=(F a, F b) { return {_mm_cmpge_ps(a.v, b.v)}; }
 inline Mask operator==(F a, F b) { return {_mm_cmpeq_ps(a.v, b.v)}; }
+
+inline I Truncate(F a) { return {_mm_cvttps_epi32(a.v)}; }
 
 }  // namespace sse2_lanes
 
