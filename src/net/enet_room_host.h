@@ -35,6 +35,9 @@ class Enet_Room_Host {
     std::string bind_host = "0.0.0.0";
     uint16_t port = 0;  // 0: any free port (see Port())
     size_t max_peers = 128;
+    // Links one address may hold at once; 0 leaves ENet's (no real) limit.
+    // Load tests run many clients from 127.0.0.1, so the server chooses.
+    size_t max_links_per_address = 0;
     // ENet's limits are per host and both ways: its packet limit must let
     // the largest message out, so what a client may send is checked here,
     // before decoding. The waiting limit bounds what one client can make the
