@@ -25,7 +25,8 @@ namespace net {
 using Peer_Id = uint32_t;
 
 // The most one unreliable packet may carry; ENet sends a larger one as
-// reliable fragments without saying so.
+// reliable fragments without saying so. A positions message ("" to the
+// client: 6 bytes of header, 15 per triple) fits 91 triples.
 inline constexpr size_t max_unreliable_bytes = 1372;
 
 class Enet_Room_Host {
