@@ -16,7 +16,8 @@
 #include "server/enet_transport.h"
 #include "server/health.h"
 #include "server/server_options.h"
-#include "server/world_file.h"
+#include "app/dump.h"
+#include "core/seeded_random.h"
 
 namespace {
 
@@ -71,7 +72,6 @@ int main(int argc, char** argv) {
   }
 
   Server_Console console;
-  std::string world_path = o.world_file.empty() ? Default_World_Path() : o.world_file;
   uint64_t seed = o.seed_given ? o.seed : static_cast<uint64_t>(std::time(nullptr));
   Seeded_Random random(seed);
   Game_Services services;
@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
   wo.seed = seed;
   wo.ad_token = o.ad_token;
   Server_World world(wo, services);
+  if (o.clock_hours >= 0) world.Game().Set_Time(o.clock_hours, static_cast<float>(o.clock_minutes));
 
   net::Enet_Room_Host host;
   Enet_Room_Transport transport(host, o.game_ids);
@@ -90,11 +91,10 @@ int main(int argc, char** argv) {
   ro.max_players = o.max_players;
   Server_Room room(world, transport, ro, &console);
 
-  World_File file(world_path, &console);
-  if (!file.Load(world, room, random)) return 2;
 
   net::Enet_Room_Host::Options ho;
   ho.port = o.port;
+  ho.bind_host = o.bind;
   ho.max_peers = std::max<size_t>(o.max_players * 2, 16);
   std::string why;
   if (!host.Start(ho, transport.Callbacks(room, &console), &why)) {
@@ -110,13 +110,14 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, On_Stop_Signal);
   std::signal(SIGPIPE, SIG_IGN);
   console.Log("brumserv listening on port " + std::to_string(host.Port()) + ", map " +
-              std::to_string(o.map) + ", world file " + world_path);
+              std::to_string(o.map));
 
   using Clock = std::chrono::steady_clock;
   const auto step = std::chrono::milliseconds(20);
   auto next = Clock::now();
-  auto last_save = Clock::now(), last_figures = Clock::now();
+  auto last_figures = Clock::now();
   Tick_Times ticks;
+  bool held = false;
   while (!stop_requested) {
     auto now = Clock::now();
     if (now < next) {
@@ -127,18 +128,23 @@ int main(int argc, char** argv) {
       continue;
     }
     host.Poll(0);
-    auto begin = Clock::now();
-    room.Fixed_Step();
-    ticks.Add(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+    for (int i = 0; i < o.speed && !held; ++i) {
+      auto begin = Clock::now();
+      room.Fixed_Step();
+      ticks.Add(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+      if (o.steps && world.Steps() >= o.steps) {
+        held = true;
+        console.Log("holding the world still at step " + std::to_string(world.Steps()));
+        if (!o.dump_file.empty()) Write_World_Dump(world.Game(), o.dump_file);
+      }
+    }
+    // A world held still still answers its clients, so their mirrors settle.
+    if (held) room.Send_Updates();
     next += step;
     // A server that fell far behind (a stopped machine) does not race to
     // catch up.
     if (Clock::now() - next > std::chrono::seconds(1)) next = Clock::now();
 
-    if (Clock::now() - last_save >= std::chrono::seconds(o.save_seconds)) {
-      file.Save(world, room, random);
-      last_save = Clock::now();
-    }
     if (Clock::now() - last_figures >= std::chrono::minutes(1)) {
       const auto& c = room.Counters();
       console.Log(ticks.Summary() + "; " + std::to_string(room.Players_Online()) +
@@ -154,7 +160,11 @@ int main(int argc, char** argv) {
   room.Announce_Stop(o.stop_notice_seconds);
   auto linger_end = Clock::now() + std::chrono::milliseconds(500);
   while (Clock::now() < linger_end) host.Poll(20);
-  bool saved = file.Save(world, room, random);
+  bool saved = true;
+  if (!held && !o.dump_file.empty() && !Write_World_Dump(world.Game(), o.dump_file)) {
+    console.Log("could not write the dump " + o.dump_file);
+    saved = false;
+  }
   host.Stop(500);
   console.Log(saved ? "stopped" : "stopped without saving");
   return saved ? 0 : 1;

@@ -7,8 +7,6 @@
 
 namespace {
 
-int32_t Cell(float v, float size) { return static_cast<int32_t>(v / size); }
-
 // Sends a batch once it holds `limit` values, and starts the next.
 void Flush_If_Full(Message& batch, size_t limit, std::vector<Message>& out) {
   if (batch.Count() < limit) return;
@@ -320,6 +318,13 @@ void Client_Mirror::Update(GAME& g, const World_Tick& w, std::vector<Message>& o
       continue;
     }
     Known_Unit& known = k->second;
+    // Health first: a hero's last blow reaches his mirror before his death.
+    if (known.health != u->health) {
+      known.health = u->health;
+      health.values.emplace_back(id);
+      health.values.emplace_back(u->health);
+      Flush_If_Full(health, 2 * 100, out);
+    }
     if (u->dead != known.dead) {
       known.dead = u->dead;
       if (u->dead) {
@@ -342,12 +347,6 @@ void Client_Mirror::Update(GAME& g, const World_Tick& w, std::vector<Message>& o
       positions.values.emplace_back(body->x);
       positions.values.emplace_back(body->y);
       Flush_If_Full(positions, 3 * positions_per_message, out);
-    }
-    if (known.health != u->health) {
-      known.health = u->health;
-      health.values.emplace_back(id);
-      health.values.emplace_back(u->health);
-      Flush_If_Full(health, 2 * 100, out);
     }
     if (u->player_Control) {
       if (u->level != known.level) {

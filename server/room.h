@@ -65,6 +65,9 @@ class Server_Room {
   // One fixed step of the world; after each of its 100 ms ticks, each loaded
   // client is sent what changed.
   void Fixed_Step();
+  // Sends each loaded client what changed, without a step of the world
+  // (a world held still, a message handled since the last tick).
+  void Send_Updates() { Tick(); }
   // Tells everyone the server stops for `seconds` (they show the saving
   // notice and reconnect after it) and closes their connections.
   void Announce_Stop(int32_t seconds);

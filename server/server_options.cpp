@@ -26,7 +26,9 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 
 std::string Server_Usage() {
   return "usage: brumserv [--port P] [--map 0|1] [--seed S] [--world FILE] [--max-players N]\n"
-         "                [--save-seconds N] [--health-port P] [--setting KEY=VALUE]...\n"
+         "                [--save-seconds N] [--health-port P] [--bind HOST]\n"
+         "                [--speed K] [--steps N] [--clock HH:MM] [--dump FILE]\n"
+         "                [--setting KEY=VALUE]...\n"
          "settings: game_ids (comma-separated identifiers clients may authenticate with),\n"
          "          ad_token (the token clients send with a watched advert)\n";
 }
@@ -59,7 +61,7 @@ Server_Options_Result Parse_Server_Options(const std::vector<std::string>& args)
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--port") {
-      if (!whole(o.port, 1, 65535)) return r;
+      if (!whole(o.port, 0, 65535)) return r;
     } else if (a == "--health-port") {
       if (!whole(o.health_port, 1, 65535)) return r;
     } else if (a == "--map") {
@@ -77,6 +79,26 @@ Server_Options_Result Parse_Server_Options(const std::vector<std::string>& args)
       o.world_file = v;
     } else if (a == "--max-players") {
       if (!whole(o.max_players, 1, 4096)) return r;
+    } else if (a == "--speed") {
+      if (!whole(o.speed, 1, 100)) return r;
+    } else if (a == "--bind") {
+      if (!value()) return r;
+      o.bind = v;
+    } else if (a == "--steps") {
+      if (!value()) return r;
+      if (!Number(v, o.steps)) return r.error = "--steps needs a count, got '" + v + "'", r;
+    } else if (a == "--clock") {
+      if (!value()) return r;
+      int h = -1, m = -1;
+      size_t colon = v.find(':');
+      if (colon == std::string::npos || !Number(v.substr(0, colon), h) ||
+          !Number(v.substr(colon + 1), m) || h < 0 || h > 23 || m < 0 || m > 59)
+        return r.error = "--clock needs HH:MM, got '" + v + "'", r;
+      o.clock_hours = h;
+      o.clock_minutes = m;
+    } else if (a == "--dump") {
+      if (!value()) return r;
+      o.dump_file = v;
     } else if (a == "--save-seconds") {
       if (!whole(o.save_seconds, 1, 86400)) return r;
     } else if (a == "--setting") {

@@ -102,7 +102,10 @@ VARS* Server_World::Join(const std::string& nick) {
 }
 
 void Server_World::Leave(const std::string& nick) {
-  if (VARS* hero = Hero(nick)) Take_Out_of_Play(hero);
+  if (VARS* hero = Hero(nick)) {
+    Take_Out_of_Play(hero);
+    stopped_.erase(hero);
+  }
   pending_advert_.erase(nick);
 }
 
@@ -187,6 +190,20 @@ void Server_World::Put_Back_in_Play(VARS* hero) {
 }
 
 bool Server_World::Fixed_Step() {
+  // Each walking hero is steered as the local hero is offline, step by step:
+  // his speed along his direction, or standing once he stops.
+  for (VARS* hero : game_->players_DATA) {
+    Physics_Object* body = hero ? hero->physics_Object : nullptr;
+    if (!body || hero->dead || hero->moving_to_Point || hero->gathering) continue;
+    if (hero->moving) {
+      float theta = hero->moving_Angle * 0.017453292f;
+      body->x_velocity = hero->speed * std::cos(theta);
+      body->y_velocity = hero->speed * std::sin(theta);
+    } else if (hero->player_Control && stopped_.count(hero)) {
+      body->x_velocity = body->y_velocity = 0;
+      stopped_.erase(hero);
+    }
+  }
   game_->Fixed_Step(0.02f);
   ++steps_;
   // The pipeline's timer is reloaded in the step it runs.
@@ -241,12 +258,14 @@ Request_Outcome Server_World::Handle(const std::string& nick, const Message& m) 
     out.to_room.push_back(Message("m", nick, angle));
   } else if (t == "s") {
     hero->moving = false;
+    stopped_.insert(hero);
   } else if (t == "C") {
     float angle = m.Get_Float(2).value_or(0);
     if (!Finite(angle)) return refuse("direction not a number");
     if (hero->dead) return refuse("hero is dead");
     hero->moving = m.Get_Bool(0).value_or(false);
     if (hero->moving) hero->moving_to_Point = false;
+    if (!hero->moving) stopped_.insert(hero);
     hero->moving_Angle = angle;
   } else if (t == "t") {
     float x = m.Get_Float(0).value_or(NAN), y = m.Get_Float(1).value_or(NAN);

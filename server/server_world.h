@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,8 @@ class Server_World {
   std::map<std::string, int32_t> pending_advert_;
   // Per player: the step of the last chat line passed on.
   std::map<std::string, uint64_t> last_chat_step_;
+  // Heroes whose walk ended since the last step: they stand still.
+  std::set<VARS*> stopped_;
 
   void Take_Out_of_Play(VARS* hero);
   void Put_Back_in_Play(VARS* hero);

@@ -200,6 +200,13 @@ std::string Dump_World_Json(GAME& g) {
   }
   j.End_Array();
 
+  // The chat's lines on screen, oldest first, as drawn (markup included).
+  j.Key("chat").Begin_Array();
+  if (View_Service* v = g.view())
+    for (View line : g.chat_messages)
+      if (v->Exists(line)) j.Value(v->Text(line));
+  j.End_Array();
+
   j.End_Object();
   return j.str() + "\n";
 }

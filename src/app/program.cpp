@@ -88,6 +88,11 @@ class Script_Runner {
       case V::action:
         game_.Action_Button_Press();
         break;
+      case V::chat:
+        // Typed into the chat field and sent, as a player would.
+        game_.chat_input_text = c.name;
+        game_.Send_Message_Button_Press();
+        break;
       case V::dump:
         if (!Write_World_Dump(game_, c.name)) {
           std::fprintf(stderr, "brumvale: cannot write the dump %s\n", c.name.c_str());
@@ -330,8 +335,8 @@ int Run_Program(const Program_Options& o) {
         break;
       }
       if (joined && !game.room_connection->Connected()) {
-        std::fprintf(stderr, "brumvale: the link to the server at %s was lost at step %ld\n",
-                     server_address.c_str(), i);
+        std::fprintf(stderr, "brumvale: the link to the server at %s was lost at step %ld: %s\n",
+                     server_address.c_str(), i, Info_Text(eng).c_str());
         result = 3;
         break;
       }

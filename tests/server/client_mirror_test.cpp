@@ -77,8 +77,11 @@ TEST_F(Mirror_Fixture, StartDataBringsTheOwnHeroFirstThenOnlyWhatIsNearAndEveryD
   EXPECT_EQ(std::count(told.begin(), told.end(), near->index), 1);
   EXPECT_EQ(std::count(told.begin(), told.end(), far->index), 0);
   EXPECT_EQ(std::count(told.begin(), told.end(), b->index), 0);
-  for (const Message& m : out)
-    if (m.type == "i") EXPECT_EQ(m.Count() % 47, 0u);
+  for (const Message& m : out) {
+    if (m.type == "i") {
+      EXPECT_EQ(m.Count() % 47, 0u);
+    }
+  }
 
   size_t deposits = 0;
   for (const Message& m : out)
