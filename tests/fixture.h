@@ -12,6 +12,7 @@
 #include "app/adapters.h"
 #include "core/game.h"
 #include "presentation/recording_view.h"
+#include "presentation/view_events.h"
 
 using Memory_Store = Memory_Key_Value_Store;
 
@@ -116,20 +117,33 @@ struct Test_World {
   Recording_View view;
   Fake_Engine engine;
   Memory_Store prefs;
-  Seeded_Random random{12345};
+  // Both streams from one seed, as the program seeds them from --seed.
+  Seeded_Random random;
+  Seeded_Random view_random;
   Capture_Console console;
   Recording_Multiplayer multiplayer;
+  // The client's sink: the rules' events become views on `view`. It
+  // outlives the game, which may still report as it goes.
+  std::unique_ptr<View_Event_Sink> view_events;
   std::unique_ptr<GAME> game;
 
-  Test_World() {
+  // With `with_view` false the game runs as a server would, with no view
+  // and no client sink.
+  explicit Test_World(bool with_view = true, uint64_t seed = 12345)
+      : random(seed), view_random(Seeded_Random::View_Seed(seed)) {
     Game_Services s;
-    s.view = &view;
+    s.view = with_view ? &view : nullptr;
     s.engine = &engine;
     s.prefs = &prefs;
     s.random = &random;
+    s.view_random = &view_random;
     s.console = &console;
     s.multiplayer = &multiplayer;
     game = std::make_unique<GAME>(s);
+    if (with_view) {
+      view_events = std::make_unique<View_Event_Sink>(*game);
+      game->services.events = view_events.get();
+    }
   }
 
   // Applies the scene requests the game made, as the engine would between

@@ -15,6 +15,7 @@
 #include "menus/menus.h"
 #include "menus/settings.h"
 #include "presentation/input/sdl_input.h"
+#include "presentation/view_events.h"
 
 namespace {
 
@@ -141,6 +142,9 @@ int Run_Program(const Program_Options& o) {
     prefs = std::make_unique<File_Key_Value_Store>(File_Key_Value_Store::Default_Path(), &console);
   std::unique_ptr<Seeded_Random> random =
       o.seed ? std::make_unique<Seeded_Random>(*o.seed) : std::make_unique<Seeded_Random>();
+  std::unique_ptr<Seeded_Random> view_random =
+      o.seed ? std::make_unique<Seeded_Random>(Seeded_Random::View_Seed(*o.seed))
+             : std::make_unique<Seeded_Random>();
   System_Clock clock;
   Pugixml_Reader xml;
   bool news_url_given = false;
@@ -167,12 +171,15 @@ int Run_Program(const Program_Options& o) {
   services.engine = &eng.Control();
   services.prefs = prefs.get();
   services.random = random.get();
+  services.view_random = view_random.get();
   services.clock = &clock;
   services.console = &console;
   services.xml = &xml;
   services.web = web.get();
   services.adverts = adverts.get();
   GAME game(services);
+  View_Event_Sink view_events(game);
+  game.services.events = &view_events;
   game.colliders_at_point = [&](float x, float y) {
     std::vector<int> ids;
     for (View v : eng.Pick_Colliders(x, y)) ids.push_back(eng.Collider_Id(v));

@@ -20,6 +20,8 @@ struct Engine_Game {
   Capture_Console console;
   Pugixml_Reader xml;
   Seeded_Random random{7};
+  Seeded_Random view_random{Seeded_Random::View_Seed(7)};
+  std::unique_ptr<View_Event_Sink> view_events;
   std::unique_ptr<GAME> game;
 
   static engine::Config Config(int w, int h) {
@@ -42,7 +44,10 @@ struct Engine_Game {
     s.console = &console;
     s.xml = &xml;
     s.random = &random;
+    s.view_random = &view_random;
     game = std::make_unique<GAME>(s);
+    view_events = std::make_unique<View_Event_Sink>(*game);
+    game->services.events = view_events.get();
     game->translations_dir = BRUMVALE_SOURCE_DIR "/assets/Translations";
     eng.on_scene_entered = [this](const std::string& scene) { game->On_Scene_Entered(scene); };
     eng.on_fixed_step = [this](float dt) { game->Fixed_Step(dt); };

@@ -47,7 +47,7 @@ void GAME::On_Key(std::string_view key, bool down) {
     if (!play_offline) Send_to_Server(Message("close"));
   } else if (key == "P") {
     if (!play_offline) {
-      int r = services.random ? services.random->Range(0, 100000) : 0;
+      int r = services.view_random ? services.view_random->Range(0, 100000) : 0;
       Send_to_Server(Message("p", r));
     }
   } else if (key == "T") {
