@@ -291,18 +291,40 @@ void GAME::Fire_Damage(VARS* attacker, float aim_x, float aim_y) {
     if (v->team != attacker->team) Set_Afire(attacker, v);
 }
 
+namespace {
+
+// The burn an attacker's flame sets. The flame turret carries its own; a
+// hero's flamethrower burns as the turret's flame does, or the weapon would
+// do no harm at all.
+void Burn_Of(const VARS* attacker, float& damage, int32_t& time) {
+  damage = attacker->fire_Damage;
+  time = attacker->fire_Damage_Time;
+  if (damage > 0 || time > 0) return;
+  for (const Attack_Item* a : attacker->attack_items)
+    if (a && a->item && a->item->bullet_Type == fire_BuT) {
+      damage = Turret_Flame_Damage;
+      time = Turret_Flame_Time;
+      return;
+    }
+}
+
+}  // namespace
+
 void GAME::Set_Afire(VARS* attacker, VARS* victim) {
   if (!attacker || !victim) return;
+  float fire_damage;
+  int32_t fire_time;
+  Burn_Of(attacker, fire_damage, fire_time);
   Add_Unique(burning_Units, victim);
   if (victim->fire_On_Me_Time < 1) {
-    victim->fire_On_Me_Damage = attacker->fire_Damage;
-    victim->fire_On_Me_Time = attacker->fire_Damage_Time;
+    victim->fire_On_Me_Damage = fire_damage;
+    victim->fire_On_Me_Time = fire_time;
     Game_Event e = Event_About(Game_Event_Kind::Burn_Start, victim);
     e.other_id = attacker->index;
     Report(e);
   } else {
-    victim->fire_On_Me_Damage += attacker->fire_Damage * 0.25f;
-    victim->fire_On_Me_Time += attacker->fire_Damage_Time;
+    victim->fire_On_Me_Damage += fire_damage * 0.25f;
+    victim->fire_On_Me_Time += fire_time;
   }
 }
 
