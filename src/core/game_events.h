@@ -30,7 +30,8 @@ enum class Game_Event_Kind : uint8_t {
   Burn_End,
   // `id` died.
   Death,
-  // Alien `id` climbed out of a hole.
+  // Mob `id` came into the world: out of a hole, by a developer's key, or
+  // from the server's start data.
   Spawn,
   // A hole opened at (x, y), the lower-left corner of its cell, for unit
   // type `type` (0: none queued yet) / the hole at (x, y) closed. No id:
