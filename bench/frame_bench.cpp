@@ -14,7 +14,7 @@
 #include "core/game.h"
 #include "engine/engine.h"
 #include "engine/render.h"
-#include "presentation/view_events.h"
+#include "presentation/screen_hooks.h"
 
 namespace {
 
@@ -26,7 +26,6 @@ struct Busy_Base {
   std::unique_ptr<engine::Renderer> renderer;
   Seeded_Random random{7};
   Seeded_Random view_random{Seeded_Random::View_Seed(7)};
-  std::unique_ptr<View_Event_Sink> view_events;
   int frame = 0;
 
   Busy_Base() {
@@ -41,8 +40,7 @@ struct Busy_Base {
     s.random = &random;
     s.view_random = &view_random;
     game = std::make_unique<GAME>(s);
-    view_events = std::make_unique<View_Event_Sink>(*game);
-    game->services.events = view_events.get();
+    Attach_Screen_Hooks(*game);
     GAME& g = *game;
     g.Fill_Catalogue();
     View_Service& v = eng->Views();

@@ -12,7 +12,7 @@
 #include "app/adapters.h"
 #include "core/game.h"
 #include "presentation/recording_view.h"
-#include "presentation/view_events.h"
+#include "presentation/screen_hooks.h"
 
 using Memory_Store = Memory_Key_Value_Store;
 
@@ -122,13 +122,10 @@ struct Test_World {
   Seeded_Random view_random;
   Capture_Console console;
   Recording_Multiplayer multiplayer;
-  // The client's sink: the rules' events become views on `view`. It
-  // outlives the game, which may still report as it goes.
-  std::unique_ptr<View_Event_Sink> view_events;
   std::unique_ptr<GAME> game;
 
-  // With `with_view` false the game runs as a server would, with no view
-  // and no client sink.
+  // With `with_view` false the game runs as a server would, with no view,
+  // no client hooks and no client event sink.
   explicit Test_World(bool with_view = true, uint64_t seed = 12345)
       : random(seed), view_random(Seeded_Random::View_Seed(seed)) {
     Game_Services s;
@@ -140,10 +137,7 @@ struct Test_World {
     s.console = &console;
     s.multiplayer = &multiplayer;
     game = std::make_unique<GAME>(s);
-    if (with_view) {
-      view_events = std::make_unique<View_Event_Sink>(*game);
-      game->services.events = view_events.get();
-    }
+    if (with_view) Attach_Screen_Hooks(*game);
   }
 
   // Applies the scene requests the game made, as the engine would between

@@ -1,5 +1,5 @@
 // The drain of the server's messages: one check of each message before its
-// handler, one dispatch on the type, and the handlers of the state the
+// handler (the protocol table, then the grid), one dispatch on the type, and the handlers of the state the
 // server keeps in sync (positions, health, build progress, deaths and
 // respawns, levels, movement and shots, buildings, holes, the clock, limits,
 // chat and notices). The start data and snapshots are in start_data.cpp; the
@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/game.h"
+#include "net/protocol.h"
 
 namespace {
 
@@ -20,37 +21,15 @@ VARS* Building(GAME& g, uint32_t id) {
   return GAME::Find_By_Id(g.buildings_DATA, g.buildings_id_DATA, id);
 }
 
-// Values a message names in each of its records (only complete records are
-// read): the record size, one trailing value left out or not, and where in
-// the record the value lies. A single-record message has size 0.
-struct Named_Value {
+// The messages that name grid cells: the record size (0: one record) and
+// where mapX lies in a record, mapY after it. Only complete records are
+// read, so only they are checked.
+struct Cell_Values {
   const char* type;
   size_t size;
-  bool trailing;
   size_t at;
 };
-// Grid cells, as mapX at `at` and mapY after it.
-constexpr Named_Value cell_values[] = {
-    {"hole_to_C", 0, false, 0}, {"ds", 0, false, 0}, {"cd", 3, false, 0}, {"u", 4, false, 0}};
-// Catalogue types: one outside the catalogue would index past its tables.
-constexpr Named_Value type_values[] = {{"Spawn_Building_to_C", 0, false, 3},
-                                       {"k", 0, false, 0},
-                                       {"New_Iventory_Value_to_C", 0, false, 0},
-                                       {"v", 3, false, 1},
-                                       {"i", 47, false, 28},
-                                       {"Start_Units_Data", 16, true, 5},
-                                       {"Start_Buildings_Data", 7, true, 3}};
-
-// Calls f(record start) for every complete record of the message.
-template <class F>
-void For_Records(const Message& m, const Named_Value& n, F f) {
-  if (n.size == 0) {
-    f(0);
-    return;
-  }
-  size_t count = m.Count() - (n.trailing && m.Count() > 0 ? 1 : 0);
-  for (size_t r = 0; r + n.size <= count; r += n.size) f(r);
-}
+constexpr Cell_Values cell_values[] = {{"hole_to_C", 0, 0}, {"ds", 0, 0}, {"cd", 3, 0}, {"u", 4, 0}};
 
 }  // namespace
 
@@ -59,24 +38,19 @@ bool GAME::Server_Message_Fits(const Message& m, std::string* why) const {
     if (why) *why = std::move(reason);
     return false;
   };
-  std::string problem;
-  for (const Named_Value& n : cell_values) {
-    if (m.type != n.type) continue;
-    For_Records(m, n, [&](size_t r) {
-      auto x = m.Get_Int(r + n.at), y = m.Get_Int(r + n.at + 1);
-      if (problem.empty() && x && y && !In_Map(*x, *y))
-        problem = "cell " + std::to_string(*x) + "," + std::to_string(*y) + " is off the grid";
-    });
+  // The table checks counts, wire types, string lengths and catalogue ids;
+  // the grid's size is the world's, so cells are checked here.
+  if (!net::Validate(m, net::Direction::To_Client, why)) return false;
+  for (const Cell_Values& c : cell_values) {
+    if (m.type != c.type) continue;
+    size_t size = c.size ? c.size : m.Count();
+    for (size_t r = 0; r + size <= m.Count() && size > 0; r += size) {
+      auto x = m.Get_Int(r + c.at), y = m.Get_Int(r + c.at + 1);
+      if (x && y && !In_Map(*x, *y))
+        return fail("\"" + m.type + "\": cell " + std::to_string(*x) + "," + std::to_string(*y) +
+                    " is off the grid");
+    }
   }
-  for (const Named_Value& n : type_values) {
-    if (m.type != n.type) continue;
-    For_Records(m, n, [&](size_t r) {
-      auto type = m.Get_Int(r + n.at);
-      if (problem.empty() && type && !In_Catalogue(*type))
-        problem = "type " + std::to_string(*type) + " is not in the catalogue";
-    });
-  }
-  if (!problem.empty()) return fail(problem);
   return true;
 }
 
@@ -88,7 +62,7 @@ void GAME::Drain_Messages() {
   for (const Message& m : batch) {
     std::string why;
     if (!Server_Message_Fits(m, &why)) {
-      Log("Dropped the server's \"" + m.type + "\": " + why);
+      Log("Dropped a server message: " + why);
       continue;
     }
     Dispatch(m);
@@ -103,7 +77,7 @@ void GAME::Dispatch(const Message& m) {
     Nickname_is_busy();
   } else if (t == "f") {
     connect_timeout_Timer = static_cast<float>(At<int32_t>(m, 0));
-    Got_a_Message("", "Сервер сохраняет состояние", true);
+    hooks->Got_a_Message("", "Сервер сохраняет состояние", true);
   } else if (t.empty()) {
     Unit_Positions(m);
   } else if (t == "H") {
@@ -115,13 +89,13 @@ void GAME::Dispatch(const Message& m) {
   } else if (t == "Respawn_to_C" || t == "Respawn_to_C_save_stats") {
     uint32_t id = At<uint32_t>(m, 0);
     Player_Respawn(id, t == "Respawn_to_C_save_stats");
-    if (my_VARS && id == my_VARS->index) Defeat_Window_Close();
+    if (my_VARS && id == my_VARS->index) hooks->Defeat_Window_Close();
   } else if (t == "level_up_to_C") {
     Set_Level_Up(At<std::string>(m, 0), At<float>(m, 1), At<int32_t>(m, 2), At<float>(m, 3),
                  At<int32_t>(m, 4), At<float>(m, 5));
   } else if (t == "e") {
     if (my_VARS) my_VARS->experience = At<float>(m, 0);
-    Update_Experience_GUI();
+    hooks->Update_Experience_GUI();
   } else if (t == "m") {
     Move_Sets(At<std::string>(m, 0), At<float>(m, 1));
   } else if (t == "Sht_to_C") {
@@ -157,7 +131,7 @@ void GAME::Dispatch(const Message& m) {
     }
   } else if (t == "h") {
     std::string nick = At<std::string>(m, 0);
-    Got_a_Message(nick, At<std::string>(m, 1), false);
+    hooks->Got_a_Message(nick, At<std::string>(m, 1), false);
     if (View_Service* v = view())
       if (View info = v->Find("Info_from_Server")) v->Set_Text(info, nick);
   } else if (t == "M") {

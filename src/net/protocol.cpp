@@ -182,7 +182,8 @@ const Message_Entry table[] = {
     Plain("br", to_server, point),
     Plain("r", to_server, recycle),
     Plain("p", both_ways, put_in_slot),
-    Plain("p", to_server, ping),
+    // The server answers a ping with the same number (the ping meter).
+    Plain("p", both_ways, ping),
     Plain("f", to_server, craft),
     Message_Entry{"i", to_server, none, unit_id, none, 1, max_clarify_ids, false},
     Plain("i", to_server, unit_id),

@@ -135,9 +135,9 @@ void GAME::Set_Units_Detailed_Data(const Message& m) {
         if (View glow = view_service->Child(v->view_Object, "glow"))
           view_service->Set_Active(glow, true);
       Update_Limit_Values_GUI();
-      Update_Experience_GUI();
+      hooks->Update_Experience_GUI();
     }
-    if (v->object_Type == unit_OT && v->player_Control) Status_Nick_Update(v);
+    if (v->object_Type == unit_OT && v->player_Control) hooks->Status_Nick_Update(v);
   }
   for (Physics_Object* tower : repair_towers)
     if (tower && tower->vars) Repair_Targets_Analyze(tower->vars);
@@ -237,9 +237,21 @@ void GAME::Start_Loading_Check() {
   start_Items_data_Loaded = false;
   game_is_Started = true;
   game_is_loading = false;
+  // A building that came before its owner's record has no owner yet: link
+  // it now, once, so that the owner's limit counts it.
+  for (VARS* b : buildings_DATA) {
+    if (!b || b->owner || b->owner_id == 0) continue;
+    VARS* owner = Find_By_Id(players_DATA, players_id_DATA, b->owner_id);
+    if (!owner) continue;
+    b->owner = owner;
+    if (std::find(owner->my_buildings.begin(), owner->my_buildings.end(), b) ==
+        owner->my_buildings.end())
+      owner->my_buildings.push_back(b);
+    if (owner == my_VARS) Color_My_Animation(b);
+  }
   for (VARS* b : buildings_DATA)
     if (b && b->basic_Type == repairing_BT) Repair_Targets_Analyze(b);
   if (my_VARS) Update_Iventory_Value_GUI(my_VARS, iron_R);
   Update_Limit_Values_GUI();
-  Update_Experience_GUI();
+  hooks->Update_Experience_GUI();
 }

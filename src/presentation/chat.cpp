@@ -41,6 +41,11 @@ std::string Clean_UTF8(std::string_view text) {
 void GAME::Chat_Button_Press() {
   View_Service* v = view();
   chat_is_Active = !chat_is_Active;
+  // While the field is open keys are text: a movement key held when it
+  // opened would never see its release.
+  if (chat_is_Active)
+    keyboard_Move_W_activated = keyboard_Move_A_activated = keyboard_Move_S_activated =
+        keyboard_Move_D_activated = false;
   if (v) {
     // The field's image, the send button's image, the field, its placeholder
     // and message texts and the send button open and close together.

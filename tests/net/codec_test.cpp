@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "net/protocol.h"
+#include "net/room_packets.h"
 
 using net::Direction;
 
@@ -297,4 +298,63 @@ TEST(ByteReader, TheFirstErrorSticksAndLaterReadsTouchNothing) {
   r.Fail("a later reason");
   EXPECT_EQ(r.Error(), first);
   EXPECT_EQ(r.Remaining(), 0u);
+}
+
+TEST(RoomPackets, HandshakesRoundTripAndEveryCutOneIsRefused) {
+  net::Auth_Request auth{net::service_version, "brumvale-test", "public",
+                         {{"userId", "Вася"}, {"token", "a1b2"}}};
+  net::Join_Request join{"room1", "BRUMVALE", {{"userId", "Вася"}, {"version", "0.0.2.2"}}};
+  net::Verdict refusal = net::Verdict::Refuse(17, "Комната не найдена\nUnknown room");
+  std::vector<uint8_t> a = net::Auth_Packet(auth), j = net::Join_Packet(join),
+                       r = net::Answer_Packet(net::Packet_Kind::Join_Answer, refusal);
+  // The first seven bytes of the first packet never move (see room_packets.h).
+  EXPECT_EQ(std::vector<uint8_t>(a.begin(), a.begin() + 7),
+            (std::vector<uint8_t>{1, 'B', 'R', 'M', 'V', net::service_version, 0}));
+  net::Auth_Request a2;
+  net::Join_Request j2;
+  net::Verdict r2;
+  std::string why;
+  ASSERT_TRUE(net::Read_Auth(a, &a2, &why)) << why;
+  EXPECT_EQ(a2.game_id, auth.game_id);
+  EXPECT_EQ(a2.connection_id, auth.connection_id);
+  EXPECT_EQ(a2.args, auth.args);
+  ASSERT_TRUE(net::Read_Join(j, &j2, &why)) << why;
+  EXPECT_EQ(j2.room_id, "room1");
+  EXPECT_EQ(j2.room_type, "BRUMVALE");
+  EXPECT_EQ(net::Pair_Value(j2.join_data, "version"), "0.0.2.2");
+  ASSERT_TRUE(net::Read_Answer(r, net::Packet_Kind::Join_Answer, &r2, &why)) << why;
+  EXPECT_FALSE(r2.accepted);
+  EXPECT_EQ(r2.error.code, 17);
+  EXPECT_EQ(r2.error.text, refusal.error.text);
+  EXPECT_FALSE(net::Read_Answer(r, net::Packet_Kind::Auth_Answer, &r2, &why)) << "an answer of the other step";
+
+  auto exact = [](const std::vector<uint8_t>& bytes, size_t n) {
+    auto block = std::make_unique<uint8_t[]>(n ? n : 1);
+    std::memcpy(block.get(), bytes.data(), n);
+    return block;
+  };
+  for (size_t n = 0; n < a.size(); ++n) {
+    auto block = exact(a, n);
+    EXPECT_FALSE(net::Read_Auth({block.get(), n}, &a2, &why)) << "auth cut at " << n;
+  }
+  for (size_t n = 0; n < j.size(); ++n) {
+    auto block = exact(j, n);
+    EXPECT_FALSE(net::Read_Join({block.get(), n}, &j2, &why)) << "join cut at " << n;
+  }
+  for (size_t n = 0; n < r.size(); ++n) {
+    auto block = exact(r, n);
+    EXPECT_FALSE(net::Read_Answer({block.get(), n}, net::Packet_Kind::Join_Answer, &r2, &why))
+        << "answer cut at " << n;
+  }
+  // Bad strings and counts inside a handshake.
+  std::vector<uint8_t> many_pairs = {3, 0, 0, 0, 0, 17};
+  EXPECT_FALSE(net::Read_Join(many_pairs, &j2, &why));
+  EXPECT_NE(why.find("17 pairs, at most 16"), std::string::npos) << why;
+  std::vector<uint8_t> bad_utf8 = {3, 2, 0, 0xC0, 0xAF, 0, 0, 0};
+  EXPECT_FALSE(net::Read_Join(bad_utf8, &j2, &why));
+  EXPECT_NE(why.find("room id is not UTF-8"), std::string::npos) << why;
+  std::vector<uint8_t> extra = j;
+  extra.push_back(0);
+  EXPECT_FALSE(net::Read_Join(extra, &j2, &why));
+  EXPECT_NE(why.find("1 bytes after the end"), std::string::npos) << why;
 }

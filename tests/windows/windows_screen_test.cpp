@@ -21,7 +21,6 @@ struct Engine_Game {
   Pugixml_Reader xml;
   Seeded_Random random{7};
   Seeded_Random view_random{Seeded_Random::View_Seed(7)};
-  std::unique_ptr<View_Event_Sink> view_events;
   std::unique_ptr<GAME> game;
 
   static engine::Config Config(int w, int h) {
@@ -46,8 +45,7 @@ struct Engine_Game {
     s.random = &random;
     s.view_random = &view_random;
     game = std::make_unique<GAME>(s);
-    view_events = std::make_unique<View_Event_Sink>(*game);
-    game->services.events = view_events.get();
+    Attach_Screen_Hooks(*game);
     game->translations_dir = BRUMVALE_SOURCE_DIR "/assets/Translations";
     eng.on_scene_entered = [this](const std::string& scene) { game->On_Scene_Entered(scene); };
     eng.on_fixed_step = [this](float dt) { game->Fixed_Step(dt); };
