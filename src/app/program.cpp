@@ -16,6 +16,7 @@
 #include "menus/curl_web_client.h"
 #include "menus/menus.h"
 #include "menus/settings.h"
+#include "net/enet_service.h"
 #include "net/service_settings.h"
 #include "presentation/input/sdl_input.h"
 #include "presentation/screen_hooks.h"
@@ -116,7 +117,9 @@ std::string Info_Text(engine::Engine& eng) {
 
 }  // namespace
 
-std::unique_ptr<Multiplayer_Service> Make_Room_Service(const std::string&) { return nullptr; }
+std::unique_ptr<Multiplayer_Service> Make_Room_Service(const std::string& address) {
+  return std::make_unique<net::Enet_Multiplayer_Service>(address);
+}
 
 int Run_Program(const Program_Options& o) {
   std::vector<Script_Command> commands;

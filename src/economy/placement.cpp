@@ -3,6 +3,7 @@
 // spawning of buildings and floors on a cell, and the limit display.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/game.h"
@@ -20,7 +21,9 @@ std::string Shortest(float value) {
   char buf[32];
   for (int precision = 1; precision <= 9; ++precision) {
     std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(value));
-    if (std::strtof(buf, nullptr) == value) break;
+    // "2e+01" reads back as 20 but is no way to show a limit of 20.
+    bool exponent = std::strchr(buf, 'e') != nullptr;
+    if (std::strtof(buf, nullptr) == value && !exponent) break;
   }
   return buf;
 }
