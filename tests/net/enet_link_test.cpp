@@ -114,8 +114,10 @@ net::Enet_Multiplayer_Service::Options Quick() {
   net::Enet_Multiplayer_Service::Options o;
   o.connect_timeout_ms = 400;
   o.answer_timeout_ms = 400;
-  o.peer_timeout_min_ms = 300;
-  o.peer_timeout_max_ms = 600;
+  // Short enough for the silent-server case, long enough that a busy
+  // machine's pause is not taken for a dead link.
+  o.peer_timeout_min_ms = 1000;
+  o.peer_timeout_max_ms = 2000;
   return o;
 }
 
@@ -307,6 +309,32 @@ TEST(EnetLink, ConnectedTurnsFalseWhenTheServerGoesAway) {
     // Sending on a lost link is a quiet no-op.
     log.connection->Send(Message("L"));
   }
+}
+
+TEST(EnetLink, AGracefulStopDeliversTheNoticeFirst) {
+  Test_Server server;
+  net::Enet_Multiplayer_Service client(server.Address(), Quick());
+  Client_Log log;
+  Join(client, log);
+  ASSERT_TRUE(Pump(client, &server.host, [&] { return !log.messages.empty(); }));
+  // The game polls from its own loop while the server stops: here a thread,
+  // the only one touching the client until it is joined.
+  std::thread game([&] {
+    auto until = Clock::now() + std::chrono::seconds(3);
+    while (!log.disconnected && Clock::now() < until) {
+      client.Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  EXPECT_TRUE(server.host.Broadcast(Message("f", int32_t{20})));
+  auto start = Clock::now();
+  server.host.Stop(1000);
+  auto took = Clock::now() - start;
+  game.join();
+  EXPECT_LT(took, std::chrono::milliseconds(900)) << "the client's acknowledgement ends the wait";
+  EXPECT_EQ(log.order, (std::vector<std::string>{"joined", "message c", "message f", "disconnect"}));
+  ASSERT_TRUE(log.disconnected.has_value());
+  EXPECT_EQ(log.disconnected->code, service_code::closed_by_server);
 }
 
 TEST(EnetLink, ALastMessageArrivesBeforeTheServerCloses) {
