@@ -121,6 +121,17 @@ net::Enet_Multiplayer_Service::Options Quick() {
   return o;
 }
 
+// A client of `server` that has joined and been greeted with "c".
+struct Joined_Client {
+  net::Enet_Multiplayer_Service service;
+  Client_Log log;
+  explicit Joined_Client(Test_Server& server) : service(server.Address(), Quick()) {}
+  bool Join_And_Wait(Test_Server& server) {
+    Join(service, log);
+    return Pump(service, &server.host, [&] { return !log.messages.empty(); });
+  }
+};
+
 }  // namespace
 
 TEST(EnetLink, AuthenticatesJoinsAndCarriesMessagesBothWays) {
@@ -290,10 +301,9 @@ TEST(EnetLink, ConnectedTurnsFalseWhenTheServerGoesAway) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto server = std::make_unique<Test_Server>();
-    net::Enet_Multiplayer_Service client(server->Address(), Quick());
-    Client_Log log;
-    Join(client, log);
-    ASSERT_TRUE(Pump(client, &server->host, [&] { return !log.messages.empty(); }));
+    Joined_Client joined(*server);
+    ASSERT_TRUE(joined.Join_And_Wait(*server));
+    auto& [client, log] = joined;
     ASSERT_TRUE(log.connection->Connected());
     if (c.graceful) server->host.Stop(0);
     // Silent: the host is kept but never polled again, so nothing is
@@ -313,10 +323,9 @@ TEST(EnetLink, ConnectedTurnsFalseWhenTheServerGoesAway) {
 
 TEST(EnetLink, AGracefulStopDeliversTheNoticeFirst) {
   Test_Server server;
-  net::Enet_Multiplayer_Service client(server.Address(), Quick());
-  Client_Log log;
-  Join(client, log);
-  ASSERT_TRUE(Pump(client, &server.host, [&] { return !log.messages.empty(); }));
+  Joined_Client joined(server);
+  ASSERT_TRUE(joined.Join_And_Wait(server));
+  auto& [client, log] = joined;
   // The game polls from its own loop while the server stops: here a thread,
   // the only one touching the client until it is joined.
   std::thread game([&] {
@@ -339,10 +348,9 @@ TEST(EnetLink, AGracefulStopDeliversTheNoticeFirst) {
 
 TEST(EnetLink, ALastMessageArrivesBeforeTheServerCloses) {
   Test_Server server;
-  net::Enet_Multiplayer_Service client(server.Address(), Quick());
-  Client_Log log;
-  Join(client, log);
-  ASSERT_TRUE(Pump(client, &server.host, [&] { return !log.messages.empty(); }));
+  Joined_Client joined(server);
+  ASSERT_TRUE(joined.Join_And_Wait(server));
+  auto& [client, log] = joined;
   Peer_Id peer = server.host.Joined_Peers().at(0);
   EXPECT_TRUE(server.host.Send(peer, Message("f", int32_t{20})));
   EXPECT_TRUE(server.host.Send(peer, Message("nb")));
@@ -375,12 +383,11 @@ TEST(EnetLink, AReconnectReusesTheConnectionTheGameHolds) {
 
 TEST(EnetLink, LargeServerMessagesArriveWhole) {
   Test_Server server;
-  net::Enet_Multiplayer_Service client(server.Address(), Quick());
-  Client_Log log;
-  Join(client, log);
-  ASSERT_TRUE(Pump(client, &server.host, [&] { return !log.messages.empty(); }));
-  // Start data of 1,024 records, several times over: more at once than ENet
-  // holds for a client between two polls.
+  Joined_Client joined(server);
+  ASSERT_TRUE(joined.Join_And_Wait(server));
+  auto& [client, log] = joined;
+  // Snapshots of 8,192 buildings (about 290 kB each), sixteen at once: more
+  // than ENet holds waiting for a client between two polls.
   Message big("Start_Buildings_Data");
   for (uint32_t i = 0; i < 8192; ++i) {
     for (Message_Value v : std::initializer_list<Message_Value>{i + 1, 1.f * i, 2.f, int32_t{201}, int32_t{1}, 100.f, 3u})
