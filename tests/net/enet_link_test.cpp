@@ -288,6 +288,23 @@ TEST(EnetLink, ServerAddressIsParsedStrictly) {
   EXPECT_NE(log.auth_failed->text.find("port out of range"), std::string::npos) << log.auth_failed->text;
 }
 
+TEST(EnetLink, AHostNameIsLookedUpBeforeTheConnect) {
+  Test_Server server;
+  net::Enet_Multiplayer_Service client("localhost:" + std::to_string(server.host.Port()), Quick());
+  Client_Log log;
+  Join(client, log);
+  ASSERT_TRUE(Pump(client, &server.host, [&] { return !log.messages.empty() || log.auth_failed; }));
+  EXPECT_FALSE(log.auth_failed.has_value()) << log.auth_failed->text;
+  EXPECT_EQ(log.messages.at(0), Message("c"));
+  // A name that no server has (".invalid" never resolves) fails the attempt
+  // like a missing server, by the same deadline at the latest.
+  net::Enet_Multiplayer_Service nowhere("no-such-host.invalid:27520", Quick());
+  Client_Log lost;
+  Join(nowhere, lost);
+  ASSERT_TRUE(Pump(nowhere, nullptr, [&] { return lost.auth_failed.has_value(); }, 2000));
+  EXPECT_EQ(lost.auth_failed->code, service_code::not_reachable) << lost.auth_failed->text;
+}
+
 TEST(EnetLink, ConnectedTurnsFalseWhenTheServerGoesAway) {
   struct Case {
     const char* what;
