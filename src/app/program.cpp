@@ -19,6 +19,7 @@
 #include "net/enet_service.h"
 #include "net/service_settings.h"
 #include "presentation/input/sdl_input.h"
+#include "presentation/screen_hooks.h"
 
 namespace {
 
@@ -199,6 +200,7 @@ int Run_Program(const Program_Options& o) {
   services.adverts = adverts.get();
   services.multiplayer = room_service.get();
   GAME game(services);
+  Attach_Screen_Hooks(game);
   game.colliders_at_point = [&](float x, float y) {
     std::vector<int> ids;
     for (View v : eng.Pick_Colliders(x, y)) ids.push_back(eng.Collider_Id(v));

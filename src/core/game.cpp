@@ -123,6 +123,12 @@ void GAME::Clear_GAME_DATA() {
   holes_DATA.clear();
 }
 
+int GAME::Collider_IID(View v) {
+  if (!v) return 0;
+  if (collider_id_of) return collider_id_of(v);
+  return view() ? view()->Collider_Id(v) : 0;
+}
+
 void GAME::Log(std::string_view line) const {
   if (services.console) services.console->Log(line);
 }

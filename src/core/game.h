@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/client_hooks.h"
 #include "core/constants.h"
 #include "core/grid_allocator.h"
 #include "core/platform.h"
@@ -61,6 +62,11 @@ class GAME {
   GAME& operator=(const GAME&) = delete;
 
   Game_Services services;
+  // Where the rules hand over to the screen; does nothing until a client
+  // attaches its own (presentation/screen_hooks.h). The methods in the
+  // sections marked "client library" below are defined there, not in the
+  // rules, and the rules reach them only through these hooks.
+  std::unique_ptr<Client_Hooks> hooks = std::make_unique<Client_Hooks>();
 
   // ===== core/records: pools, ids, registries (core/game.cpp) =====
   Record_Pool<VARS> vars_pool;
@@ -661,7 +667,7 @@ class GAME {
   // Shows or hides the cook and craft buttons by the player's machines.
   void Machines_Proximity(VARS* player);
 
-  // ===== economy/windows =====
+  // ===== economy/windows (client library) =====
   // -- windows --
   // Creates the build, craft and inventory windows under the HUD block.
   void Create_Game_Windows();
@@ -672,7 +678,7 @@ class GAME {
   int build_Window_IID = 0, craft_Window_IID = 0, inventory_Window_IID = 0,
       item_description_IID = 0;
   // The instance id of a view's collider (0 if none); the engine wiring may
-  // set it, else the engine's own view answers.
+  // set it, else the view service answers (core/game.cpp).
   std::function<int(View)> collider_id_of;
   int Collider_IID(View v);
   void Build_Window_press();
@@ -711,7 +717,7 @@ class GAME {
   void Inventory_Window_Recycle_Button_Refresh();
   void Craft_Window_Close_When_Open();
 
-  // ===== presentation: unit visuals (presentation/visuals.cpp) =====
+  // ===== presentation: unit visuals (presentation/visuals.cpp; client library) =====
   void ANIMATORS_CONTROL();
   void VISUAL_TEMPS();
   void Dead_Units_Visual();
@@ -758,7 +764,7 @@ class GAME {
   std::vector<std::shared_ptr<Corpse_Stage>> corpses;
   std::vector<std::shared_ptr<Corpse_Stage>> corpses_to_Add;
 
-  // ===== presentation: frame update (presentation/frame.cpp) =====
+  // ===== presentation: frame update (presentation/frame.cpp; client library) =====
   void Frame_Update(float frame_dt);  // the engine's per-frame callback
   // -- frame --
   float minutes_old = -1;  // -1: the clock text is written on the first frame
@@ -774,7 +780,7 @@ class GAME {
   static float Lerp_Rotation_Z(float from_degrees, float to_degrees, float t);
   static View_Position Slerp_Position(View_Position a, View_Position b, float t);
 
-  // ===== presentation: bars, hero display, sound (presentation/bars.cpp, sound.cpp) =====
+  // ===== presentation: bars, hero display, sound (bars.cpp, sound.cpp; client library) =====
   void UPDATE_BUILDBARS_GUI();
   void UPDATE_HEALTHBARS_GUI();
   void UPDATE_CAPACITYBARS_GUI();
@@ -793,7 +799,7 @@ class GAME {
   // Requests a sound at a world point; SOUND plays at most four per step.
   void Add_Sound(int clip, float x, float y);
 
-  // ===== presentation/input (presentation/input/) =====
+  // ===== presentation/input (presentation/input/; client library) =====
   // Movement input of the fixed step: steers the local hero.
   void Movement_Input();
   // The named controls (presentation/input/bindings.h) as the platform or a
@@ -930,7 +936,7 @@ class GAME {
   // while the chat field is open; the program wires it.
   std::function<void(bool)> text_input_focus;
 
-  // ===== ads (ads/) =====
+  // ===== ads (ads/; client library but for ads/rewards.cpp) =====
   // -- ads --
   struct Booster_Screens;  // ads/boosters.h
   std::shared_ptr<Booster_Screens> booster_screens;
@@ -959,7 +965,7 @@ class GAME {
   // The provider's calls by name; false for a name that is not an entry point.
   bool Advert_Entry_Point(std::string_view name, int argument = 0);
 
-  // ===== menus (menus/) =====
+  // ===== menus (menus/; client library) =====
   std::map<std::string, std::string> dictionary;
   int32_t option_Language = RUS;
   std::string level_txt, exp_txt, day_txt, damage_txt;

@@ -19,7 +19,7 @@ bool Expired(GAME::Step_Timer& timer, float reload) {
 
 void GAME::Fixed_Step(float dt) {
   if (game_is_Started) {
-    if (my_VARS) Movement_Input();
+    if (my_VARS) hooks->Movement_Input();
 
     const int64_t dt_us = Step_Timer::To_Us(dt);
     for (Step_Timer* t : {&timer_100ms, &timer_200ms, &timer_500ms, &timer_1s, &timer_2s,
@@ -50,7 +50,7 @@ void GAME::Fixed_Step(float dt) {
   }
   Connection_Watch(dt);
   Drain_Messages();
-  SOUND();
+  hooks->SOUND();
 }
 
 void GAME::Items_Views_Flight(float dt) {
@@ -124,12 +124,17 @@ void GAME::GAME_100ms() {
     if (step_trace) step_trace->push_back(name);
     (this->*fn)();
   };
+  // The client's view steps keep their places between the rules' steps.
+  auto show = [this](const char* name, void (Client_Hooks::*fn)()) {
+    if (step_trace) step_trace->push_back(name);
+    (hooks.get()->*fn)();
+  };
   step("Temps", &GAME::Temps);
   if (i_am_BRUMSERVER) step("PHYSICS", &GAME::PHYSICS);
   step("TIME", &GAME::TIME);
   step("Rebuild_Unit_Grid", &GAME::Rebuild_Unit_Grid);
   step("VISION", &GAME::VISION);
-  step("ANIMATORS_CONTROL", &GAME::ANIMATORS_CONTROL);
+  show("ANIMATORS_CONTROL", &Client_Hooks::ANIMATORS_CONTROL);
   step("DayLight", &GAME::DayLight);
   step("BUILD_REPAIR", &GAME::BUILD_REPAIR);
   step("Melee_AI_Chasing_Target", &GAME::Melee_AI_Chasing_Target);
@@ -140,12 +145,12 @@ void GAME::GAME_100ms() {
   step("Clear_Combat_Lists", &GAME::Clear_Combat_Lists);
   step("REPAIR_TOWERS", &GAME::REPAIR_TOWERS);
   step("RELOAD", &GAME::RELOAD);
-  step("VISUAL_TEMPS", &GAME::VISUAL_TEMPS);
-  step("Dead_Units_Visual", &GAME::Dead_Units_Visual);
-  step("Corpses_Visual", &GAME::Corpses_Visual);
-  step("UPDATE_BUILDBARS_GUI", &GAME::UPDATE_BUILDBARS_GUI);
-  step("UPDATE_HEALTHBARS_GUI", &GAME::UPDATE_HEALTHBARS_GUI);
-  step("UPDATE_CAPACITYBARS_GUI", &GAME::UPDATE_CAPACITYBARS_GUI);
+  show("VISUAL_TEMPS", &Client_Hooks::VISUAL_TEMPS);
+  show("Dead_Units_Visual", &Client_Hooks::Dead_Units_Visual);
+  show("Corpses_Visual", &Client_Hooks::Corpses_Visual);
+  show("UPDATE_BUILDBARS_GUI", &Client_Hooks::UPDATE_BUILDBARS_GUI);
+  show("UPDATE_HEALTHBARS_GUI", &Client_Hooks::UPDATE_HEALTHBARS_GUI);
+  show("UPDATE_CAPACITYBARS_GUI", &Client_Hooks::UPDATE_CAPACITYBARS_GUI);
 }
 
 void GAME::Clear_Combat_Lists() {
@@ -227,7 +232,7 @@ void GAME::Timer_1s() {
 
   if (need_to_send_Ad_Complete && room_connection && my_VARS &&
       Find_Id(all_Units_id_DATA, my_VARS->index) >= 0 && allow_to_send_Ad_Complete) {
-    Send_I_Finished_Watching_the_Ad();
+    hooks->Send_I_Finished_Watching_the_Ad();
     if (services.prefs && services.prefs->Has_Key("ad")) services.prefs->Delete_Key("ad");
     need_to_send_Ad_Complete = false;
   }
@@ -248,7 +253,7 @@ void GAME::Check_Victory_by_Days() {
     bool alien_free = std::none_of(all_Units_DATA.begin(), all_Units_DATA.end(),
                                    [](const VARS* u) { return u->team == aliens_Team; });
     if (days >= g.at_once || (alien_free && days >= g.alien_free)) {
-      Visctory_Screen_Create();
+      hooks->Visctory_Screen_Create();
       if (services.engine) services.engine->Set_Time_Scale(0);
     }
   }

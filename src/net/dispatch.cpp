@@ -77,7 +77,7 @@ void GAME::Dispatch(const Message& m) {
     Nickname_is_busy();
   } else if (t == "f") {
     connect_timeout_Timer = static_cast<float>(At<int32_t>(m, 0));
-    Got_a_Message("", "Сервер сохраняет состояние", true);
+    hooks->Got_a_Message("", "Сервер сохраняет состояние", true);
   } else if (t.empty()) {
     Unit_Positions(m);
   } else if (t == "H") {
@@ -89,13 +89,13 @@ void GAME::Dispatch(const Message& m) {
   } else if (t == "Respawn_to_C" || t == "Respawn_to_C_save_stats") {
     uint32_t id = At<uint32_t>(m, 0);
     Player_Respawn(id, t == "Respawn_to_C_save_stats");
-    if (my_VARS && id == my_VARS->index) Defeat_Window_Close();
+    if (my_VARS && id == my_VARS->index) hooks->Defeat_Window_Close();
   } else if (t == "level_up_to_C") {
     Set_Level_Up(At<std::string>(m, 0), At<float>(m, 1), At<int32_t>(m, 2), At<float>(m, 3),
                  At<int32_t>(m, 4), At<float>(m, 5));
   } else if (t == "e") {
     if (my_VARS) my_VARS->experience = At<float>(m, 0);
-    Update_Experience_GUI();
+    hooks->Update_Experience_GUI();
   } else if (t == "m") {
     Move_Sets(At<std::string>(m, 0), At<float>(m, 1));
   } else if (t == "Sht_to_C") {
@@ -131,7 +131,7 @@ void GAME::Dispatch(const Message& m) {
     }
   } else if (t == "h") {
     std::string nick = At<std::string>(m, 0);
-    Got_a_Message(nick, At<std::string>(m, 1), false);
+    hooks->Got_a_Message(nick, At<std::string>(m, 1), false);
     if (View_Service* v = view())
       if (View info = v->Find("Info_from_Server")) v->Set_Text(info, nick);
   } else if (t == "M") {

@@ -135,9 +135,9 @@ void GAME::Set_Units_Detailed_Data(const Message& m) {
         if (View glow = view_service->Child(v->view_Object, "glow"))
           view_service->Set_Active(glow, true);
       Update_Limit_Values_GUI();
-      Update_Experience_GUI();
+      hooks->Update_Experience_GUI();
     }
-    if (v->object_Type == unit_OT && v->player_Control) Status_Nick_Update(v);
+    if (v->object_Type == unit_OT && v->player_Control) hooks->Status_Nick_Update(v);
   }
   for (Physics_Object* tower : repair_towers)
     if (tower && tower->vars) Repair_Targets_Analyze(tower->vars);
@@ -253,5 +253,5 @@ void GAME::Start_Loading_Check() {
     if (b && b->basic_Type == repairing_BT) Repair_Targets_Analyze(b);
   if (my_VARS) Update_Iventory_Value_GUI(my_VARS, iron_R);
   Update_Limit_Values_GUI();
-  Update_Experience_GUI();
+  hooks->Update_Experience_GUI();
 }

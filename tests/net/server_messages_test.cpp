@@ -105,6 +105,20 @@ TEST_F(World_Messages, ABuildingSnapshotKeepsKnownBuildingsAndKillsOmittedOnes) 
   ASSERT_NE(Building(32), nullptr);
 }
 
+TEST_F(World_Messages, NewLimitValuesShowAsPlainNumbers) {
+  View text = view.Create_Empty("Limit_amount", 0);
+  game->limit_GUI = 0;
+  const struct {
+    float taken, limit;
+    const char* shown;
+  } cases[] = {{3, 20, "3 / 20"}, {12.5f, 100, "12.5 / 100"}, {0.333f, 1000, "0.33 / 1000"}};
+  for (const auto& c : cases) {
+    Server_Sends(Message("New_Limit_Values_to_C", c.taken, c.limit));
+    EXPECT_EQ(view.Text(text), c.shown);
+    EXPECT_FLOAT_EQ(game->my_VARS->building_Limit, c.limit);
+  }
+}
+
 TEST_F(World_Messages, RespawnClosesTheDefeatWindowOnlyForTheOwnHero) {
   Server_Sends(Message("H", uint32_t{5}, 0.0f));
   ASSERT_TRUE(game->my_VARS->dead);

@@ -275,7 +275,7 @@ TEST_F(Windows, CraftStatsShowRateAndTotalDamagePerSecond) {
   g.Craft_Window_Open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
-    Item* pistol = craft().weapon_Class_GUI.cell[0][0];
+    Item* pistol = craft().Class_Grid("Weapon_Class")->cell[0][0];
     pistol->damage = c.damage;
     pistol->rate_of_Fire = c.rate;
     craft().Choose_Item(0, 0);
