@@ -173,11 +173,13 @@ int Run_Program(const Program_Options& o) {
   // --connect names the server for this run, as the setting would.
   if (o.connect) prefs->Set_String(service_setting_keys::server, *o.connect);
   Game_Settings settings = Read_Settings(prefs.get());
-  std::string server_address =
-      prefs->Has_Key(service_setting_keys::server)
-          ? prefs->Get_String(service_setting_keys::server)
-          : std::string(default_server_address);
+  std::string server_address = prefs->Has_Key(service_setting_keys::server)
+                                   ? prefs->Get_String(service_setting_keys::server)
+                                   : std::string();
+  if (server_address.empty()) server_address = default_server_address;
   std::unique_ptr<Multiplayer_Service> room_service = Make_Room_Service(server_address);
+  if (auto* enet = dynamic_cast<net::Enet_Multiplayer_Service*>(room_service.get()))
+    enet->log = [&console](std::string_view line) { console.Log(line); };
   // A scripted headless run reaches out for news only when told where.
   std::unique_ptr<Curl_Web_Client> web;
   if (!o.headless || news_url_given) web = std::make_unique<Curl_Web_Client>();
