@@ -88,6 +88,13 @@ class Script_Runner {
       case V::action:
         game_.Action_Button_Press();
         break;
+      case V::text:
+        // The menu's field is the nickname, the game's the chat line.
+        if (engine_.Control().Current_Scene() == "Game")
+          game_.Nickname_Text_Input(c.name);
+        else
+          game_.Chat_Text_Input(c.name);
+        break;
       case V::dump:
         if (!Write_World_Dump(game_, c.name)) {
           std::fprintf(stderr, "brumvale: cannot write the dump %s\n", c.name.c_str());
@@ -305,14 +312,18 @@ int Run_Program(const Program_Options& o) {
 
   if (o.connect) {
     // Join as the lobby's play button would: the nickname in the field, then
-    // the button. The server sets the world's pace, so the fixed steps run
-    // at real time; the script's steps still count from the start.
+    // the button. A window then plays on as usual.
     if (!room_service) {
       std::fprintf(stderr, "brumvale: this build has no room service to connect with\n");
       return 1;
     }
     if (View field = eng.Views().Find("InputField")) eng.Views().Set_Text(field, o.nick);
     game.Connect_To_Server();
+  }
+
+  if (o.connect && o.headless) {
+    // The server sets the world's pace, so the fixed steps run at real time;
+    // the script's steps still count from the start.
     // With neither a step count nor a script it plays until the link ends.
     const bool until_the_end = !o.steps && o.script.empty();
     long steps = o.steps ? *o.steps : script.Last_Step() + 1;
