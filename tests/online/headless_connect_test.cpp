@@ -108,9 +108,10 @@ TEST_F(Headless_Online, JoinsLoadsTheServersWorldPlaysTheScriptAndDumpsItsMirror
   ASSERT_TRUE(server.Start());
   fs::path script = dir / "walk.script";
   fs::path shot = dir / "chat.png";
+  // The shot shows the chat open with the line typed, before it goes.
   std::ofstream(script) << "40 key D down\n60 key D up\n"
-                         << "70 button Chat 0\n71 text Иду к вам\n72 button Send_Message 0\n"
-                         << "73 button Chat 0\n80 screenshot " << shot.string() << "\n";
+                         << "70 button Chat 0\n71 text Иду к вам\n72 screenshot " << shot.string()
+                         << "\n73 button Send_Message 0\n74 button Chat 0\n";
   fs::path dump = dir / "mirror.json";
   Run_Result r = Run_While("--size 1280x720 --connect " + server.Address() +
                                " --nick Bot --script " + script.string() + " --steps 100 --dump " +
