@@ -38,6 +38,7 @@ bool Enet_Room_Host::Start(const Options& options, Callbacks callbacks, std::str
   if (!host_) return fail("cannot listen on " + options.bind_host + ":" + std::to_string(options.port));
   host_->maximumPacketSize = max_packet_bytes + 16;
   host_->maximumWaitingData = options.max_waiting_bytes;
+  if (options.max_links_per_address) host_->duplicatePeers = options.max_links_per_address;
   ENetAddress bound{};
   if (enet_socket_get_address(host_->socket, &bound) != 0) {
     enet_host_destroy(host_);

@@ -25,7 +25,8 @@ namespace net {
 using Peer_Id = uint32_t;
 
 // The most one unreliable packet may carry; ENet sends a larger one as
-// reliable fragments without saying so.
+// reliable fragments without saying so. A positions message ("" to the
+// client: 6 bytes of header, 15 per triple) fits 91 triples.
 inline constexpr size_t max_unreliable_bytes = 1372;
 
 class Enet_Room_Host {
@@ -35,6 +36,9 @@ class Enet_Room_Host {
     std::string bind_host = "0.0.0.0";
     uint16_t port = 0;  // 0: any free port (see Port())
     size_t max_peers = 128;
+    // Links one address may hold at once; 0 leaves ENet's (no real) limit.
+    // Load tests run many clients from 127.0.0.1, so the server chooses.
+    size_t max_links_per_address = 0;
     // ENet's limits are per host and both ways: its packet limit must let
     // the largest message out, so what a client may send is checked here,
     // before decoding. The waiting limit bounds what one client can make the

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/lanes.h"
 #include "core/records.h"
 
 // Broad-phase scratch, kept between ticks so that a step allocates nothing
@@ -101,7 +102,7 @@ struct Physics_Cache {
   Phys_Columns cols;
   // Walk the rows with the plain four-float lanes even where SSE2 is there
   // (the same bits either way; tests run both).
-  bool plain_lanes = false;
+  bool plain_lanes = Plain_Lanes_Asked();
   Phys_Pair_Lists pairs;
   // Twice how far a body may stray before it gathers its pairs again: wider
   // means longer lists, narrower more gathering (0.8 suits a dense pile,

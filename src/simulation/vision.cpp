@@ -18,11 +18,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/game.h"
+#include "core/lanes.h"
 #include "simulation/grid_cache.h"
 #include "simulation/grid_sweep.h"
 #include "simulation/vision_cache.h"
@@ -203,7 +201,6 @@ inline void Vision_Test_Unit(const float* sx, const float* sy, const float* sr,
   w.Put(svars[s], d_sqr <= reach * reach, steam[s] != team, d_sqr <= work * work);
 }
 
-#if defined(__SSE2__)
 // The range test's lanes for four units from arrays side by side: each
 // one's squared distance from (x, y) and the squared sums of its radius
 // with the sight and with the build-and-repair reach, as the single test
@@ -211,60 +208,68 @@ inline void Vision_Test_Unit(const float* sx, const float* sy, const float* sr,
 // rounded difference changes only its sign, which the square drops): the
 // loaded lanes are then overwritten in place, with no copy of x and y to
 // make, and no spill of the loads where the look runs short of registers.
+template <class F>
 struct Range_Lanes {
-  __m128 d_sqr, reach_sqr, work_sqr;
+  F d_sqr, reach_sqr, work_sqr;
 };
-[[gnu::always_inline]] inline Range_Lanes Range_Lanes_at(const float* sx, const float* sy,
-                                                         const float* sr, __m128 x, __m128 y,
-                                                         __m128 v, __m128 br) {
-  const __m128 dx = _mm_sub_ps(_mm_loadu_ps(sx), x), dy = _mm_sub_ps(_mm_loadu_ps(sy), y);
-  const __m128 r = _mm_loadu_ps(sr);
-  const __m128 reach = _mm_add_ps(v, r), work = _mm_add_ps(br, r);
-  return {_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(reach, reach),
-          _mm_mul_ps(work, work)};
+template <class F>
+[[gnu::always_inline]] inline Range_Lanes<F> Range_Lanes_at(const float* sx, const float* sy,
+                                                            const float* sr, F x, F y, F v, F br) {
+  const F dx = F::Load(sx) - x, dy = F::Load(sy) - y;
+  const F r = F::Load(sr);
+  const F reach = v + r, work = br + r;
+  return {dx * dx + dy * dy, reach * reach, work * work};
 }
-#endif
+
+// The range test over [a, b) four a step (lanes past b read, never kept).
+template <class F>
+[[gnu::always_inline]] inline void Vision_Test_Lanes(const float* sx, const float* sy,
+                                                     const float* sr, const int32_t* steam,
+                                                     VARS* const* svars, uint32_t a, uint32_t b,
+                                                     float x, float y, float v, float br,
+                                                     int32_t team, Vision_Out& w) {
+  using I = typename F::I;
+  const F vx = F::Set(x), vy = F::Set(y), vv = F::Set(v), vbr = F::Set(br);
+  const I vteam = I::Set(team);
+  for (; a < b; a += 4) {
+    const Range_Lanes<F> t = Range_Lanes_at(sx + a, sy + a, sr + a, vx, vy, vv, vbr);
+    const unsigned lanes = b - a >= 4 ? 0xFu : (1u << (b - a)) - 1u;
+    const unsigned in = lanes & static_cast<unsigned>(Bits(t.d_sqr <= t.reach_sqr));
+    const unsigned near = static_cast<unsigned>(Bits(t.d_sqr <= t.work_sqr));
+    const unsigned other = ~static_cast<unsigned>(Bits(I::Load(steam + a) == vteam));
+    if (in & (other | near)) {
+      for (unsigned i = 0; i < 4; ++i)
+        w.Put(svars[a + i], (in >> i) & 1u, (other >> i) & 1u, (near >> i) & 1u);
+    } else {
+      // None of the four kept is an enemy or within reach (most of a crowd
+      // of one team): only the kept records are written.
+      w.Put_Kept(svars + a, in);
+    }
+  }
+}
 
 // The range test over a run of units [a, b) of arrays side by side (the
-// slots, or a copy of some of them): four a step where SSE2 is there, with
-// the same operations per lane as the single test. The last step's lanes
-// past b are read, never kept: `readable`, the arrays' length, must reach
-// three past b, else the run is tested one by one.
+// slots, or a copy of some of them): four a step, SSE2 lanes where there
+// are unless `plain` asks for the plain ones, with the same operations per
+// lane as the single test. The last step's lanes past b are read, never
+// kept: `readable`, the arrays' length, must reach three past b, else the
+// run is tested one by one.
 // Always inlined: out of line, its one or two calls a column cost a call's
 // setup each and sent the look's counters of what it kept through memory.
 [[gnu::always_inline]] inline void Vision_Test_Run(const float* sx, const float* sy,
                                                    const float* sr, const int32_t* steam,
                                                    VARS* const* svars, uint32_t a, uint32_t b,
                                                    uint32_t readable, float x, float y, float v,
-                                                   float br, int32_t team, Vision_Out& w) {
-#if defined(__SSE2__)
+                                                   float br, int32_t team, bool plain,
+                                                   Vision_Out& w) {
   if (b + 3 < readable) {
-    const __m128 vx = _mm_set1_ps(x), vy = _mm_set1_ps(y), vv = _mm_set1_ps(v),
-                 vbr = _mm_set1_ps(br);
-    const __m128i vteam = _mm_set1_epi32(team);
-    for (; a < b; a += 4) {
-      const Range_Lanes t = Range_Lanes_at(sx + a, sy + a, sr + a, vx, vy, vv, vbr);
-      const unsigned lanes = b - a >= 4 ? 0xFu : (1u << (b - a)) - 1u;
-      const unsigned in =
-          lanes & static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(t.d_sqr, t.reach_sqr)));
-      const unsigned near =
-          static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(t.d_sqr, t.work_sqr)));
-      const __m128i same =
-          _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steam + a)), vteam);
-      const unsigned other = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(same)));
-      if (in & (other | near)) {
-        for (unsigned i = 0; i < 4; ++i)
-          w.Put(svars[a + i], (in >> i) & 1u, (other >> i) & 1u, (near >> i) & 1u);
-      } else {
-        // None of the four kept is an enemy or within reach (most of a crowd
-        // of one team): only the kept records are written.
-        w.Put_Kept(svars + a, in);
-      }
-    }
-    return;
-  }
+#ifdef BRUMVALE_SSE2_LANES
+    if (!plain)
+      return Vision_Test_Lanes<sse2_lanes::F>(sx, sy, sr, steam, svars, a, b, x, y, v, br, team, w);
 #endif
-  (void)readable;
+    (void)plain;
+    return Vision_Test_Lanes<plain_lanes::F>(sx, sy, sr, steam, svars, a, b, x, y, v, br, team, w);
+  }
   for (; a < b; ++a) Vision_Test_Unit(sx, sy, sr, steam, svars, a, x, y, v, br, team, w);
 }
 
@@ -295,25 +300,21 @@ void Copy_for_Runs(const GAME& g, const std::vector<uint32_t>& list, Vision_Run_
 // it, each kept entry set aside with its column and its flags (bit 0 an
 // enemy, bit 1 within build-and-repair reach). The copy's padding covers
 // the last step; up to three entries past what is kept are written.
-// Out of line: once per look, and kept out of the looks' inlining budget.
-[[gnu::noinline]] size_t Vision_Test_Aside(const Vision_Run_Copy& c, const int32_t* col, uint32_t a,
-                                           uint32_t b, float x, float y, float v, float br,
-                                           int32_t team, VARS** kept, int32_t* kept_col,
-                                           uint8_t* kept_flag) {
+template <class F>
+size_t Vision_Test_Aside_Lanes(const Vision_Run_Copy& c, const int32_t* col, uint32_t a, uint32_t b,
+                               float x, float y, float v, float br, int32_t team, VARS** kept,
+                               int32_t* kept_col, uint8_t* kept_flag) {
+  using I = typename F::I;
   size_t m = 0;
-#if defined(__SSE2__)
-  const __m128 vx = _mm_set1_ps(x), vy = _mm_set1_ps(y), vv = _mm_set1_ps(v), vbr = _mm_set1_ps(br);
-  const __m128i vteam = _mm_set1_epi32(team);
+  const F vx = F::Set(x), vy = F::Set(y), vv = F::Set(v), vbr = F::Set(br);
+  const I vteam = I::Set(team);
   for (; a < b; a += 4) {
-    const Range_Lanes t =
+    const Range_Lanes<F> t =
         Range_Lanes_at(c.x.data() + a, c.y.data() + a, c.r.data() + a, vx, vy, vv, vbr);
     const unsigned lanes = b - a >= 4 ? 0xFu : (1u << (b - a)) - 1u;
-    const unsigned in =
-        lanes & static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(t.d_sqr, t.reach_sqr)));
-    const unsigned near = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(t.d_sqr, t.work_sqr)));
-    const __m128i same = _mm_cmpeq_epi32(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.team.data() + a)), vteam);
-    const unsigned other = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(same)));
+    const unsigned in = lanes & static_cast<unsigned>(Bits(t.d_sqr <= t.reach_sqr));
+    const unsigned near = static_cast<unsigned>(Bits(t.d_sqr <= t.work_sqr));
+    const unsigned other = ~static_cast<unsigned>(Bits(I::Load(c.team.data() + a) == vteam));
     for (unsigned i = 0; i < 4; ++i) {
       kept[m] = c.vars[a + i];
       kept_col[m] = col[a + i];
@@ -321,18 +322,21 @@ void Copy_for_Runs(const GAME& g, const std::vector<uint32_t>& list, Vision_Run_
       m += (in >> i) & 1u;
     }
   }
-#else
-  for (; a < b; ++a) {
-    const float dx = x - c.x[a], dy = y - c.y[a];
-    const float d_sqr = dx * dx + dy * dy;
-    const float reach = v + c.r[a], work = br + c.r[a];
-    kept[m] = c.vars[a];
-    kept_col[m] = col[a];
-    kept_flag[m] = static_cast<uint8_t>((c.team[a] != team) | ((d_sqr <= work * work) << 1));
-    m += d_sqr <= reach * reach;
-  }
-#endif
   return m;
+}
+// Out of line: once per look, and kept out of the looks' inlining budget.
+[[gnu::noinline]] size_t Vision_Test_Aside(const Vision_Run_Copy& c, const int32_t* col, uint32_t a,
+                                           uint32_t b, float x, float y, float v, float br,
+                                           int32_t team, bool plain, VARS** kept, int32_t* kept_col,
+                                           uint8_t* kept_flag) {
+#ifdef BRUMVALE_SSE2_LANES
+  if (!plain)
+    return Vision_Test_Aside_Lanes<sse2_lanes::F>(c, col, a, b, x, y, v, br, team, kept, kept_col,
+                                                  kept_flag);
+#endif
+  (void)plain;
+  return Vision_Test_Aside_Lanes<plain_lanes::F>(c, col, a, b, x, y, v, br, team, kept, kept_col,
+                                                 kept_flag);
 }
 
 // A list sized to n entries that are all overwritten next. Shrinking only
@@ -942,6 +946,7 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
 // and the range test runs as the slots are met, over runs of slots.
 void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& exploding) {
   Vision_Cache& vc = *vision_cache;
+  const bool plain = vc.plain_lanes;
   const float x = unit->x, y = unit->y, v = o.vision, br = o.build_repair_Radius;
   const int32_t team = o.team;
   const int h = map_Height;
@@ -1023,7 +1028,7 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& e
     const int32_t* to = std::lower_bound(from, row_end, r.right + 1);
     bottom_n = Vision_Test_Aside(vc.bottom_copy, bcol, static_cast<uint32_t>(from - bcol),
                                  static_cast<uint32_t>(to - bcol), x, y, v, br, team,
-                                 vc.bottom_kept.data(), vc.bottom_kept_col.data(),
+                                 vc.plain_lanes, vc.bottom_kept.data(), vc.bottom_kept_col.data(),
                                  vc.bottom_kept_flag.data());
   }
   for (int cx = r.left; cx <= r.right; ++cx) {
@@ -1063,7 +1068,7 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& e
       auto test_rows = [&](uint32_t k0, uint32_t k1) {
         Vision_Test_Run(row_copy.x.data(), row_copy.y.data(), row_copy.r.data(),
                         row_copy.team.data(), row_copy.vars.data(), k0, k1, row_readable, x, y, v,
-                        br, team, w);
+                        br, team, plain, w);
       };
       uint32_t k = row_start[rank_at(cx, r.bottom + 1)];
       for (; st != st_end && st->cy <= r.top; ++st) {
@@ -1100,11 +1105,12 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& e
     };
     for (; st != st_end && st->cy <= hi; ++st) {
       const uint32_t b = slots_to(st->cy);
-      Vision_Test_Run(sx, sy, sr, steam, svars, a, b, readable, x, y, v, br, team, w);
+      Vision_Test_Run(sx, sy, sr, steam, svars, a, b, readable, x, y, v, br, team, plain, w);
       a = b;
       statics_at(st->building, st->floor);
     }
-    Vision_Test_Run(sx, sy, sr, steam, svars, a, slots_to(hi), readable, x, y, v, br, team, w);
+    Vision_Test_Run(sx, sy, sr, steam, svars, a, slots_to(hi), readable, x, y, v, br, team, plain,
+                    w);
   }
 
   // The range test walks the list from its last entry: what it adds to the
@@ -1280,99 +1286,90 @@ struct Few_Sight {
 constexpr int few_flag_shift = 24;
 constexpr uint32_t few_index_mask = (1u << few_flag_shift) - 1;
 
-// The units of run [a, b) that cross the sight rectangle and pass the range
-// test, appended to the n entries of met.slot as their place in `near`,
-// with bit 0 of the flags for an enemy and bit 1 for within
-// build-and-repair reach; returns the new count. Four a step where SSE2 is
-// there, with the same operations per lane as one by one; a step's lanes
-// past b are read from the next run or the padding, never kept. Every lane
-// is written whether kept or not: no branch to miss.
-[[gnu::always_inline]] inline size_t Few_Gather(const Vision_Near& near, uint32_t a, uint32_t b,
-                                                const Few_Sight& s, Vision_Met& met, size_t n) {
+template <class F>
+[[gnu::always_inline]] inline size_t Few_Gather_Lanes(const Vision_Near& near, uint32_t a,
+                                                      uint32_t b, const Few_Sight& s,
+                                                      Vision_Met& met, size_t n) {
+  using I = typename F::I;
   // Locals all, so that nothing goes through memory every step.
   uint32_t* const at = met.slot.data();
   const float *const nx = near.x.data(), *const ny = near.y.data(), *const nr = near.radius.data();
   const int32_t *const nteam = near.team.data(), *const nleft = near.left.data(),
                        *const nbottom = near.bottom.data(), *const nright = near.right.data(),
                        *const ntop = near.top.data();
-#if defined(__SSE2__)
-  const __m128i left = _mm_set1_epi32(s.r.left), right = _mm_set1_epi32(s.r.right),
-                bottom = _mm_set1_epi32(s.r.bottom), top = _mm_set1_epi32(s.r.top),
-                team = _mm_set1_epi32(s.team), lane_of = _mm_set_epi32(3, 2, 1, 0),
-                enemy = _mm_set1_epi32(1 << few_flag_shift),
-                reach_flag = _mm_set1_epi32(2 << few_flag_shift),
-                last = _mm_set1_epi32(static_cast<int>(b) - 1);  // lanes past it are not kept
-  const __m128 vx = _mm_set1_ps(s.x), vy = _mm_set1_ps(s.y), vv = _mm_set1_ps(s.v),
-               vbr = _mm_set1_ps(s.br);
-  auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const I left = I::Set(s.r.left), right = I::Set(s.r.right), bottom = I::Set(s.r.bottom),
+          top = I::Set(s.r.top), team = I::Set(s.team), lane_of = I::Lanes(),
+          enemy = I::Set(1 << few_flag_shift), reach_flag = I::Set(2 << few_flag_shift),
+          last = I::Set(static_cast<int32_t>(b) - 1);  // lanes past it are not kept
+  const F vx = F::Set(s.x), vy = F::Set(s.y), vv = F::Set(s.v), vbr = F::Set(s.br);
   for (uint32_t i = a; i < b; i += 4) {
-    const __m128i apart = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(nleft + i), right),
-                                                    _mm_cmpgt_epi32(load(nbottom + i), top)),
-                                       _mm_or_si128(_mm_cmpgt_epi32(left, load(nright + i)),
-                                                    _mm_cmpgt_epi32(bottom, load(ntop + i))));
-    const Range_Lanes t = Range_Lanes_at(nx + i, ny + i, nr + i, vx, vy, vv, vbr);
-    const __m128i index = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(i)), lane_of);
-    const __m128 out = _mm_castsi128_ps(_mm_or_si128(apart, _mm_cmpgt_epi32(index, last)));
-    const unsigned keep = static_cast<unsigned>(
-        _mm_movemask_ps(_mm_andnot_ps(out, _mm_cmple_ps(t.d_sqr, t.reach_sqr))));
-    const __m128i flags = _mm_or_si128(
-        _mm_andnot_si128(_mm_cmpeq_epi32(load(nteam + i), team), enemy),
-        _mm_and_si128(_mm_castps_si128(_mm_cmple_ps(t.d_sqr, t.work_sqr)), reach_flag));
-    alignas(16) uint32_t entry[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_or_si128(index, flags));
+    const auto apart = ((I::Load(nleft + i) > right) | (I::Load(nbottom + i) > top)) |
+                       ((left > I::Load(nright + i)) | (bottom > I::Load(ntop + i)));
+    const Range_Lanes<F> t = Range_Lanes_at(nx + i, ny + i, nr + i, vx, vy, vv, vbr);
+    const I index = I::Set(static_cast<int32_t>(i)) + lane_of;
+    const auto out = apart | (index > last);
+    const unsigned keep = static_cast<unsigned>(Bits(And_Not(out, t.d_sqr <= t.reach_sqr)));
+    const I flags =
+        Clear(I::Load(nteam + i) == team, enemy) | Keep(t.d_sqr <= t.work_sqr, reach_flag);
+    alignas(16) int32_t entry[4];
+    Store(entry, index | flags);
     for (unsigned l = 0; l < 4; ++l) {
-      at[n] = entry[l];
+      at[n] = static_cast<uint32_t>(entry[l]);
       n += (keep >> l) & 1u;
     }
   }
-#else
-  for (uint32_t i = a; i < b; ++i) {
-    const bool crosses = (nleft[i] <= s.r.right) & (nbottom[i] <= s.r.top) &
-                         (nright[i] >= s.r.left) & (ntop[i] >= s.r.bottom);
-    const float dx = s.x - nx[i], dy = s.y - ny[i];
-    const float d_sqr = dx * dx + dy * dy;
-    const float reach = s.v + nr[i], work = s.br + nr[i];
-    const uint32_t flags = (nteam[i] != s.team) | ((d_sqr <= work * work) << 1);
-    at[n] = i | (flags << few_flag_shift);
-    n += crosses & (d_sqr <= reach * reach);
-  }
-#endif
   return n;
+}
+
+// The units of run [a, b) that cross the sight rectangle and pass the range
+// test, appended to the n entries of met.slot as their place in `near`,
+// with bit 0 of the flags for an enemy and bit 1 for within
+// build-and-repair reach; returns the new count. Four a step (SSE2 lanes
+// unless `plain`), with the same operations per lane as one by one; a
+// step's lanes past b are read from the next run or the padding, never
+// kept. Every lane is written whether kept or not: no branch to miss.
+[[gnu::always_inline]] inline size_t Few_Gather(const Vision_Near& near, uint32_t a, uint32_t b,
+                                                const Few_Sight& s, bool plain, Vision_Met& met,
+                                                size_t n) {
+#ifdef BRUMVALE_SSE2_LANES
+  if (!plain) return Few_Gather_Lanes<sse2_lanes::F>(near, a, b, s, met, n);
+#endif
+  (void)plain;
+  return Few_Gather_Lanes<plain_lanes::F>(near, a, b, s, met, n);
 }
 
 // Each of the n entries' place in sweep order, into met.place: the number
 // of entries met earlier in the sweep (no two are met at the same place).
 // Few entries: counted four at a time, without a branch to miss.
-void Few_Places(Vision_Met& met, size_t n) {
+template <class F>
+void Few_Places_Lanes(const int32_t* cell, const int32_t* order, uint32_t* place, size_t n) {
+  using I = typename F::I;
+  for (size_t k = 0; k < n; ++k) {
+    const I c = I::Set(cell[k]), w = I::Set(order[k]);
+    I before = I::Set(0);
+    for (size_t j = 0; j < n; j += 4) {
+      const I cj = I::Load(cell + j);
+      before = before - As_Ints((cj < c) | ((cj == c) & (I::Load(order + j) < w)));
+    }
+    place[k] = static_cast<uint32_t>(Sum_Lanes(before));
+  }
+}
+
+void Few_Places(Vision_Met& met, size_t n, bool plain) {
   uint32_t* place = met.place.data();
   const int32_t *cell = met.cell.data(), *order = met.order.data();
-#if defined(__SSE2__)
   if (n <= 64) {
     // Padding that no entry comes after.
     for (size_t k = n; k < (n + 3) / 4 * 4; ++k) {
       met.cell[k] = INT32_MAX;
       met.order[k] = INT32_MAX;
     }
-    auto load = [](const int32_t* p) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    };
-    for (size_t k = 0; k < n; ++k) {
-      const __m128i c = _mm_set1_epi32(cell[k]), w = _mm_set1_epi32(order[k]);
-      __m128i before = _mm_setzero_si128();
-      for (size_t j = 0; j < n; j += 4) {
-        const __m128i cj = load(cell + j);
-        const __m128i earlier = _mm_or_si128(
-            _mm_cmplt_epi32(cj, c),
-            _mm_and_si128(_mm_cmpeq_epi32(cj, c), _mm_cmplt_epi32(load(order + j), w)));
-        before = _mm_sub_epi32(before, earlier);
-      }
-      before = _mm_add_epi32(before, _mm_shuffle_epi32(before, _MM_SHUFFLE(1, 0, 3, 2)));
-      before = _mm_add_epi32(before, _mm_shuffle_epi32(before, _MM_SHUFFLE(2, 3, 0, 1)));
-      place[k] = static_cast<uint32_t>(_mm_cvtsi128_si32(before));
-    }
-    return;
-  }
+#ifdef BRUMVALE_SSE2_LANES
+    if (!plain) return Few_Places_Lanes<sse2_lanes::F>(cell, order, place, n);
 #endif
+    (void)plain;
+    return Few_Places_Lanes<plain_lanes::F>(cell, order, place, n);
+  }
   auto& sorting = met.sorting;
   sorting.resize(n);
   for (size_t k = 0; k < n; ++k)
@@ -1395,6 +1392,7 @@ void Few_Places(Vision_Met& met, size_t n) {
 // many units are around for that to pay (see the crowd share below).
 bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& exploding) {
   Vision_Cache& vc = *vision_cache;
+  const bool plain = vc.plain_lanes;
   if (!vc.near_ok) return false;
   const float x = unit->x, y = unit->y, v = o.vision, br = o.build_repair_Radius;
   const int32_t team = o.team;
@@ -1428,7 +1426,7 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
   const Few_Sight sight{x, y, v, br, team, r};
   for (int bx = bx0; bx <= bx1; ++bx)
     n = Few_Gather(near, near_start[static_cast<size_t>(bx) * bh + by0],
-                   near_start[static_cast<size_t>(bx) * bh + by1 + 1], sight, met, n);
+                   near_start[static_cast<size_t>(bx) * bh + by1 + 1], sight, plain, met, n);
   // Where the kept units are met: the lowest-left cell their rectangle
   // shares with the sight rectangle.
   {
@@ -1501,7 +1499,7 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
     vc.met_sources.clear();
   }
 
-  Few_Places(met, n);
+  Few_Places(met, n, plain);
   VARS* const* svars = vc.slot_vars.data();
   Size_List(o.objects_in_Vision, n);
   VARS** seen = o.objects_in_Vision.data();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/lanes.h"
 #include "core/records.h"
 
 // The cells listing a slot, and its rank in the last of them.
@@ -136,4 +137,7 @@ struct Vision_Cache {
   std::vector<uint8_t> order_near;  // per observer: a static within two blocks
   uint64_t pass_stamp = 0;
   bool pass_open = false;
+  // Test four at a time with the plain lanes even where SSE2 is there (the
+  // same bits either way; tests run both).
+  bool plain_lanes = Plain_Lanes_Asked();
 };

@@ -156,6 +156,12 @@ TEST(EnetLink, AuthenticatesJoinsAndCarriesMessagesBothWays) {
   EXPECT_TRUE(server.host.Broadcast(Message("h", std::string("Вася"), std::string("Привет"))));
   EXPECT_TRUE(server.host.Send_Unreliable(peer, Message("q", int32_t{6}, int32_t{0})));
   std::string why;
+  Message crowd("");
+  for (uint32_t id = 1; id <= 100; ++id)
+    for (Message_Value v : std::initializer_list<Message_Value>{id, 1.f, 2.f}) crowd.values.push_back(v);
+  EXPECT_FALSE(server.host.Send_Unreliable(peer, crowd, &why))
+      << "ENet would send it reliably in fragments without a word";
+  EXPECT_NE(why.find("unreliable packets stay under 1372"), std::string::npos) << why;
   EXPECT_FALSE(server.host.Send(peer, Message("L"), &why)) << "a client's message is not the server's";
   EXPECT_NE(why.find("unknown type"), std::string::npos) << why;
   ASSERT_TRUE(Pump(client, &server.host, [&] { return log.messages.size() >= 4; }));

@@ -110,17 +110,32 @@ TEST(Spatial_Index_Rectangles, EachEdgeIsTheClampedCellOfItsCoordinate) {
   std::uniform_real_distribution<float> at(-30, 60), radius(0, 8), size(0.05f, 3);
   for (int i = 0; i < 500; ++i)
     cases.push_back({at(rng), at(rng), radius(rng), size(rng), 1 + i % 40, 1 + (i * 7) % 50});
-  for (const Case& c : cases) {
-    const Cell_Rect r = Circle_Cell_Rect(c.x, c.y, c.r, c.cell_size, c.width, c.height);
-    const int want[4] = {Clamp_Cell(Cell_of(c.x - c.r, c.cell_size), c.width),
-                         Clamp_Cell(Cell_of(c.x + c.r, c.cell_size), c.width),
-                         Clamp_Cell(Cell_of(c.y - c.r, c.cell_size), c.height),
-                         Clamp_Cell(Cell_of(c.y + c.r, c.cell_size), c.height)};
-    EXPECT_EQ((std::array<int, 4>{r.left, r.right, r.bottom, r.top}),
-              (std::array<int, 4>{want[0], want[1], want[2], want[3]}))
-        << c.x << ", " << c.y << " r " << c.r << " cell " << c.cell_size << " grid " << c.width
-        << " x " << c.height;
-  }
+  // The game's choice, and each lane set on its own.
+  using Rect_Fn = Cell_Rect (*)(float, float, float, float, int, int);
+  const std::pair<const char*, Rect_Fn> ways[] = {
+      {"game", [](float x, float y, float r, float s, int w,
+                  int h) { return Circle_Cell_Rect(x, y, r, s, w, h); }},
+      {"plain lanes",
+       [](float x, float y, float r, float s, int w, int h) {
+         return Circle_Cell_Rect_Lanes<plain_lanes::F>(x, y, r, s, w, h);
+       }},
+#ifdef BRUMVALE_SSE2_LANES
+      {"SSE2 lanes", [](float x, float y, float r, float s, int w,
+                        int h) { return Circle_Cell_Rect_Lanes<sse2_lanes::F>(x, y, r, s, w, h); }},
+#endif
+  };
+  for (const auto& [way, rect_of] : ways)
+    for (const Case& c : cases) {
+      const Cell_Rect r = rect_of(c.x, c.y, c.r, c.cell_size, c.width, c.height);
+      const int want[4] = {Clamp_Cell(Cell_of(c.x - c.r, c.cell_size), c.width),
+                           Clamp_Cell(Cell_of(c.x + c.r, c.cell_size), c.width),
+                           Clamp_Cell(Cell_of(c.y - c.r, c.cell_size), c.height),
+                           Clamp_Cell(Cell_of(c.y + c.r, c.cell_size), c.height)};
+      EXPECT_EQ((std::array<int, 4>{r.left, r.right, r.bottom, r.top}),
+                (std::array<int, 4>{want[0], want[1], want[2], want[3]}))
+          << way << ": " << c.x << ", " << c.y << " r " << c.r << " cell " << c.cell_size
+          << " grid " << c.width << " x " << c.height;
+    }
   EXPECT_GT(Circle_Cell_Rect(1, 1, 1, 0.5f, 0, 5).left, Circle_Cell_Rect(1, 1, 1, 0.5f, 0, 5).right)
       << "a grid with no columns has no rectangle";
 }
