@@ -349,9 +349,23 @@ int Run_Program(const Program_Options& o) {
         break;
       }
     }
+    if (result == 0 && !joined) {
+      std::fprintf(stderr, "brumvale: the run ended before the server at %s answered\n",
+                   server_address.c_str());
+      result = 1;
+    }
     if (result != 0) {
       if (!o.dump.empty()) Write_World_Dump(game, o.dump);
       return result;
+    }
+    // Leave the room cleanly: the link closes after what is still queued
+    // (the last steps' messages) has gone, and the server sees us leave
+    // rather than time out. A short grace is enough on any working link.
+    game.room_connection->Disconnect();
+    auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < grace) {
+      room_service->Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   } else if (o.headless) {
     long steps = o.steps ? *o.steps : script.Last_Step() + 1;

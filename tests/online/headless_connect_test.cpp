@@ -46,6 +46,9 @@ Run_Result Run_While(const std::string& args, const std::function<void()>& poll)
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   while (!done && std::chrono::steady_clock::now() < give_up) poll();
   runner.join();
+  // What the program sent just before it ended may still be on its way.
+  auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < settle) poll();
   return r;
 }
 
@@ -114,7 +117,7 @@ TEST_F(Headless_Online, JoinsLoadsTheServersWorldPlaysTheScriptAndDumpsItsMirror
                          << "\n73 button Send_Message 0\n74 button Chat 0\n";
   fs::path dump = dir / "mirror.json";
   Run_Result r = Run_While("--size 1280x720 --connect " + server.Address() +
-                               " --nick Bot --script " + script.string() + " --steps 100 --dump " +
+                               " --nick Bot --script " + script.string() + " --steps 120 --dump " +
                                dump.string(),
                            [&] { server.host.Poll(2); });
   ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -124,7 +127,7 @@ TEST_F(Headless_Online, JoinsLoadsTheServersWorldPlaysTheScriptAndDumpsItsMirror
   std::vector<std::string> types;
   for (const Message& m : server.received)
     if (!m.type.empty()) types.push_back(m.type);
-  EXPECT_EQ(types, (std::vector<std::string>{"L", "m", "s", "h"}));
+  EXPECT_EQ(types, (std::vector<std::string>{"L", "m", "s", "h"})) << r.output;
   const Message expected_m("m", 0.0f), expected_h("h", std::string("Иду к вам"));
   for (const Message& m : server.received) {
     if (m.type == "m") {
