@@ -19,6 +19,7 @@
 
 #include "core/platform.h"
 #include "engine/engine_view.h"
+#include "engine/frame_stats.h"
 #include "engine/prefab.h"
 #include "engine/scene.h"
 #include "presentation/view.h"
@@ -66,6 +67,9 @@ class Engine {
   std::function<void(float frame_dt)> on_frame;
   std::function<void(const std::string& scene)> on_scene_entered;
   std::function<void(const SDL_Event&)> on_event;
+  // Once a second of real time, the frame and tick times of that second
+  // (windowed and headless alike); unset: nothing is measured.
+  std::function<void(const Frame_Stats_Summary&)> on_stats;
 
   // The object survives scene loads (it is moved to the scene root).
   void Keep_Across_Loads(View v);
@@ -106,6 +110,9 @@ class Engine {
 
   Config config_;
   bool ok_ = true;
+  Frame_Stats stats_;
+  uint64_t headless_frame_start_ = 0;
+  void Report_Stats();
   Scene scene_;
   Prefab_Library library_;
   std::unique_ptr<Engine_View> view_;
