@@ -37,7 +37,11 @@ Affine Affine::Inverse() const {
 }
 
 Affine Affine::Make(float x, float y, float degrees, float sx, float sy) {
-  float cs = std::cos(degrees * deg_to_rad), sn = std::sin(degrees * deg_to_rad);
+  // Most objects are not turned: cos 0 is 1 and sin of a zero is that zero
+  // (its sign too), so the answer is the same without the calls.
+  const float r = degrees * deg_to_rad;
+  float cs = 1, sn = r;
+  if (r != 0) cs = std::cos(r), sn = std::sin(r);
   return Affine{cs * sx, sn * sx, -sn * sy, cs * sy, x, y};
 }
 
@@ -61,21 +65,17 @@ const Anim_State* Anim_Table::Find(std::string_view name) const {
 
 // Scene ------------------------------------------------------------------
 
-Node* Scene::Get(View v) {
-  auto it = nodes_.find(v);
-  return it == nodes_.end() ? nullptr : it->second.get();
-}
-const Node* Scene::Get(View v) const {
-  auto it = nodes_.find(v);
-  return it == nodes_.end() ? nullptr : it->second.get();
-}
+Node* Scene::Get(View v) { return v < nodes_.size() ? nodes_[v].get() : nullptr; }
+const Node* Scene::Get(View v) const { return v < nodes_.size() ? nodes_[v].get() : nullptr; }
 
 View Scene::New_Node(std::string name, View parent) {
   auto n = std::make_unique<Node>();
   View id = next_id_++;
   n->id = id;
   n->name = std::move(name);
+  if (nodes_.size() <= id) nodes_.resize(id + 1);
   nodes_[id] = std::move(n);
+  ++live_;
   // A new object has no camera yet, so the main camera stays what it was.
   bool camera_known = main_camera_known_;
   Attach(id, parent);
@@ -114,27 +114,48 @@ void Scene::Destroy(View v) {
   while (!stack.empty()) {
     View id = stack.back();
     stack.pop_back();
-    auto it = nodes_.find(id);
-    if (it == nodes_.end()) continue;
-    for (View c : it->second->children) stack.push_back(c);
-    animated_.erase(id);
-    timed_.erase(id);
-    nodes_.erase(it);
+    Node* gone = Get(id);
+    if (!gone) continue;
+    for (View c : gone->children) stack.push_back(c);
+    // The step lists forget it when they next look.
+    nodes_[id].reset();
+    --live_;
   }
 }
 
+void Scene::List_Insert(std::vector<View>& list, View v) {
+  // New handles are the largest: nearly always a push at the end.
+  if (list.empty() || list.back() < v)
+    list.push_back(v);
+  else if (auto at = std::lower_bound(list.begin(), list.end(), v); at == list.end() || *at != v)
+    list.insert(at, v);
+}
+
+const std::vector<View>& Scene::Live(std::vector<View>& list, bool Node::*flag) const {
+  std::erase_if(list, [&](View v) {
+    const Node* n = Get(v);
+    return !n || !(n->*flag);
+  });
+  return list;
+}
+
 void Scene::Track_Animator(View v) {
-  if (Get(v)) animated_.insert(v);
+  Node* n = Get(v);
+  if (!n || n->listed_animated) return;
+  n->listed_animated = true;
+  List_Insert(animated_, v);
 }
 
 void Scene::Set_Destroy_Timer(View v, float seconds) {
   Node* n = Get(v);
   if (!n) return;
   n->destroy_timer = seconds;
-  if (seconds < 0)
-    timed_.erase(v);
-  else
-    timed_.insert(v);
+  if (seconds < 0) {
+    n->listed_timed = false;
+  } else if (!n->listed_timed) {
+    n->listed_timed = true;
+    List_Insert(timed_, v);
+  }
 }
 
 void Scene::Clear_Except(const std::vector<View>& keep) {
@@ -179,9 +200,11 @@ View Scene::Path(View v, std::string_view path) const {
 }
 
 bool Scene::Active_In_Hierarchy(View v) const {
-  for (const Node* n = Get(v); n; n = Get(n->parent))
+  const Node* n = Get(v);
+  if (!n) return false;
+  for (; n; n = Get(n->parent))
     if (!n->active) return false;
-  return Get(v) != nullptr;
+  return true;
 }
 
 View Scene::Screen_Canvas_Of(View v) const {

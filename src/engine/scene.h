@@ -7,10 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "presentation/view.h"
@@ -190,6 +188,8 @@ struct Node {
   float anim_dx = 0, anim_dy = 0, anim_rotation = 0, anim_sx = 1, anim_sy = 1;
   Rgba anim_tint;
   float destroy_timer = -1;  // seconds left; < 0 none (set it with Scene::Set_Destroy_Timer)
+  // On the scene's per-step lists (kept by the scene).
+  bool listed_animated = false, listed_timed = false;
 
   std::unique_ptr<Sprite> sprite;
   std::unique_ptr<Text> text;
@@ -251,31 +251,43 @@ class Scene {
 
   // The nodes the per-step passes visit, in creation order: those whose
   // animator has a state (registered by Animator_Play) and those with a
-  // destroy timer. A destroyed node leaves both at once, so a step costs
-  // what is animated, not what exists.
+  // destroy timer. A destroyed or untracked node leaves at the next look at
+  // the list, so a step costs what is animated, not what exists.
   void Track_Animator(View v);
   void Set_Destroy_Timer(View v, float seconds);  // < 0: none
-  const std::set<View>& Animated() const { return animated_; }
-  const std::set<View>& Timed() const { return timed_; }
-  void Untrack_Animator(View v) { animated_.erase(v); }
-  void Untrack_Destroy_Timer(View v) { timed_.erase(v); }
-  size_t Size() const { return nodes_.size(); }
-  // Every live node, in no particular order (for passes over all objects).
+  const std::vector<View>& Animated() const { return Live(animated_, &Node::listed_animated); }
+  const std::vector<View>& Timed() const { return Live(timed_, &Node::listed_timed); }
+  void Untrack_Animator(View v) {
+    if (Node* n = Get(v)) n->listed_animated = false;
+  }
+  void Untrack_Destroy_Timer(View v) {
+    if (Node* n = Get(v)) n->listed_timed = false;
+  }
+  size_t Size() const { return live_; }
+  // Every live node, in creation order (for passes over all objects).
   template <class F>
   void For_Each(F f) {
-    for (auto& [id, n] : nodes_) f(*n);
+    for (auto& n : nodes_)
+      if (n) f(*n);
   }
 
  private:
-  std::unordered_map<View, std::unique_ptr<Node>> nodes_;
+  // Indexed by handle: handles are never reused, so a slot is filled once
+  // and emptied once, and a lookup is one bounds test and one load.
+  std::vector<std::unique_ptr<Node>> nodes_{1};
+  size_t live_ = 0;
   std::vector<View> roots_;
-  std::set<View> animated_, timed_;
+  // Ascending handles; may still hold some that left (see Live).
+  mutable std::vector<View> animated_, timed_;
   View next_id_ = 1;
   int next_collider_id_ = 1001;
   float canvas_w_ = 1920, canvas_h_ = 1080;
   mutable View main_camera_ = 0;
   mutable bool main_camera_known_ = false;
   void Detach(Node& n);
+  // Drops the handles whose node is gone or whose flag is off, in place.
+  const std::vector<View>& Live(std::vector<View>& list, bool Node::*flag) const;
+  static void List_Insert(std::vector<View>& list, View v);
   View Find_In(const std::vector<View>& list, std::string_view name) const;
 };
 

@@ -617,8 +617,8 @@ class Step_Lists : public ::testing::Test {
     eng->Control().Load_Scene("S");
     eng->Apply_Pending_Scene();
   }
-  const std::set<View>& Animated() { return eng->Scene_Graph().Animated(); }
-  const std::set<View>& Timed() { return eng->Scene_Graph().Timed(); }
+  const std::vector<View>& Animated() { return eng->Scene_Graph().Animated(); }
+  const std::vector<View>& Timed() { return eng->Scene_Graph().Timed(); }
 };
 
 TEST_F(Step_Lists, Only_Animated_And_Timed_Nodes_Are_Listed_And_The_Dead_Leave) {
@@ -627,11 +627,11 @@ TEST_F(Step_Lists, Only_Animated_And_Timed_Nodes_Are_Listed_And_The_Dead_Leave) 
   View spinner = v.Create("Spinner", 0, 0, 0);
   View inner = v.Create("Spinner", still, 0, 0);
   View spark = v.Create("Spark", 0, 0, 0);
-  EXPECT_EQ(Animated(), (std::set<View>{spinner, inner}));
-  EXPECT_EQ(Timed(), (std::set<View>{spark}));
+  EXPECT_EQ(Animated(), (std::vector<View>{spinner, inner}));
+  EXPECT_EQ(Timed(), (std::vector<View>{spark}));
 
   v.Destroy(still);  // takes its child spinner with it
-  EXPECT_EQ(Animated(), (std::set<View>{spinner}));
+  EXPECT_EQ(Animated(), (std::vector<View>{spinner}));
 
   for (int i = 0; i < 3; ++i) eng->Step_Headless();  // 0.06 s: the spark's time is up
   EXPECT_FALSE(v.Exists(spark));
