@@ -347,16 +347,18 @@ bool Animator_Play(Scene& scene, Node& n, std::string_view state, float normaliz
 }
 
 void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
-  // Only the registered animators, by handle (creation order); nothing in
-  // here creates, destroys or registers, so the set can be walked as it is.
-  std::vector<View> gone;
-  for (View id : scene.Animated()) {
-    Node* n = scene.Get(id);
-    if (!n || !n->animator || !n->animator->current) {
-      gone.push_back(id);
-      continue;
+  // Only the registered animators, in creation order; nothing in here
+  // creates, destroys or registers. A switched-off object (its own flag
+  // first, the cheapest test) is passed over.
+  scene.For_Each_Animated([&](Node& node) {
+    Node* n = &node;
+    if (!n->animator || !n->animator->current) {
+      n->listed_animated = false;
+      return;
     }
-    if (!scene.Active_In_Hierarchy(n->id)) continue;
+    if (!n->active) return;
+    for (const Node* p = scene.Get(n->parent); p; p = scene.Get(p->parent))
+      if (!p->active) return;
     Animator& a = *n->animator;
     if (!a.ended) {
       a.time += dt * a.speed;
@@ -383,8 +385,7 @@ void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
       }
     }
     Apply_State(scene, a);
-  }
-  for (View id : gone) scene.Untrack_Animator(id);
+  });
 }
 
 }  // namespace engine

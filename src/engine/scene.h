@@ -263,6 +263,20 @@ class Scene {
   void Untrack_Destroy_Timer(View v) {
     if (Node* n = Get(v)) n->listed_timed = false;
   }
+  // Visits the animated nodes in creation order, dropping the departed on
+  // the way (one walk instead of two). f may untrack the node it is given.
+  template <class F>
+  void For_Each_Animated(F f) {
+    size_t keep = 0;
+    for (size_t i = 0; i < animated_.size(); ++i) {
+      const View id = animated_[i];
+      Node* n = Get(id);
+      if (!n || !n->listed_animated) continue;
+      animated_[keep++] = id;
+      f(*n);
+    }
+    animated_.resize(keep);
+  }
   size_t Size() const { return live_; }
   // Every live node, in creation order (for passes over all objects).
   template <class F>
