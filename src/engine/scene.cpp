@@ -85,7 +85,10 @@ View Scene::New_Node(std::string name, View parent) {
 
 void Scene::Detach(Node& n) {
   auto& list = n.parent ? Get(n.parent)->children : roots_;
-  list.erase(std::remove(list.begin(), list.end(), n.id), list.end());
+  // A handle is listed once; what goes soonest (effects, shots) came last,
+  // so the search starts at the back of lists thousands long.
+  auto at = std::find(list.rbegin(), list.rend(), n.id);
+  if (at != list.rend()) list.erase(std::next(at).base());
   n.parent = 0;
 }
 
