@@ -27,6 +27,14 @@ class Frame_Test : public Game_Fixture {
     return u;
   }
   View_Position At(View v) { return view.Position(v); }
+  // A unit standing at (1, 1) with its status widget and name label.
+  VARS* Unit_With_Status() {
+    VARS* u = Unit(1, 1, 1, 1, 1, 1);
+    u->visual_radius = 0.2f;
+    u->status = view.Create("Unit_Status", 0, 0, 0);
+    u->status_nick_obj = view.Create_Empty("nick_obj", 0);
+    return u;
+  }
 };
 
 TEST_F(Frame_Test, UnitIsDrawnOneTickLateGlidingToItsBody) {
@@ -61,10 +69,7 @@ TEST_F(Frame_Test, JumpOfRootThreeOrMoreSnapsToTheBody) {
 }
 
 TEST_F(Frame_Test, StatusWidgetAndNameFollowTheView) {
-  VARS* u = Unit(1, 1, 1, 1, 1, 1);
-  u->visual_radius = 0.2f;
-  u->status = view.Create("Unit_Status", 0, 0, 0);
-  u->status_nick_obj = view.Create_Empty("nick_obj", 0);
+  VARS* u = Unit_With_Status();
   g.timer_100ms = 0.1f;
   g.Frame_Update(1 / 60.f);
   EXPECT_FLOAT_EQ(At(u->status).x, 1);
@@ -77,10 +82,7 @@ TEST_F(Frame_Test, AHiddenWidgetIsInPlaceTheMomentItIsShown) {
   // anew, must leave it where following every frame would have.
   enum class Then { shown, laid_out_then_shown };
   for (Then then : {Then::shown, Then::laid_out_then_shown}) {
-    VARS* u = Unit(1, 1, 1, 1, 1, 1);
-    u->visual_radius = 0.2f;
-    u->status = view.Create("Unit_Status", 0, 0, 0);
-    u->status_nick_obj = view.Create_Empty("nick_obj", 0);
+    VARS* u = Unit_With_Status();
     g.timer_100ms = 0.1f;
     g.Frame_Update(1 / 60.f);
     g.Disable_Animator_n_Sprite(u);
