@@ -74,12 +74,17 @@ View Scene::New_Node(std::string name, View parent) {
   n->id = id;
   n->name = std::move(name);
   if (nodes_.size() <= id) nodes_.resize(id + 1);
+  Node& made = *n;
   nodes_[id] = std::move(n);
   ++live_;
-  // A new object has no camera yet, so the main camera stays what it was.
-  bool camera_known = main_camera_known_;
-  Attach(id, parent);
-  main_camera_known_ = camera_known;
+  // A new object is in no list yet and has no camera, so it goes straight
+  // to the end of its parent's children and the main camera stays known.
+  if (Node* p = Get(parent)) {
+    made.parent = parent;
+    p->children.push_back(id);
+  } else {
+    roots_.push_back(id);
+  }
   return id;
 }
 
@@ -353,6 +358,10 @@ void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
   // Only the registered animators, in creation order; nothing in here
   // creates, destroys or registers. A switched-off object (its own flag
   // first, the cheapest test) is passed over.
+  // The parts of one object come one after another and share their
+  // parent, whose answer is kept (nothing in here switches objects on or off).
+  View last_parent = 0;
+  bool last_parent_active = true;
   scene.For_Each_Animated([&](Node& node) {
     Node* n = &node;
     if (!n->animator || !n->animator->current) {
@@ -360,8 +369,16 @@ void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
       return;
     }
     if (!n->active) return;
-    for (const Node* p = scene.Get(n->parent); p; p = scene.Get(p->parent))
-      if (!p->active) return;
+    if (n->parent != last_parent) {
+      last_parent = n->parent;
+      last_parent_active = true;
+      for (const Node* p = scene.Get(n->parent); p; p = scene.Get(p->parent))
+        if (!p->active) {
+          last_parent_active = false;
+          break;
+        }
+    }
+    if (!last_parent_active) return;
     Animator& a = *n->animator;
     if (!a.ended) {
       a.time += dt * a.speed;
