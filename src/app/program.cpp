@@ -215,6 +215,9 @@ int Run_Program(const Program_Options& o) {
     game.Frame_Update(frame_dt);
   };
   eng.on_event = [&](const SDL_Event& e) {
+    // F9, which the game leaves unused: the frame-time readout on and off.
+    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F9)
+      eng.Show_Stats(!eng.Showing_Stats());
     input.screen_width = eng.Screen_Width();
     input.screen_height = eng.Screen_Height();
     bool in_menu = eng.Control().Current_Scene() == "Game";

@@ -176,6 +176,7 @@ void Engine::Destroy_Doomed() {
 void Engine::Render() {
   if (!renderer_) return;
   renderer_->Draw(scene_, Frame_For(scene_, width_, height_));
+  if (show_stats_) renderer_->Draw_Overlay(stats_line_.empty() ? "measuring..." : stats_line_);
 }
 
 bool Engine::Run_Frame() {
@@ -201,10 +202,10 @@ bool Engine::Run_Frame() {
   accumulator_ += dt;
   int steps = 0;
   while (accumulator_ >= config_.fixed_dt && steps < 5) {
-    uint64_t step_start = on_stats ? SDL_GetPerformanceCounter() : 0;
+    uint64_t step_start = Measuring() ? SDL_GetPerformanceCounter() : 0;
     if (on_fixed_step) on_fixed_step(config_.fixed_dt);
     Tick_Destroy_Timers(config_.fixed_dt);
-    if (on_stats) stats_.Add_Step(Seconds_Since(step_start));
+    if (Measuring()) stats_.Add_Step(Seconds_Since(step_start));
     accumulator_ -= config_.fixed_dt;
     ++steps;
   }
@@ -213,7 +214,7 @@ bool Engine::Run_Frame() {
   Advance(dt);
   Render();
   SDL_RenderPresent(sdl_renderer_);
-  if (on_stats) {
+  if (Measuring()) {
     stats_.Add_Frame(Seconds_Since(frame_start));
     Report_Stats();
   }
@@ -229,16 +230,16 @@ bool Engine::Run_Frame() {
 void Engine::Step_Headless() {
   Apply_Pending_Scene();
   if (time_scale_ > 0) {
-    uint64_t step_start = on_stats ? SDL_GetPerformanceCounter() : 0;
+    uint64_t step_start = Measuring() ? SDL_GetPerformanceCounter() : 0;
     if (on_fixed_step) on_fixed_step(config_.fixed_dt);
     Tick_Destroy_Timers(config_.fixed_dt);
     Advance(config_.fixed_dt * time_scale_);
-    if (on_stats) stats_.Add_Step(Seconds_Since(step_start));
+    if (Measuring()) stats_.Add_Step(Seconds_Since(step_start));
   }
   if (++steps_ % 3 == 0) {
     if (on_frame) on_frame(time_scale_ / 60.0f);
     // Headless, a frame is the three steps it follows and its own callback.
-    if (on_stats) {
+    if (Measuring()) {
       stats_.Add_Frame(Seconds_Since(headless_frame_start_));
       headless_frame_start_ = SDL_GetPerformanceCounter();
       Report_Stats();
@@ -249,7 +250,9 @@ void Engine::Step_Headless() {
 void Engine::Report_Stats() {
   Frame_Stats_Summary s;
   double now = static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
-  if (stats_.Second_Passed(now, s)) on_stats(s);
+  if (!stats_.Second_Passed(now, s)) return;
+  stats_line_ = Format_Frame_Stats(s);
+  if (on_stats) on_stats(s);
 }
 
 bool Engine::Screenshot(const std::string& png_path) {
