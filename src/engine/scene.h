@@ -58,6 +58,31 @@ struct Shape {
   float soft_width = 0.2f;
 };
 
+// A sprite's shapes. Every copy of one prefab sprite shares one list (a
+// crowd of one kind holds its shapes once); the first change through a copy
+// gives that copy a list of its own, so an edit never reaches the others.
+class Shape_List {
+ public:
+  size_t size() const { return list_ ? list_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const Shape& operator[](size_t i) const { return (*list_)[i]; }
+  const Shape& front() const { return list_->front(); }
+  const Shape* begin() const { return list_ ? list_->data() : nullptr; }
+  const Shape* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
+  // The list to change, this copy's own from now on.
+  std::vector<Shape>& Edit() {
+    if (!list_)
+      list_ = std::make_shared<std::vector<Shape>>();
+    else if (list_.use_count() > 1)
+      list_ = std::make_shared<std::vector<Shape>>(*list_);
+    return *list_;
+  }
+  void push_back(Shape s) { Edit().push_back(std::move(s)); }
+
+ private:
+  std::shared_ptr<std::vector<Shape>> list_;
+};
+
 struct Sprite_Vertex {
   float x, y;
   Rgba color;
@@ -70,7 +95,7 @@ struct Sprite {
   float base_w = 1, base_h = 1;  // authored size: shapes scale by w/base_w, h/base_h
   int order = 0;
   int layer = 0;
-  std::vector<Shape> shapes;
+  Shape_List shapes;
   std::string texture;  // an image under the assets folder, drawn over the box
   float pivot_x = 0.5f, pivot_y = 0.5f;
   // Triangles in local units, rebuilt only when the shape or size changes.
@@ -84,7 +109,8 @@ struct Sprite {
   // so the renderer can draw them all from one texture. 0: this sprite's
   // own shapes (the renderer gives it a key of its own).
   uint64_t shape_key = 0;
-  // Call after editing `shapes` in place: the drawn picture is re-rendered.
+  // Call after editing `shapes` (through Edit()): the drawn picture is
+  // re-rendered.
   void Shapes_Changed() { shape_key = 0, cache_valid = false; }
   static uint64_t New_Shape_Key() {
     static std::atomic<uint64_t> next{1};

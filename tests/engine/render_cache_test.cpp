@@ -87,7 +87,7 @@ TEST_F(Picture_Cache, A_Tint_Modulates_While_A_New_Size_Or_Shape_Renders_Again) 
   EXPECT_EQ(renderer->Sprite_Renders(), first + 1) << "a new size is a new picture";
 
   engine::Sprite& sp = *eng->Scene_Graph().Get(box)->sprite;
-  sp.shapes.front().fill = engine::Rgba{0, 0, 1, 1};
+  sp.shapes.Edit().front().fill = engine::Rgba{0, 0, 1, 1};
   sp.Shapes_Changed();
   v.Set_Color(box, Color{1, 1, 1, 1});
   Draw();
