@@ -99,14 +99,18 @@ World Spread() {
   return w;
 }
 
-World Siege() {
+// The hero inside a ring of walls `ring` cells out, a turret at each corner
+// of a square 4 cells out, and `count` aliens about the centre at the
+// distance `distance` draws from the stream, all chasing; then `settle`
+// ticks of chasing and physics before measuring.
+template <class Distance>
+World Walled_Crowd(unsigned seed, int ring, int count, Distance distance, int settle) {
   World w;
   GAME& g = *w.game;
   sim_scene::Square_Map(g, 568);
-  std::mt19937 rng(7);
+  std::mt19937 rng(seed);
   auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
-  // 96 walls on a ring 12 cells out, 4 turrets inside.
-  const int c = 284, k = 12;
+  const int c = 284, k = ring;
   for (int dx = -k; dx <= k; ++dx)
     for (int dy = -k; dy <= k; ++dy)
       if (std::max(std::abs(dx), std::abs(dy)) == k)
@@ -116,47 +120,28 @@ World Siege() {
   Add_Turret(g, c - 4, c + 4);
   Add_Turret(g, c + 4, c + 4);
   w.hero = Add_Hero(g, g.map_center_X, g.map_center_Y);
-  for (int i = 0; i < 2000; ++i) {
-    float a = uni(0, 6.2831853f), d = uni(8, 25);
+  for (int i = 0; i < count; ++i) {
+    float a = uni(0, 6.2831853f), d = distance(uni);
     Add_Alien(g, rng, g.map_center_X + d * std::cos(a), g.map_center_Y + d * std::sin(a));
   }
   for (int i = static_cast<int>(g.melee_AI.size()) - 1; i >= 0; --i)
     g.Melee_AI_Search_Chasing_Target(g.melee_AI[i]);
-  // Let the horde reach the walls and pile up before measuring.
-  for (int t = 0; t < 120; ++t) {
+  for (int t = 0; t < settle; ++t) {
     Tick_Chase(g);
     g.PHYSICS();
   }
   return w;
 }
 
+// 96 walls on a ring 12 cells out; the horde reaches the walls and piles
+// up before measuring.
+World Siege() {
+  return Walled_Crowd(7, 12, 2000, [](auto& uni) { return uni(8, 25); }, 120);
+}
+
+// 16 walls on a ring 2 cells out; the aliens evenly over the disc of 5 units.
 World Pile() {
-  World w;
-  GAME& g = *w.game;
-  sim_scene::Square_Map(g, 568);
-  std::mt19937 rng(11);
-  auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
-  // 16 walls on a ring 2 cells out and a turret at each corner outside it.
-  const int c = 284, k = 2;
-  for (int dx = -k; dx <= k; ++dx)
-    for (int dy = -k; dy <= k; ++dy)
-      if (std::max(std::abs(dx), std::abs(dy)) == k) Building(g, c + dx, c + dy, 0.25f, humans_Team);
-  Add_Turret(g, c - 4, c - 4);
-  Add_Turret(g, c + 4, c - 4);
-  Add_Turret(g, c - 4, c + 4);
-  Add_Turret(g, c + 4, c + 4);
-  w.hero = Add_Hero(g, g.map_center_X, g.map_center_Y);
-  for (int i = 0; i < 5000; ++i) {
-    float a = uni(0, 6.2831853f), d = 5 * std::sqrt(uni(0, 1));
-    Add_Alien(g, rng, g.map_center_X + d * std::cos(a), g.map_center_Y + d * std::sin(a));
-  }
-  for (int i = static_cast<int>(g.melee_AI.size()) - 1; i >= 0; --i)
-    g.Melee_AI_Search_Chasing_Target(g.melee_AI[i]);
-  for (int t = 0; t < 20; ++t) {
-    Tick_Chase(g);
-    g.PHYSICS();
-  }
-  return w;
+  return Walled_Crowd(11, 2, 5000, [](auto& uni) { return 5 * std::sqrt(uni(0, 1)); }, 20);
 }
 
 World Make(int scene) { return scene == 0 ? Spread() : scene == 1 ? Siege() : Pile(); }
