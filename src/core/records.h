@@ -231,6 +231,10 @@ struct VARS {
   // label: it leaves them where they are while nobody can see them, and
   // showing them puts them here (status_behind: not yet done).
   bool status_behind = false;
+  // Set by Disable_Animator_n_Sprite, cleared by Enable_Animator_n_Sprite
+  // (the only switches of the widget and its label), so the frame step need
+  // not look into the view to know.
+  bool status_hidden = false;
   float status_frame_x = 0, status_frame_y = 0, status_frame_nick_y = 0;
   // Repair-tower parts found once in the view, and where the hand was drawn
   // last frame.

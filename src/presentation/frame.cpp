@@ -127,7 +127,7 @@ void GAME::Frame_Update(float frame_dt) {
       const float nick_y = y + u->visual_radius * 1.5f;
       // A hidden widget is only written, never read: it is put in place
       // when shown (Enable_Animator_n_Sprite), before anyone can see it.
-      if (!v->Active(u->status) && (!u->status_nick_obj || !v->Active(u->status_nick_obj))) {
+      if (u->status_hidden) {
         u->status_behind = true;
         u->status_frame_x = x, u->status_frame_y = y, u->status_frame_nick_y = nick_y;
       } else {

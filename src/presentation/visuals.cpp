@@ -43,6 +43,7 @@ void GAME::Enable_Animator_n_Sprite(VARS* unit) {
   View_Service* v = view();
   if (!v) return;
   if (unit->view_Object) v->Set_Active(unit->view_Object, true);
+  unit->status_hidden = false;
   if (unit->status && unit->status_behind) {
     unit->status_behind = false;
     v->Set_Position(unit->status, unit->status_frame_x, unit->status_frame_y, 0);
@@ -62,6 +63,7 @@ void GAME::Enable_Animator_n_Sprite(Source* source) {
 void GAME::Disable_Animator_n_Sprite(VARS* unit) {
   View_Service* v = view();
   if (!v || !unit) return;
+  unit->status_hidden = true;
   if (unit->view_Object) v->Set_Active(unit->view_Object, false);
   if (unit->status) v->Set_Active(unit->status, false);
   if (unit->status_nick_obj) v->Set_Active(unit->status_nick_obj, false);
