@@ -112,6 +112,8 @@ void Scene::Attach(View v, View parent) {
   } else {
     roots_.push_back(v);
   }
+  // Out from under a switched-off parent, its animators may run again.
+  Retrack_Animators(v);
 }
 
 void Scene::Destroy(View v) {
@@ -151,7 +153,32 @@ void Scene::Track_Animator(View v) {
   Node* n = Get(v);
   if (!n || n->listed_animated) return;
   n->listed_animated = true;
-  List_Insert(animated_, v);
+  if (animated_pending_.empty() && (animated_.empty() || animated_.back() < v))
+    animated_.push_back(v);
+  else
+    animated_pending_.push_back(v);
+}
+
+void Scene::Merge_Pending() const {
+  if (animated_pending_.empty()) return;
+  std::sort(animated_pending_.begin(), animated_pending_.end());
+  const auto middle = static_cast<std::ptrdiff_t>(animated_.size());
+  animated_.insert(animated_.end(), animated_pending_.begin(), animated_pending_.end());
+  std::inplace_merge(animated_.begin(), animated_.begin() + middle, animated_.end());
+  // One that left and came back before the list was tidied is in it twice.
+  animated_.erase(std::unique(animated_.begin(), animated_.end()), animated_.end());
+  animated_pending_.clear();
+}
+
+void Scene::Retrack_Animators(View v) {
+  std::vector<View> stack{v};
+  while (!stack.empty()) {
+    const Node* n = Get(stack.back());
+    stack.pop_back();
+    if (!n) continue;
+    if (n->animator && n->animator->current) Track_Animator(n->id);
+    stack.insert(stack.end(), n->children.begin(), n->children.end());
+  }
 }
 
 void Scene::Set_Destroy_Timer(View v, float seconds) {
@@ -368,7 +395,11 @@ void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
       n->listed_animated = false;
       return;
     }
-    if (!n->active) return;
+    // Switched off: out of the list until it is switched on again.
+    if (!n->active) {
+      n->listed_animated = false;
+      return;
+    }
     if (n->parent != last_parent) {
       last_parent = n->parent;
       last_parent_active = true;
@@ -378,7 +409,10 @@ void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
           break;
         }
     }
-    if (!last_parent_active) return;
+    if (!last_parent_active) {
+      n->listed_animated = false;
+      return;
+    }
     Animator& a = *n->animator;
     if (!a.ended) {
       a.time += dt * a.speed;

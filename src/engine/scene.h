@@ -278,10 +278,17 @@ class Scene {
   // The nodes the per-step passes visit, in creation order: those whose
   // animator has a state (registered by Animator_Play) and those with a
   // destroy timer. A destroyed or untracked node leaves at the next look at
-  // the list, so a step costs what is animated, not what exists.
+  // the list, so a step costs what is animated, not what exists. An
+  // animator switched off with its object leaves the list too (Animate
+  // drops it); switching the object on again, or attaching it elsewhere,
+  // brings back the animators of its branch (Retrack_Animators).
   void Track_Animator(View v);
+  void Retrack_Animators(View v);
   void Set_Destroy_Timer(View v, float seconds);  // < 0: none
-  const std::vector<View>& Animated() const { return Live(animated_, &Node::listed_animated); }
+  const std::vector<View>& Animated() const {
+    Merge_Pending();
+    return Live(animated_, &Node::listed_animated);
+  }
   const std::vector<View>& Timed() const { return Live(timed_, &Node::listed_timed); }
   void Untrack_Animator(View v) {
     if (Node* n = Get(v)) n->listed_animated = false;
@@ -293,6 +300,7 @@ class Scene {
   // the way (one walk instead of two). f may untrack the node it is given.
   template <class F>
   void For_Each_Animated(F f) {
+    Merge_Pending();
     size_t keep = 0;
     for (size_t i = 0; i < animated_.size(); ++i) {
       const View id = animated_[i];
@@ -319,6 +327,10 @@ class Scene {
   std::vector<View> roots_;
   // Ascending handles; may still hold some that left (see Live).
   mutable std::vector<View> animated_, timed_;
+  // Animators tracked again out of order, merged in before the next look
+  // (showing a crowd would otherwise insert into the middle again and again).
+  mutable std::vector<View> animated_pending_;
+  void Merge_Pending() const;
   View next_id_ = 1;
   int next_collider_id_ = 1001;
   float canvas_w_ = 1920, canvas_h_ = 1080;

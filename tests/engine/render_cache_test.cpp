@@ -673,3 +673,32 @@ TEST_F(Step_Lists, An_Animator_Started_Late_Joins_In_Creation_Order) {
 }
 
 }  // namespace
+
+TEST_F(Step_Lists, A_Switched_Off_Animator_Leaves_The_List_And_Resumes_Where_It_Stopped) {
+  // Switched on again by itself, through a parent, or by moving out from
+  // under a switched-off parent: each way it picks up its turn again.
+  enum class Back { self_on, parent_on, moved_out };
+  for (Back back : {Back::self_on, Back::parent_on, Back::moved_out}) {
+    auto& v = eng->Views();
+    View holder = v.Create("Still", 0, 0, 0);
+    View spinner = v.Create("Spinner", holder, 0, 0);
+    auto turn = [&] { return eng->Scene_Graph().Get(v.Child(spinner, "Arm"))->anim_rotation; };
+    auto steps = [&](int n) {
+      for (int i = 0; i < n; ++i) eng->Step_Headless();
+    };
+    steps(5);  // 0.1 s of a turn a second
+    EXPECT_NEAR(turn(), 36, 1e-3);
+    v.Set_Active(back == Back::self_on ? spinner : holder, false);
+    steps(5);
+    EXPECT_NEAR(turn(), 36, 1e-3) << "a switched-off animator holds still";
+    EXPECT_EQ(std::count(Animated().begin(), Animated().end(), spinner), 0);
+    if (back == Back::self_on) v.Set_Active(spinner, true);
+    if (back == Back::parent_on) v.Set_Active(holder, true);
+    if (back == Back::moved_out) v.Set_Parent(spinner, 0);
+    steps(5);
+    EXPECT_NEAR(turn(), 72, 1e-3) << static_cast<int>(back);
+    EXPECT_EQ(std::count(Animated().begin(), Animated().end(), spinner), 1);
+    v.Destroy(holder);
+    v.Destroy(spinner);
+  }
+}
