@@ -194,6 +194,10 @@ struct Camera {
   bool main = true;
 };
 
+// The named sorting layers: the map's things on "Default", and "GUI" over
+// everything on the map (the building ghost). An unknown name is "Default".
+inline int Sorting_Layer_Number(std::string_view name) { return name == "GUI" ? 100 : 0; }
+
 struct Node {
   View id = 0;
   std::string name;
@@ -216,6 +220,10 @@ struct Node {
   float destroy_timer = -1;  // seconds left; < 0 none (set it with Scene::Set_Destroy_Timer)
   // On the scene's per-step lists (kept by the scene).
   bool listed_animated = false, listed_timed = false;
+  // A piece given its own place in the world's draw order: it sorts by
+  // these rather than by its parts' lowest layer and order.
+  bool piece_sorted = false;
+  int piece_layer = 0, piece_order = 0;
 
   std::unique_ptr<Sprite> sprite;
   std::unique_ptr<Text> text;

@@ -42,6 +42,15 @@ TEST(Options, DeveloperLoadAndReadout) {
   }
 }
 
+TEST(Options, AnOnlineRunNamesTheServerAndTheNickname) {
+  Options_Result r = Parse_Options({"--headless", "--connect", "127.0.0.1:27520", "--nick",
+                                    "Бот", "--steps", "50", "--setting", "server=[::1]:9"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.connect, "127.0.0.1:27520");
+  EXPECT_EQ(r.options.nick, "Бот");
+  EXPECT_EQ(r.options.settings[0].second, "[::1]:9");
+}
+
 TEST(Options, MistakesAreReported) {
   const std::vector<std::vector<std::string>> bad = {
       {"--map"},
@@ -62,6 +71,14 @@ TEST(Options, MistakesAreReported) {
       {"--crowd", "spread:-3"},
       {"--crowd", "heap:50"},
       {"--crowd", "spread:1000000"},
+      {"--connect", "localhost"},
+      {"--connect", "localhost:0", "--nick", "a"},
+      {"--connect", ":80", "--nick", "a"},
+      {"--connect", "h:80"},
+      {"--nick", "a"},
+      {"--connect", "h:80", "--nick", ""},
+      {"--connect", "h:80", "--nick", "a", "--map", "2"},
+      {"--setting", "server=nowhere"},
   };
   for (const auto& args : bad) EXPECT_NE(Parse_Options(args).error, "") << args[0];
 }
