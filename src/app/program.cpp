@@ -10,6 +10,7 @@
 
 #include "ads/local_advert_provider.h"
 #include "app/adapters.h"
+#include "app/crowd.h"
 #include "app/dump.h"
 #include "core/game.h"
 #include "engine/engine.h"
@@ -239,8 +240,14 @@ int Run_Program(const Program_Options& o) {
   Script_Runner script(std::move(commands), game, eng);
   long fixed_steps = 0;
   bool script_ok = true;
+  bool crowd_due = o.crowd != Program_Options::Crowd::none;
   eng.on_fixed_step = [&](float dt) {
     if (!o.headless) script_ok = script.Run_Due(fixed_steps) && script_ok;
+    if (crowd_due)
+      crowd_due = !Spawn_Crowd(game,
+                               o.crowd == Program_Options::Crowd::pile ? Crowd_Shape::pile
+                                                                       : Crowd_Shape::spread,
+                               o.crowd_count);
     // The link's callbacks run here, so what arrived is drained this step.
     if (room_service) room_service->Poll();
     game.Fixed_Step(dt);
@@ -259,6 +266,9 @@ int Run_Program(const Program_Options& o) {
       SDL_StopTextInput();
   };
   eng.on_event = [&](const SDL_Event& e) {
+    // F9, which the game leaves unused: the frame-time readout on and off.
+    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F9)
+      eng.Show_Stats(!eng.Showing_Stats());
     input.screen_width = eng.Screen_Width();
     input.screen_height = eng.Screen_Height();
     bool in_menu = eng.Control().Current_Scene() == "Game";
@@ -299,6 +309,10 @@ int Run_Program(const Program_Options& o) {
         Sdl_Input::Dispatch(game, a);
     }
   };
+  if (o.stats)
+    eng.on_stats = [](const engine::Frame_Stats_Summary& s) {
+      std::fprintf(stderr, "stats: %s\n", engine::Format_Frame_Stats(s).c_str());
+    };
   eng.on_scene_entered = [&](const std::string& scene) {
     if (scene == "Game") {
       if (View kept = eng.Views().Find("GAME")) eng.Keep_Across_Loads(kept);
