@@ -918,9 +918,6 @@ class GAME {
   struct Game_Windows;  // economy/windows/windows.h
   std::shared_ptr<Game_Windows> game_windows;
   bool build_Window_opened = false, craft_Window_opened = false, inventory_Window_opened = false;
-  // Instance ids of the windows' panel colliders, for the touch hit tests.
-  int build_Window_IID = 0, craft_Window_IID = 0, inventory_Window_IID = 0,
-      item_description_IID = 0;
   // The instance id of a view's collider (0 if none); the engine wiring may
   // set it, else the view service answers (core/game.cpp).
   std::function<int(View)> collider_id_of;
