@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "presentation/view.h"
 
@@ -81,6 +82,9 @@ class Client_Hooks {
   virtual void Visctory_Screen_Create() {}
   virtual void Defeat_Window_Create() {}
   virtual void Defeat_Window_Close() {}
+  // A line in the chat's lines: a player's, the server's, or a notice.
+  virtual void Got_a_Message(const std::string& /*userid*/, const std::string& /*text*/,
+                             bool /*from_server*/) {}
   virtual void Booster_Window_Close() {}
   virtual void Send_I_Finished_Watching_the_Ad() {}
 };

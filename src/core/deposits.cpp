@@ -69,6 +69,9 @@ Source* GAME::Create_Source(int cell_x, int cell_y, int, float capacity, uint32_
   float x = map_cell_size * static_cast<float>(cell_x),
         y = map_cell_size * static_cast<float>(cell_y);
   source->view_Object = vs->Create("Mine", 0, x, y, 0);
+  // A deposit lies on the ground: the hero gathering at it walks over its
+  // rocks, whichever side of them he stands on. Floors (from -30) stay under it.
+  if (source->view_Object) vs->Set_Sorting_Layer(source->view_Object, "Default", -20);
   source->status = vs->Create("Unit_Status", source->view_Object, x, y, 0);
   if (View nick = vs->Child(source->status, "nick_obj")) vs->Set_Parent(nick, world_Canvas_Static);
   hooks->Status_Align_Pos_to_Source(source);

@@ -9,8 +9,8 @@
 namespace {
 
 // Counts a timer down; true (and reloaded, not accumulated) when it expired.
-bool Expired(float& timer, float reload) {
-  if (timer > 0) return false;
+bool Expired(GAME::Step_Timer& timer, float reload) {
+  if (timer.us > 0) return false;
   timer = reload;
   return true;
 }
@@ -21,9 +21,10 @@ void GAME::Fixed_Step(float dt) {
   if (game_is_Started) {
     if (my_VARS) hooks->Movement_Input();
 
-    for (float* t : {&timer_100ms, &timer_200ms, &timer_500ms, &timer_1s, &timer_2s, &timer_3s,
-                     &timer_5s, &timer_10s, &timer_1m})
-      *t -= dt;
+    const int64_t dt_us = Step_Timer::To_Us(dt);
+    for (Step_Timer* t : {&timer_100ms, &timer_200ms, &timer_500ms, &timer_1s, &timer_2s,
+                          &timer_3s, &timer_5s, &timer_10s, &timer_1m})
+      t->us -= dt_us;
 
     if (Expired(timer_100ms, 0.1f)) GAME_100ms();
     // Named for 200 ms, but item collection and machine proximity run every 0.1 s.
@@ -107,19 +108,13 @@ void GAME::Connection_Watch(float) {
   game_is_Started = false;
   connect_timeout = true;
   if (connect_timeout_Timer <= 0) {
-    if (view()) {
-      connection_Lost_Sign = view()->Create("GUI/Connection_Lost", 0, 0, 0);
+    if (View_Service* v = view()) {
+      connection_Lost_Sign = v->Create("GUI/Connection_Lost", 0, 0, 0);
+      // The sign's "Canvas" is a screen canvas: our engine draws it over the
+      // main camera's picture without being given the camera.
     }
     connect_timeout_Timer = 1;
   }
-}
-
-void GAME::Drain_Messages() {
-  // A handler may queue more messages (a fake link answering at once); those
-  // wait for the next step, as they would over a real link.
-  std::vector<Message> batch;
-  batch.swap(msgList);
-  for (const Message& m : batch) Dispatch(m);
 }
 
 void GAME::GAME_100ms() {
@@ -137,8 +132,7 @@ void GAME::GAME_100ms() {
   step("Temps", &GAME::Temps);
   if (i_am_BRUMSERVER) step("PHYSICS", &GAME::PHYSICS);
   step("TIME", &GAME::TIME);
-  step("Clear_Units_in_Map_cells", &GAME::Clear_Units_in_Map_cells);
-  step("WRITE_UNIT_POS_to_MAP_CELLS", &GAME::WRITE_UNIT_POS_to_MAP_CELLS);
+  step("Rebuild_Unit_Grid", &GAME::Rebuild_Unit_Grid);
   step("VISION", &GAME::VISION);
   show("ANIMATORS_CONTROL", &Client_Hooks::ANIMATORS_CONTROL);
   step("DayLight", &GAME::DayLight);
@@ -247,6 +241,8 @@ void GAME::Timer_1s() {
 }
 
 void GAME::Check_Victory_by_Days() {
+  // Online the server's world has no victory day: the open world goes on.
+  if (!play_offline) return;
   struct Goal {
     int map_code;
     uint32_t at_once, alien_free;

@@ -23,6 +23,7 @@ void GAME::Start() {
 
   mainCanvas = Find(v, "Canvas");
   hooks->Load_XML_Translation();
+  Load_Service_Settings();
 
   if (services.engine) {
     float s = services.engine->Canvas_Scale();
@@ -71,6 +72,8 @@ void GAME::Play_Offline() {
 void GAME::Connected_to_Brumserv() {
   play_offline = false;
   i_am_BRUMSERVER = false;
+  // Online play is always the open world, whatever mission was picked before.
+  map_Code = 0;
   hooks->Defeat_Window_Close();
   Set_Label(view(), Find(view(), "Info_from_Server"), "Connected!\nL O A D I N G");
   if (services.engine) services.engine->Load_Scene("Game1");

@@ -83,5 +83,5 @@ void GAME::Craft_Request(int item_type) {
   if (i_am_BRUMSERVER)
     Craft_Item(item_type, my_VARS);
   else
-    Send_to_Server(Message("f", int32_t(item_type)), false);
+    Send_Craft(item_type);
 }

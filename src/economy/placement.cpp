@@ -94,7 +94,8 @@ void GAME::Load_Build_Ghost(int building) {
       if (View anim = v->Child(g, "build_Animator")) v->Play(anim, "Build", 1);
       if (View shadow = v->Child(g, "shadow")) v->Set_Sprite_Enabled(shadow, false);
       v->Set_Sprite_Enabled(g, true);
-      v->Set_Sorting_Order(g, 2000);
+      // Above everything on the map, its cells overlay and the hero included.
+      v->Set_Sorting_Layer(g, "GUI", 2000);
     }
     build_Ghost_transf = g;
     ghost->vars->view_Object = g;
@@ -134,7 +135,7 @@ void GAME::Load_Tool_Ghost(int tool_type, std::string_view asset) {
     View g = v->Create(asset, 0, x, y, 0);
     if (g) {
       v->Set_Sprite_Enabled(g, true);
-      v->Set_Sorting_Order(g, 2000);
+      v->Set_Sorting_Layer(g, "GUI", 2000);
     }
     build_Ghost_transf = g;
     ghost->vars->view_Object = g;
@@ -321,4 +322,4 @@ void GAME::Set_New_Limit_Values(float new_limit_taking_up_value, float new_limit
   if (limit_GUI) Update_Limit_Values_GUI();
 }
 
-void GAME::Limit_Exceeded() { Log("Достигнут лимит построек"); }
+void GAME::Limit_Exceeded() { hooks->Got_a_Message("", "Достигнут лимит построек", false); }

@@ -50,6 +50,7 @@ class Engine_View : public View_Service {
   void Set_Color_All(View v, Color c) override;
   void Set_Size(View v, float w, float h) override;
   void Set_Sorting_Order(View v, int order) override;
+  void Set_Sorting_Layer(View v, std::string_view layer, int order) override;
   void Set_Sprite_Enabled(View v, bool enabled) override;
 
   void Play(View v, std::string_view state, float normalized_time = 0) override;

@@ -127,7 +127,8 @@ void Build_Draw_List(Scene& scene, bool colliders, const Screen_Frame* cull, Dra
     int group = f.group;
     if (group < 0 && !on_canvas && !n->asset.empty()) {
       group = static_cast<int>(groups.size());
-      groups.push_back(Group{1 << 30, 1 << 30, m.ty, seq});
+      groups.push_back(n->piece_sorted ? Group{n->piece_layer, n->piece_order, m.ty, seq, true}
+                                       : Group{1 << 30, 1 << 30, m.ty, seq, false});
     }
     bool wanted = colliders ? (n->collider && n->collider->enabled)
                             : ((n->sprite && n->sprite->enabled) || (n->text && n->text->enabled));
@@ -146,7 +147,7 @@ void Build_Draw_List(Scene& scene, bool colliders, const Screen_Frame* cull, Dra
       canvas_seq_of_item.push_back(canvas_seq);
       group_of_item.push_back(on_canvas ? -1 : group);
       // A culled part still counts towards its group's place.
-      if (group >= 0 && !on_canvas) {
+      if (group >= 0 && !on_canvas && !groups[group].fixed) {
         groups[group].layer = std::min(groups[group].layer, d.layer);
         groups[group].order = std::min(groups[group].order, d.order);
       }

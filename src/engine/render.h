@@ -76,6 +76,7 @@ struct Draw_List_Buffers {
     int layer, order;
     float y;
     int seq;
+    bool fixed;  // its place was set for the whole piece
   };
   std::vector<Frame> stack;
   std::vector<Group> groups;

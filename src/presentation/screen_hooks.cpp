@@ -76,6 +76,10 @@ class Screen_Hooks final : public Client_Hooks {
   void Visctory_Screen_Create() override { game_.Visctory_Screen_Create(); }
   void Defeat_Window_Create() override { game_.Defeat_Window_Create(); }
   void Defeat_Window_Close() override { game_.Defeat_Window_Close(); }
+  void Got_a_Message(const std::string& userid, const std::string& text,
+                     bool from_server) override {
+    game_.Got_a_Message(userid, text, from_server);
+  }
   void Booster_Window_Close() override { game_.Booster_Window_Close(); }
   void Send_I_Finished_Watching_the_Ad() override { game_.Send_I_Finished_Watching_the_Ad(); }
 

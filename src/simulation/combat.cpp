@@ -273,12 +273,34 @@ void GAME::Fire_Damage(VARS* attacker, float aim_x, float aim_y) {
     if (v->team != attacker->team) Set_Afire(attacker, v);
 }
 
+namespace {
+
+// The burn an attacker's flame sets. The flame turret carries its own; a
+// hero's flamethrower burns as the turret's flame does, or the weapon would
+// do no harm at all.
+void Burn_Of(const VARS* attacker, float& damage, int32_t& time) {
+  damage = attacker->fire_Damage;
+  time = attacker->fire_Damage_Time;
+  if (damage > 0 || time > 0) return;
+  for (const Attack_Item* a : attacker->attack_items)
+    if (a && a->item && a->item->bullet_Type == fire_BuT) {
+      damage = Turret_Flame_Damage;
+      time = Turret_Flame_Time;
+      return;
+    }
+}
+
+}  // namespace
+
 void GAME::Set_Afire(VARS* attacker, VARS* victim) {
   if (!attacker || !victim) return;
+  float fire_damage;
+  int32_t fire_time;
+  Burn_Of(attacker, fire_damage, fire_time);
   Add_Unique(burning_Units, victim);
   if (victim->fire_On_Me_Time < 1) {
-    victim->fire_On_Me_Damage = attacker->fire_Damage;
-    victim->fire_On_Me_Time = attacker->fire_Damage_Time;
+    victim->fire_On_Me_Damage = fire_damage;
+    victim->fire_On_Me_Time = fire_time;
     View_Service* v = view();
     if (!v) return;
     if (victim->burn && v->Exists(victim->burn)) {
@@ -289,8 +311,8 @@ void GAME::Set_Afire(VARS* attacker, VARS* victim) {
       if (victim->burn) v->Set_Scale(victim->burn, s, s, 1);
     }
   } else {
-    victim->fire_On_Me_Damage += attacker->fire_Damage * 0.25f;
-    victim->fire_On_Me_Time += attacker->fire_Damage_Time;
+    victim->fire_On_Me_Damage += fire_damage * 0.25f;
+    victim->fire_On_Me_Time += fire_time;
   }
 }
 

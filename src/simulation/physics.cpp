@@ -23,6 +23,7 @@
 #include <limits>
 
 #include "core/game.h"
+#include "simulation/physics_cache.h"
 #include "simulation/physics_pair.h"
 
 void GAME::PHYSICS() {
@@ -221,11 +222,11 @@ struct Solid_Cells {
   Grid_Shape grid;
   float min_x = 0, min_y = 0, max_x = 0, max_y = 0;  // of the touch boxes
   const std::vector<int>* start = nullptr;           // cell c: items[start[c] .. start[c + 1])
-  const std::vector<GAME::Phys_Solid_Entry>* items = nullptr;
+  const std::vector<Phys_Solid_Entry>* items = nullptr;
 };
 
 Solid_Cells Build_Solid_Cells(const Body_List& solids, float max_alien_r, std::vector<int>& start,
-                              std::vector<GAME::Phys_Solid_Entry>& items) {
+                              std::vector<Phys_Solid_Entry>& items) {
   Solid_Cells sc;
   sc.start = &start;
   sc.items = &items;
@@ -300,7 +301,7 @@ void Push_Out_of_Solids(U& u, const Body_List& solids, const Solid_Cells& sc, fl
   }
   const Grid_Shape& g = sc.grid;
   const int* start = sc.start->data();
-  const GAME::Phys_Solid_Entry* items = sc.items->data();
+  const Phys_Solid_Entry* items = sc.items->data();
   int limit = n_solids;  // only buildings before this position are left
   for (;;) {
     // Outside every touch box (or not finite: no test can pass for it, and
@@ -338,6 +339,7 @@ float Largest_Radius(const Body_List& bodies) {
 }  // namespace
 
 void GAME::PHYS_Solids_Collisions() {
+  Physics_Cache& pc = *physics_cache;
   // The cells hold copies of the buildings' squares: a building that is
   // also an alien would move under them, so then every alien meets every
   // building as in the double loop.
@@ -362,7 +364,7 @@ void GAME::PHYS_Solids_Collisions() {
     return;
   }
   const Solid_Cells sc = Build_Solid_Cells(solids_DATA_1, Largest_Radius(ground_Units_DATA_2),
-                                           solid_cell_start, solid_cell_items);
+                                           pc.solid_cell_start, pc.solid_cell_items);
   for (int i = static_cast<int>(ground_Units_DATA_2.size()) - 1; i >= 0; --i)
     Push_Out_of_Solids(*ground_Units_DATA_2[i], solids_DATA_1, sc, push_out_tolerance);
 }
@@ -376,8 +378,8 @@ namespace {
 // pairs it is in. While each row stays less than its half skin (less a
 // rounding allowance) from its place, a pair that is not a candidate is
 // more than its touch distance apart on some axis and cannot touch.
-using Lists = GAME::Phys_Pair_Lists;
-using Cols = GAME::Phys_Columns;
+using Lists = Phys_Pair_Lists;
+using Cols = Phys_Columns;
 
 inline int Grid_Cell_X(const Lists& pl, float x) {
   return Grid_Shape::Clamped((x - pl.grid_x) / pl.grid_size, pl.grid_w);
@@ -434,7 +436,7 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
   // The places[lo .. hi) that pass, four at a time, then one by one.
   // With `padded`, run[hi .. hi + 3) can be read, and the last four lanes
   // end the scan.
-  auto scan = [&](const GAME::Phys_Place* run, int lo, int hi, bool padded) {
+  auto scan = [&](const Phys_Place* run, int lo, int hi, bool padded) {
     int q = lo;
     for (; padded ? q < hi : q + 4 <= hi; q += 4) {
       F ox, oy, o_r, o_h;
@@ -443,7 +445,7 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
       int near = Bits((Abs(vx - ox) < limit) & (Abs(vy - oy) < limit));
       if (hi - q < 4) near &= (1 << (hi - q)) - 1;
       while (near) {
-        const GAME::Phys_Place& o = run[q + std::countr_zero(static_cast<unsigned>(near))];
+        const Phys_Place& o = run[q + std::countr_zero(static_cast<unsigned>(near))];
         near &= near - 1;
         if (o.row != e && o.index != id) {
           bits[o.row >> 6] |= uint64_t{1} << (o.row & 63);
@@ -453,7 +455,7 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
       }
     }
     for (; q < hi; ++q) {
-      const GAME::Phys_Place& o = run[q];
+      const Phys_Place& o = run[q];
       // The same sums in the same order from either side.
       const float limit = (r + o.radius) + (h + o.half_skin);
       if (std::fabs(bx - o.x) < limit && std::fabs(by - o.y) < limit && o.row != e &&
@@ -464,7 +466,7 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
       }
     }
   };
-  const GAME::Phys_Place* places = pl.places.data();
+  const Phys_Place* places = pl.places.data();
   for (int cx = x0; cx <= x1; ++cx)
     scan(places, pl.cell_start[cx * pl.grid_h + y0], pl.cell_start[cx * pl.grid_h + y1 + 1], true);
   // The rows placed again since the sort, where they are now (the same test
@@ -659,7 +661,7 @@ bool Refresh_Pair_Lists(const Cols& rows, Lists& pl, float allowance) {
     if (Finite(x) && Finite(y)) pl.max_abs = std::max({pl.max_abs, std::fabs(x), std::fabs(y)});
     Place_on_Grid(pl, e);
     // A place that is not finite is nobody's candidate: left blank.
-    GAME::Phys_Place& entry = pl.stale[static_cast<size_t>(pl.stale_slot[e] - 1)];
+    Phys_Place& entry = pl.stale[static_cast<size_t>(pl.stale_slot[e] - 1)];
     entry.x = pl.cell_of[e] >= 0 ? x : blank;
     entry.y = y;
     pl.mark[e] = 1;
@@ -802,7 +804,7 @@ void Check_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, floa
 // into the target's vector code, NEON on ARM; an array of four where it has
 // none). IEEE add, multiply, divide and square root round alike in all, so
 // they give the same bits; the game can ask for the plain ones
-// (phys_plain_lanes) to check exactly that.
+// (Physics_Cache::plain_lanes) to check exactly that.
 //
 // A set holds a value type F (four floats) and its mask type F::Mask (four
 // lanes of all bits set or clear), with: F::Load/Set/Zero, Store, + - * /,
@@ -1036,7 +1038,7 @@ PHYS_LANE_INLINE float Largest_Lane(F a) {
 }
 
 // The x, y, radius and half skin of four consecutive places.
-PHYS_LANE_INLINE void Load_Places(const GAME::Phys_Place* p, F& x, F& y, F& r, F& h) {
+PHYS_LANE_INLINE void Load_Places(const Phys_Place* p, F& x, F& y, F& r, F& h) {
   for (int i = 0; i < 4; ++i) {
     x.v[i] = p[i].x;
     y.v[i] = p[i].y;
@@ -1122,8 +1124,8 @@ inline float Largest_Lane(F a) {
   return _mm_cvtss_f32(v);
 }
 
-inline void Load_Places(const GAME::Phys_Place* p, F& x, F& y, F& r, F& h) {
-  static_assert(offsetof(GAME::Phys_Place, half_skin) == 3 * sizeof(float));
+inline void Load_Places(const Phys_Place* p, F& x, F& y, F& r, F& h) {
+  static_assert(offsetof(Phys_Place, half_skin) == 3 * sizeof(float));
   __m128 t0 = _mm_loadu_ps(&p[0].x), t1 = _mm_loadu_ps(&p[1].x);
   __m128 t2 = _mm_loadu_ps(&p[2].x), t3 = _mm_loadu_ps(&p[3].x);
   _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
@@ -1680,6 +1682,7 @@ void Packed_Passes(Cols& c, const Body_List& list, const Body_List& solids, cons
 }  // namespace
 
 void GAME::PHYS_Dynamic_Collisions() {
+  Physics_Cache& pc = *physics_cache;
   Body_List& list = all_ground_Units_DATA;
   const int n = static_cast<int>(list.size());
   if (n == 0) return;
@@ -1722,30 +1725,31 @@ void GAME::PHYS_Dynamic_Collisions() {
   }
 
   // The columns are the step's: it checks its lists afresh next time.
-  phys_cols.checked = false;
-  Size_Columns(phys_cols, n);
-  for (int k = 0; k < n; ++k) Load_Row(phys_cols, k, *list[k]);
+  pc.cols.checked = false;
+  Size_Columns(pc.cols, n);
+  for (int k = 0; k < n; ++k) Load_Row(pc.cols, k, *list[k]);
   // Run on its own, the stage still keeps its lists: every row is checked
   // against where its pairs were gathered.
-  Check_Pair_Lists(phys_cols, list, phys_pairs, phys_pair_skin);
+  Check_Pair_Lists(pc.cols, list, pc.pairs, pc.pair_skin);
 #ifdef BRUMVALE_PHYS_SSE2
-  if (!phys_plain_lanes)
-    Rows_Dynamic<sse2_lanes::F>(phys_cols, list, phys_pairs, phys_pair_skin,
-                                Start_Pending<sse2_lanes::F>(phys_cols));
+  if (!pc.plain_lanes)
+    Rows_Dynamic<sse2_lanes::F>(pc.cols, list, pc.pairs, pc.pair_skin,
+                                Start_Pending<sse2_lanes::F>(pc.cols));
   else
 #endif
-    Rows_Dynamic<plain_lanes::F>(phys_cols, list, phys_pairs, phys_pair_skin,
-                                 Start_Pending<plain_lanes::F>(phys_cols));
+    Rows_Dynamic<plain_lanes::F>(pc.cols, list, pc.pairs, pc.pair_skin,
+                                 Start_Pending<plain_lanes::F>(pc.cols));
   for (int k = 0; k < n; ++k) {
-    list[k]->x_after_col = phys_cols.x_after_col[k];
-    list[k]->y_after_col = phys_cols.y_after_col[k];
+    list[k]->x_after_col = pc.cols.x_after_col[k];
+    list[k]->y_after_col = pc.cols.y_after_col[k];
   }
 }
 
 bool GAME::PHYS_Packed_Step() {
+  Physics_Cache& pc = *physics_cache;
   Body_List& list = all_ground_Units_DATA;
   const int n = static_cast<int>(list.size());
-  Cols& c = phys_cols;
+  Cols& c = pc.cols;
   // The same lists of the same units as last time were found regular then
   // and give the same alien rows.
   const bool same =
@@ -1798,9 +1802,9 @@ bool GAME::PHYS_Packed_Step() {
   }
 
   // Bodies moved between steps are caught by the check on every pass.
-  Check_Pair_Lists(c, list, phys_pairs, phys_pair_skin);
+  Check_Pair_Lists(c, list, pc.pairs, pc.pair_skin);
   const Solid_Cells sc = Build_Solid_Cells(solids_DATA_1, Largest_Radius(ground_Units_DATA_2),
-                                           solid_cell_start, solid_cell_items);
+                                           pc.solid_cell_start, pc.solid_cell_items);
   Walk_Settings w;
   const int whole_iterations = std::max(physics_iterations, 1);
   w.iterations = static_cast<float>(whole_iterations);
@@ -1812,13 +1816,13 @@ bool GAME::PHYS_Packed_Step() {
   w.height = map_Height_world;
 
 #ifdef BRUMVALE_PHYS_SSE2
-  if (!phys_plain_lanes)
-    Packed_Passes<sse2_lanes::F>(c, list, solids_DATA_1, sc, push_out_tolerance, phys_pairs,
-                                 phys_pair_skin, w, physics_iterations);
+  if (!pc.plain_lanes)
+    Packed_Passes<sse2_lanes::F>(c, list, solids_DATA_1, sc, push_out_tolerance, pc.pairs,
+                                 pc.pair_skin, w, physics_iterations);
   else
 #endif
-    Packed_Passes<plain_lanes::F>(c, list, solids_DATA_1, sc, push_out_tolerance, phys_pairs,
-                                  phys_pair_skin, w, physics_iterations);
+    Packed_Passes<plain_lanes::F>(c, list, solids_DATA_1, sc, push_out_tolerance, pc.pairs,
+                                  pc.pair_skin, w, physics_iterations);
 
   for (int k = 0; k < n; ++k) {
     if (k + 8 < n) Prefetch_Body(list[k + 8]);

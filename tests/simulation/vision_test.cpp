@@ -7,6 +7,7 @@
 #include "fixture.h"
 #include "simulation/grid_sweep.h"
 #include "simulation/physics_oracle.h"
+#include "simulation/vision_cache.h"
 
 namespace {
 
@@ -48,8 +49,7 @@ class Vision : public Game_Fixture {
   GAME& g = *game;
   void SetUp() override { sim_scene::Square_Map(g, 60); }  // 30 x 30 world units
   void Look() {
-    g.Clear_Units_in_Map_cells();
-    g.WRITE_UNIT_POS_to_MAP_CELLS();
+    g.Rebuild_Unit_Grid();
     g.VISION();
   }
   static bool Has(const VARS_List& l, VARS* v) {
@@ -125,8 +125,7 @@ TEST_F(Vision, BuildingsAreSeenByACornerInsideTheSweptCells) {
   // the swept rectangle (cells 8 to 12).
   Physics_Object* inside = Building(gg, 12, 12, 1.0f, humans_Team);   // centre (6.25, 6.25)
   Physics_Object* outside = Building(gg, 13, 13, 1.5f, humans_Team);  // centre (6.75, 6.75)
-  gg.Clear_Units_in_Map_cells();
-  gg.WRITE_UNIT_POS_to_MAP_CELLS();
+  gg.Rebuild_Unit_Grid();
   gg.VISION();
   EXPECT_TRUE(Has(h->vars->objects_in_Vision, inside->vars));
   EXPECT_FALSE(Has(h->vars->objects_in_Vision, outside->vars));
@@ -330,7 +329,7 @@ struct Crowd_Budget {
 const Crowd_Budget crowd_budgets[] = {{"cells", 0}, {"shared", SIZE_MAX}, {"blocks", 1000000}};
 
 void Set_Crowd_Budget(GAME& g, const Crowd_Budget& budget) {
-  if (budget.percent != SIZE_MAX) g.vision_few_crowd_percent = budget.percent;
+  if (budget.percent != SIZE_MAX) g.vision_cache->few_crowd_percent = budget.percent;
 }
 
 // Some hundreds of units of both teams (or, with one_team, all aliens: runs
@@ -381,8 +380,7 @@ TEST_F(Vision, CrowdListsMatchThePlainPassInOrder) {
       sim_scene::Square_Map(gg, 60);
       Set_Crowd_Budget(gg, budget);
       Crowd_Scene(gg, one_team);
-      gg.Clear_Units_in_Map_cells();
-      gg.WRITE_UNIT_POS_to_MAP_CELLS();
+      gg.Rebuild_Unit_Grid();
       gg.VISION();
       Expect_Plain_Sight(gg, std::string(budget.name) + (one_team ? ", one team" : ""));
     }
@@ -414,8 +412,7 @@ TEST_F(Vision, HeroesListEachDepositOnceInSweepOrder) {
     std::mt19937 rng(5);
     auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
     for (int i = 0; crowd && i < 80; ++i) Unit(gg, uni(8, 12), uni(8, 12), 0.2f, 10, aliens_Team);
-    gg.Clear_Units_in_Map_cells();
-    gg.WRITE_UNIT_POS_to_MAP_CELLS();
+    gg.Rebuild_Unit_Grid();
     gg.VISION();
     const std::string where = crowd ? std::string("crowd, ") + budget.name : "alone";
     EXPECT_EQ(hero->vars->sources_in_Vision, (std::vector<Source*>{twice, own})) << where;
@@ -442,8 +439,7 @@ TEST_F(Vision, InACrowdAUnitTouchingTheSightCircleIsSeen) {
       Unit(gg, 14.3f, 8.0f + 0.5f * static_cast<float>(i), 0.2f, 10, aliens_Team);
     Physics_Object* at_edge = Unit(gg, 14.25f, 10, 0.25f, 10, aliens_Team);  // 4 + 0.25 away
     Physics_Object* beyond = Unit(gg, 10, 14.26f, 0.25f, 10, aliens_Team);
-    gg.Clear_Units_in_Map_cells();
-    gg.WRITE_UNIT_POS_to_MAP_CELLS();
+    gg.Rebuild_Unit_Grid();
     gg.VISION();
     SCOPED_TRACE(budget.name);
     Expect_Edge_Seen(seer->vars, at_edge, beyond);
@@ -484,8 +480,7 @@ TEST_F(Vision, TallMapListsMatchThePlainPassAcrossTicks) {
     u->vars->player_Control = pick(3) == 0;
   }
   for (int tick = 0; tick < 4; ++tick) {
-    gg.Clear_Units_in_Map_cells();
-    gg.WRITE_UNIT_POS_to_MAP_CELLS();
+    gg.Rebuild_Unit_Grid();
     gg.VISION();
     ASSERT_NO_FATAL_FAILURE(Expect_Plain_Sight(gg, "tick " + std::to_string(tick)));
     // Next tick: units move, some deposits are used up, some buildings and
@@ -534,8 +529,7 @@ TEST_F(Vision, ListsMatchThePlainPassWhateverShapeAUnitIsListedOn) {
       u->vars->vision = uni(0.5f, 7);
       u->vars->build_repair_Radius = uni(0.5f, 2);
     }
-    gg.Clear_Units_in_Map_cells();
-    gg.WRITE_UNIT_POS_to_MAP_CELLS();
+    gg.Rebuild_Unit_Grid();
     for (int k = 0; k < c.stray; ++k) {
       VARS* v = gg.all_ground_Units_DATA[static_cast<size_t>(pick(100))]->vars;
       int cx = 20 + pick(20), cy = 20 + pick(20);
@@ -552,7 +546,7 @@ TEST_F(Vision, ListsMatchThePlainPassWhateverShapeAUnitIsListedOn) {
       gg.changed_units_cells_y.push_back(cy);
     }
     gg.VISION();
-    EXPECT_EQ(gg.vision_own_lists, c.own_lists) << c.name;
+    EXPECT_EQ(gg.vision_cache->own_lists, c.own_lists) << c.name;
     Expect_Plain_Sight(gg, c.name);
   }
 }
@@ -611,8 +605,7 @@ TEST_F(Vision, MovingCrowdsMatchThePlainPassOverManyTicks) {
     for (int i = 0; i < 200; ++i) add_static();
 
     for (int tick = 0; tick < 20; ++tick) {
-      gg.Clear_Units_in_Map_cells();
-      gg.WRITE_UNIT_POS_to_MAP_CELLS();
+      gg.Rebuild_Unit_Grid();
       const int disturbance = pick(6);
       Physics_Object* some = gg.all_ground_Units_DATA[static_cast<size_t>(
           pick(static_cast<int>(gg.all_ground_Units_DATA.size())))];
@@ -703,8 +696,7 @@ TEST_F(Vision, CrowdsInTheMapsCornersMatchThePlainPass) {
         Physics_Object* u = Unit(gg, side - dx, side - 0.3f, 0.1f, 10, pick(2) + 1);
         u->vars->vision = 0.3f;
       }
-      gg.Clear_Units_in_Map_cells();
-      gg.WRITE_UNIT_POS_to_MAP_CELLS();
+      gg.Rebuild_Unit_Grid();
       gg.VISION();
       Expect_Plain_Sight(gg, std::to_string(cells) + " cells, " + budget.name);
     }

@@ -402,6 +402,33 @@ TEST_F(Windows, TakeOffAndRecycleButtonsFollowTheChoice) {
   (void)helmet;
 }
 
+TEST_F(Windows, APickupWithTheWindowOpenKeepsTheChoiceAndItsControlsWorking) {
+  Item* helmet = Give(helmet_1);
+  g.my_VARS->near_constructor_1 = true;
+  g.Inventory_Window_Open();
+  Item* pistol = g.my_VARS->attack_items[0]->item;
+  inventory().Item_Pressed(inventory().weapon_Slot_Left_cell.item);  // the worn pistol
+  Give(iron_R, 30);            // metal picked up: a rebuild of the grid
+  Give(automatic_pistol_I);  // a new item picked up
+  ASSERT_NE(inventory().chosen_item, nullptr);
+  EXPECT_EQ(inventory().chosen_item->item, pistol);
+  EXPECT_TRUE(Shown(inventory().take_off_Button_visual));
+  EXPECT_TRUE(Shown(inventory().recycle_Button_visual));
+  EXPECT_TRUE(Shown(inventory().item_Description_Window));
+  g.BUTTON_PRESSED("Take_off_Item", 0);  // and it does what it shows
+  EXPECT_EQ(g.my_VARS->attack_items[0]->item, nullptr);
+
+  inventory().Item_Pressed(inventory().items_grid[1][0]);  // the helmet in the grid
+  ASSERT_EQ(inventory().chosen_item->item, helmet);
+  // The chosen item leaves the inventory by another way: its controls go.
+  std::erase(g.my_VARS->inventory, helmet);
+  g.Inventory_Window_Rebuild(false);
+  EXPECT_EQ(inventory().chosen_item, nullptr);
+  EXPECT_FALSE(Shown(inventory().take_off_Button_visual));
+  EXPECT_FALSE(Shown(inventory().recycle_Button_visual));
+  EXPECT_FALSE(Shown(inventory().item_Description_Window));
+}
+
 TEST_F(Windows, TakingOffChoosesTheItemInTheGridAndRecyclingClearsTheChoice) {
   g.Inventory_Window_Open();
   Item* pistol = g.my_VARS->attack_items[0]->item;

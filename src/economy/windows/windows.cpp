@@ -304,11 +304,26 @@ bool GAME::Windows_Touch(const std::vector<int>& hits) {
 void GAME::Inventory_Window_Rebuild(bool with_buttons) {
   if (!inventory_Window_opened || !game_windows) return;
   Inventory_Window& w = game_windows->inventory;
+  // The rebuild makes new item views; the player's choice is carried over
+  // to the same item, or, when it is gone, its controls go with it.
+  Item* chosen = w.chosen_item ? w.chosen_item->item : nullptr;
   w.Set_Up_Items();
-  if (with_buttons) {
-    w.Update_Recycle_Button();
-    w.Update_Take_off_Button();
+  for (auto& shown : w.items) {
+    if (!chosen || shown->item != chosen) continue;
+    int slot = shown->cell ? shown->cell->destination_slot : 0;
+    if (slot != 0)
+      w.Choose_Item_in_Slot(slot);
+    else
+      w.Choose_Item(shown->x, shown->y);
+    break;
   }
+  if (!w.chosen_item) {
+    w.Show_Description(false);
+    w.Set_Item_Description(nullptr);
+  }
+  (void)with_buttons;  // the buttons always follow the choice now
+  w.Update_Recycle_Button();
+  w.Update_Take_off_Button();
 }
 
 void GAME::Inventory_Window_Select_Item(uint32_t item_id) {
