@@ -111,6 +111,9 @@ struct Window_Touch_Target {
 // (economy/windows/windows.cpp).
 class Game_Window {
  public:
+  Game_Window() = default;
+  Game_Window(const Game_Window&) = delete;
+  Game_Window& operator=(const Game_Window&) = delete;
   virtual ~Game_Window() = default;
 
   GAME* game = nullptr;
@@ -120,8 +123,9 @@ class Game_Window {
   std::map<int, Window_Touch_Target> targets;
   // The on-screen command that opens or closes it, and its key and pad button.
   std::string_view command, key, pad_button;
-  // Its open flag, kept in GAME where the other rooms read it.
-  bool* opened = nullptr;
+  // Its open flag: its own, or a GAME field where other rooms read it.
+  bool open = false;
+  bool* opened = &open;
   bool Is_Open() const { return opened && *opened; }
   // While it is open the build-repair button is hidden.
   bool hides_build_repair = false;
