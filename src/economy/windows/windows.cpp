@@ -1,7 +1,8 @@
-// The rules shared by the three game windows: creating them at game start,
-// opening and closing (at most one open; opening one ends build mode), the
-// build-repair button hidden while the build or inventory window is open,
-// their on-screen commands and taps, and the number formats of their texts.
+// The list of game windows and what every window shares: creating them at
+// game start, opening and closing (at most one open; opening one ends build
+// mode; some hide the build-repair button while open), their commands, keys
+// and taps, the grid windows' tabs, cells and pictures, and the number
+// formats of their texts.
 #include "economy/windows/windows.h"
 
 #include <algorithm>

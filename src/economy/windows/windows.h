@@ -1,8 +1,9 @@
 // The three game windows: the build window (what can be placed), the craft
 // window (what the constructor makes) and the inventory window (what the
-// hero carries and wears). They are presentation over catalogue records and
-// the hero's possessions: they decide nothing about the world, they only
-// call placement, crafting and equipment with the player's choice.
+// hero carries and wears), each a Game_Window in one list. They are
+// presentation over catalogue records and the hero's possessions: they
+// decide nothing about the world, they only call placement, crafting and
+// equipment with the player's choice.
 #pragma once
 
 #include <array>
