@@ -687,16 +687,17 @@ class GAME {
   // -- windows --
   // Creates the build, craft and inventory windows under the HUD block.
   void Create_Game_Windows();
-  struct Game_Windows;  // economy/windows/windows.h
+  // The list of windows (economy/windows/windows.h): it opens one at a time
+  // and hands the open ones keys, moves and taps.
+  struct Game_Windows;
   std::shared_ptr<Game_Windows> game_windows;
+  // Each window's open flag, read by the input and the economy rooms.
   bool build_Window_opened = false, craft_Window_opened = false, inventory_Window_opened = false;
-  // Instance ids of the windows' panel colliders, for the touch hit tests.
-  int build_Window_IID = 0, craft_Window_IID = 0, inventory_Window_IID = 0,
-      item_description_IID = 0;
   // The instance id of a view's collider (0 if none); the engine wiring may
   // set it, else the view service answers (core/game.cpp).
   std::function<int(View)> collider_id_of;
   int Collider_IID(View v);
+  // Each window's open-or-close, open and close, through the list.
   void Build_Window_press();
   void Build_Window_Open();
   void Build_Window_Close();

@@ -109,10 +109,10 @@ TEST(Window_Prefabs, ParseAndInstantiateWithoutErrors) {
                            "Image_Pos", "Selection_Frame", "Recycle_Button", "Take_off_Button",
                            "Weapon_Slot_Left", "Boots_Slot", "Gloves_Slot"})
     EXPECT_NE(v.Child(g.game->inventory_Window, part), 0u) << part;
-  EXPECT_NE(g.game->build_Window_IID, 0);
-  EXPECT_NE(g.game->craft_Window_IID, 0);
-  EXPECT_NE(g.game->inventory_Window_IID, 0);
-  EXPECT_NE(g.game->item_description_IID, 0);
+  EXPECT_NE(g.game->game_windows->build.panel_iid, 0);
+  EXPECT_NE(g.game->game_windows->craft.panel_iid, 0);
+  EXPECT_NE(g.game->game_windows->inventory.panel_iid, 0);
+  EXPECT_NE(g.game->game_windows->inventory.description_iid, 0);
 }
 
 struct Screen_Case {
