@@ -57,7 +57,6 @@ class Memory_Key_Value_Store : public Key_Value_Store {
   std::map<std::string, std::string, std::less<>> values_;
 };
 
-
 class System_Clock : public Wall_Clock {
  public:
   Time_Stamp Now() const override;

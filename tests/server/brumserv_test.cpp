@@ -143,7 +143,7 @@ TEST_F(Brumserv_Test, TwoClientsBuildSeeAliensChatAndEndWithTheServersWorld) {
                                      walk +
                                          "170 button Build 240\n172 button Build 240\n"
                                          "450 button Build 201\n452 button Build 201\n"
-                                         "1000 chat привет boris\n"),
+                                         "1000 button Chat 0\n1001 text привет boris\n1002 button Send_Message 0\n"),
                          (dir / "anna.log").string()));
   ASSERT_TRUE(boris.Start(Client_Args("boris", 1100, walk), (dir / "boris.log").string()));
   EXPECT_EQ(anna.Wait(60), 0) << anna.Output();
