@@ -46,7 +46,7 @@ struct Brumserv_Test : ::testing::Test {
   // Starts the server on a free loopback port and reads the port it took.
   void Start_Server(std::vector<std::string> extra) {
     std::vector<std::string> args{BRUMSERV_BINARY, "--port", "0", "--bind", "127.0.0.1",
-                                  "--seed", "11"};
+                                  "--seed", "11", "--world", (dir / "world.brumsave").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_TRUE(server.Start(args, (dir / "server.log").string()));
     ASSERT_TRUE(server.Wait_For_Output("listening on port", 20)) << server.Output();
