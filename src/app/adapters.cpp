@@ -216,18 +216,6 @@ void Memory_Key_Value_Store::Delete_Key(std::string_view key) {
   if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
 }
 
-int Seeded_Random::Range(int lo, int hi) {
-  if (hi <= lo) return lo;
-  return std::uniform_int_distribution<int>(lo, hi - 1)(engine_);
-}
-
-float Seeded_Random::Range_Float(float lo, float hi) {
-  if (hi <= lo) return lo;
-  return std::uniform_real_distribution<float>(lo, hi)(engine_);
-}
-
-float Seeded_Random::Angle() { return std::uniform_real_distribution<float>(0, 360)(engine_); }
-
 Time_Stamp System_Clock::Now() const {
   std::time_t t = std::time(nullptr);
   std::tm local{};

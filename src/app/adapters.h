@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/platform.h"
+#include "core/seeded_random.h"
 
 // Preferences kept in one text file, one "key<TAB>s|i<TAB>value" line each,
 // tabs, line breaks and backslashes inside escaped so a value comes back
@@ -54,19 +55,6 @@ class Memory_Key_Value_Store : public Key_Value_Store {
 
  private:
   std::map<std::string, std::string, std::less<>> values_;
-};
-
-class Seeded_Random : public Random_Source {
- public:
-  explicit Seeded_Random(uint64_t seed) : engine_(seed) {}
-  // Seeded from the system's entropy: a different game every run.
-  Seeded_Random() : engine_(std::random_device{}()) {}
-  int Range(int lo, int hi) override;
-  float Range_Float(float lo, float hi) override;
-  float Angle() override;
-
- private:
-  std::mt19937_64 engine_;
 };
 
 class System_Clock : public Wall_Clock {

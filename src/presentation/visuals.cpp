@@ -162,7 +162,7 @@ void GAME::Death_Animation(VARS* unit) {
     bool early = !unit->finished && unit->build_Progress < 0.5f * unit->health_MAX;
     std::string asset = "Building/" + Race_in_Res(unit->race) +
                         (early ? "/Dead_Building_Shards_2" : "/Dead_Building_Shards_1");
-    float turn = services.random ? services.random->Range_Float(0, 360) : 0;
+    float turn = services.view_random ? services.view_random->Range_Float(0, 360) : 0;
     if (View shards = v->Create(asset, corpses_group, at.x, at.y, 0)) v->Set_Rotation(shards, turn);
   }
 }
@@ -280,6 +280,6 @@ void GAME::Bullet_Hit_Visual(float x, float y, float angle, int splatter) {
   View hit = v->Create("Effects/Splatter", 0, x, y, 0);
   if (!hit) return;
   v->Set_Rotation(hit, angle);
-  float s = services.random ? services.random->Range_Float(0.3f, 1) : 1;
+  float s = services.view_random ? services.view_random->Range_Float(0.3f, 1) : 1;
   v->Set_Scale(hit, s, s, s);
 }
