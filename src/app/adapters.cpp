@@ -150,6 +150,24 @@ float Seeded_Random::Range_Float(float lo, float hi) {
 
 float Seeded_Random::Angle() { return std::uniform_real_distribution<float>(0, 360)(engine_); }
 
+// Every draw makes its distribution afresh, so the engine is the whole state.
+std::string Seeded_Random::State() const {
+  std::ostringstream out;
+  out << engine_;
+  return out.str();
+}
+
+bool Seeded_Random::Set_State(std::string_view text) {
+  std::istringstream in{std::string(text)};
+  std::mt19937_64 read;
+  in >> read;
+  if (in.fail()) return false;
+  in >> std::ws;
+  if (!in.eof()) return false;
+  engine_ = read;
+  return true;
+}
+
 Time_Stamp System_Clock::Now() const {
   std::time_t t = std::time(nullptr);
   std::tm local{};

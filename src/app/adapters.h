@@ -62,6 +62,11 @@ class Seeded_Random : public Random_Source {
   int Range(int lo, int hi) override;
   float Range_Float(float lo, float hi) override;
   float Angle() override;
+  // The generator's whole state as text, and setting it back: a saved game
+  // goes on drawing exactly the numbers it would have drawn. Set_State leaves
+  // the state alone and returns false on text that is not such a state.
+  std::string State() const;
+  bool Set_State(std::string_view text);
 
  private:
   std::mt19937_64 engine_;
