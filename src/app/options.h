@@ -12,6 +12,9 @@ struct Program_Options {
   std::optional<long> steps;  // run this many fixed steps, then stop
   std::string script;
   std::string dump;
+  // A world snapshot written at the end of the run, and one to start from
+  // (its map, its step count and its random state).
+  std::string save, load;
   int width = 1280, height = 720;  // window or headless frame size
   // Settings stored before the game starts: news_url, privacy_url,
   // ad_provider, volume, fullscreen.

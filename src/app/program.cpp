@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "ads/local_advert_provider.h"
@@ -15,6 +17,8 @@
 #include "menus/menus.h"
 #include "menus/settings.h"
 #include "presentation/input/sdl_input.h"
+#include "save/save_files.h"
+#include "save/snapshot.h"
 
 namespace {
 
@@ -38,8 +42,15 @@ void Touch_Screen(GAME& game, engine::Engine& eng, int finger, float x, float y,
 
 class Script_Runner {
  public:
-  Script_Runner(std::vector<Script_Command> commands, GAME& game, engine::Engine& eng)
-      : commands_(std::move(commands)), game_(game), engine_(eng) {}
+  Script_Runner(std::vector<Script_Command> commands, GAME& game, engine::Engine& eng,
+                std::function<bool(const std::string&)> save)
+      : commands_(std::move(commands)), game_(game), engine_(eng), save_(std::move(save)) {}
+
+  // A run that starts from a snapshot taken after `step` steps: the lines
+  // before that step were played already.
+  void Skip_Before(long step) {
+    while (next_ < commands_.size() && commands_[next_].step < step) ++next_;
+  }
 
   // Runs every command due at `step`; false if a command failed (a dump or
   // a screenshot that could not be written).
@@ -52,12 +63,21 @@ class Script_Runner {
     return ok;
   }
   long Last_Step() const { return commands_.empty() ? -1 : commands_.back().step; }
+  // The snapshots asked for at a step are taken once its fixed step has run.
+  bool Flush_Saves() {
+    bool ok = true;
+    for (const std::string& file : pending_saves_) ok = save_(file) && ok;
+    pending_saves_.clear();
+    return ok;
+  }
 
  private:
   std::vector<Script_Command> commands_;
   size_t next_ = 0;
   GAME& game_;
   engine::Engine& engine_;
+  std::function<bool(const std::string&)> save_;
+  std::vector<std::string> pending_saves_;
 
   bool Run(const Script_Command& c) {
     using V = Script_Command::Verb;
@@ -89,6 +109,9 @@ class Script_Runner {
           return false;
         }
         break;
+      case V::save:
+        pending_saves_.push_back(c.name);
+        break;
       case V::screenshot:
         if (!engine_.Screenshot(c.name)) {
           std::fprintf(stderr, "brumvale: cannot write the screenshot %s\n", c.name.c_str());
@@ -111,6 +134,27 @@ int Run_Program(const Program_Options& o) {
       return 2;
     }
     commands = std::move(parsed.commands);
+  }
+
+  // A run from a snapshot: read and checked whole before anything starts.
+  std::string loaded;
+  save::Snapshot_Summary loaded_summary;
+  if (!o.load.empty()) {
+    std::string why;
+    std::optional<std::string> bytes = save::Read_File(o.load, why);
+    if (bytes) why = save::Check_Snapshot(*bytes);
+    if (bytes && why.empty()) why = save::Read_Summary(*bytes, loaded_summary);
+    if (!why.empty()) {
+      std::fprintf(stderr, "brumvale: cannot load the snapshot %s: %s\n", o.load.c_str(),
+                   why.c_str());
+      return 2;
+    }
+    if (o.map && *o.map != loaded_summary.map_Code) {
+      std::fprintf(stderr, "brumvale: the snapshot %s is of map %d, not %d\n", o.load.c_str(),
+                   loaded_summary.map_Code, *o.map);
+      return 2;
+    }
+    loaded = std::move(*bytes);
   }
 
   if (o.headless) {
@@ -195,13 +239,26 @@ int Run_Program(const Program_Options& o) {
   Sdl_Input input;
   input.Open_Attached_Controllers();
 
-  Script_Runner script(std::move(commands), game, eng);
+  // The steps run since the game began, across saves: a script's STEP
+  // numbers count from the first step of the first run.
   long fixed_steps = 0;
+  auto write_snapshot = [&](const std::string& path) {
+    save::Snapshot_Extra extra{random->State(), static_cast<uint64_t>(fixed_steps)};
+    std::string why;
+    if (save::Write_File_Atomic(path, save::Write_Snapshot(game, extra), why)) return true;
+    std::fprintf(stderr, "brumvale: cannot write the snapshot %s: %s\n", path.c_str(),
+                 why.c_str());
+    return false;
+  };
+  Script_Runner script(std::move(commands), game, eng, write_snapshot);
   bool script_ok = true;
   eng.on_fixed_step = [&](float dt) {
     if (!o.headless) script_ok = script.Run_Due(fixed_steps) && script_ok;
     game.Fixed_Step(dt);
-    ++fixed_steps;
+    if (!o.headless) {
+      ++fixed_steps;
+      script_ok = script.Flush_Saves() && script_ok;
+    }
   };
   eng.on_frame = [&](float frame_dt) {
     game.Menu_Frame(frame_dt);
@@ -241,16 +298,40 @@ int Run_Program(const Program_Options& o) {
   // The launch scene's only job: load the menu.
   eng.Control().Load_Scene("Game");
   eng.Apply_Pending_Scene();
-  if (o.map) {
+  if (!loaded.empty()) {
+    bool restored = false;
+    game.world_restore = [&](GAME& g) {
+      save::Snapshot_Extra extra;
+      std::string why = save::Read_Snapshot(g, loaded, extra);
+      if (why.empty() && !random->Set_State(extra.random_state)) why = "a bad random state";
+      if (!why.empty()) {
+        std::fprintf(stderr, "brumvale: cannot load the snapshot %s: %s\n", o.load.c_str(),
+                     why.c_str());
+        return false;
+      }
+      fixed_steps = static_cast<long>(extra.fixed_step);
+      restored = true;
+      return true;
+    };
+    game.map_Code = loaded_summary.map_Code;
+    game.Play_Offline();
+    eng.Apply_Pending_Scene();
+    if (!restored) return 2;
+    script.Skip_Before(fixed_steps);
+    headless_seconds = static_cast<double>(fixed_steps) * config.fixed_dt;
+  } else if (o.map) {
     game.map_Code = *o.map;
     game.Play_Offline();
   }
 
   if (o.headless) {
-    long steps = o.steps ? *o.steps : script.Last_Step() + 1;
-    for (long i = 0; i < steps; ++i) {
+    const long first = fixed_steps;
+    long steps = o.steps ? *o.steps : std::max(0L, script.Last_Step() + 1 - first);
+    for (long i = first; i < first + steps; ++i) {
       script_ok = script.Run_Due(i) && script_ok;
       eng.Step_Headless();
+      fixed_steps = i + 1;
+      script_ok = script.Flush_Saves() && script_ok;
       headless_seconds += config.fixed_dt;
     }
   } else {
@@ -259,6 +340,7 @@ int Run_Program(const Program_Options& o) {
     }
   }
 
+  if (!o.save.empty() && !write_snapshot(o.save)) return 1;
   if (!o.dump.empty() && !Write_World_Dump(game, o.dump)) {
     std::fprintf(stderr, "brumvale: cannot write the dump %s\n", o.dump.c_str());
     return 1;

@@ -80,8 +80,8 @@ std::string Parse_Line(const std::vector<std::string>& w, Script_Command& c) {
   } else if (verb == "action") {
     c.verb = V::action;
     if (!args(0)) return "action takes no arguments";
-  } else if (verb == "dump" || verb == "screenshot") {
-    c.verb = verb == "dump" ? V::dump : V::screenshot;
+  } else if (verb == "dump" || verb == "screenshot" || verb == "save") {
+    c.verb = verb == "dump" ? V::dump : verb == "save" ? V::save : V::screenshot;
     if (!args(1)) return verb + " needs FILE";
     c.name = w[2];
   } else {

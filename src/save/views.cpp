@@ -1,0 +1,101 @@
+// A loaded world's views: the snapshot holds no view handles, so every unit,
+// building, floor, deposit, hole and ground item gets its view again, what
+// the hero saw is shown, and the hero is bound to the camera and the HUD.
+// Nothing here draws from the rules' random numbers or touches a list the
+// steps read: the loaded game must go on as the saved one would have.
+#include <algorithm>
+
+#include "core/game.h"
+#include "save/snapshot.h"
+
+namespace save {
+namespace {
+
+void Show(View_Service* v, VARS* u) {
+  if (u->view_Object) v->Set_Active(u->view_Object, true);
+  if (u->status) v->Set_Active(u->status, true);
+  if (u->status_nick_obj) v->Set_Active(u->status_nick_obj, u->player_Control);
+}
+
+// The handles of the process that saved are meaningless here.
+void Forget_Views(VARS* u) {
+  u->sprite_Control = u->status = u->view_Object = u->turret_tower = 0;
+  u->burn = u->status_nick_obj = u->repair_hand = u->repair_cord = 0;
+}
+
+}  // namespace
+
+void Restore_Views(GAME& g) {
+  View_Service* v = g.view();
+  // Making a building's view also lists a turret; the saved list stands.
+  const VARS_List turrets = g.turret_Towers_DATA;
+  for (VARS* u : g.all_Units_DATA) Forget_Views(u);
+  for (VARS* u : g.buildings_DATA) Forget_Views(u);
+  g.worn_views.clear();
+  for (Source* s : g.sources_DATA) s->view_Object = s->status = 0;
+  for (Item* i : g.items_DATA) i->view_Object = 0;
+  for (Hole* h : g.holes_DATA) h->view_Object = h->animator = 0;
+
+  for (VARS* b : g.buildings_DATA)
+    if (b->physics_Object) g.Create_Building_View(b->physics_Object);
+  g.turret_Towers_DATA = turrets;
+  if (!v) return;
+
+  for (Source* s : g.sources_DATA) {
+    g.Create_Source_View(s);
+    g.Capacitybar_Update(s);
+  }
+  for (Hole* h : g.holes_DATA) {
+    h->view_Object = v->Create("Effects/Hole", 0, h->x, h->y, 0);
+    h->animator = h->view_Object;
+    if (!h->view_Object) continue;
+    int type = h->units_to_Spawn.empty() ? 0 : h->units_to_Spawn.front();
+    float r = g.hole_radius_default[type >= 0 && type < catalogue_Size ? type : 0];
+    v->Set_Scale(h->view_Object, r, r, 1);
+  }
+  for (Item* i : g.items_DATA) {
+    if (i->type < 0 || i->type >= catalogue_Size) continue;
+    i->view_Object = v->Create("Items/" + g.res_name[i->type], g.items_group, i->x, i->y, 0);
+  }
+  for (VARS* u : g.all_Units_DATA) {
+    if (!u->physics_Object) continue;
+    g.Create_Unit_View(u->physics_Object);
+    if (u->player_Control) g.Update_Items_on_Unit_Visual(u);
+  }
+  for (VARS* u : g.burning_Units) {
+    Physics_Object* b = u->physics_Object;
+    if (!b || !u->view_Object) continue;
+    u->burn = v->Create("Effects/Burn", u->view_Object, b->x, b->y, 0);
+    float s = 1.2f * b->radius;
+    if (u->burn) v->Set_Scale(u->burn, s, s, 1);
+  }
+  for (VARS* u : g.all_Units_DATA) g.Healthbar_Update(u);
+  for (VARS* b : g.buildings_DATA) {
+    g.Healthbar_Update(b);
+    g.Buildbar_Update(b);
+  }
+
+  VARS* hero = g.my_VARS;
+  if (!hero || !hero->physics_Object) return;
+  // The hero's own sight decides what is drawn; the next VISION only shows
+  // what comes into it later.
+  Show(v, hero);
+  for (VARS* seen : hero->objects_in_Vision)
+    if (seen) Show(v, seen);
+  for (Source* s : hero->sources_in_Vision)
+    if (s && s->view_Object) v->Set_Active(s->view_Object, true);
+
+  g.my_Player_go = hero->view_Object;
+  Physics_Object* created = g.created_object;
+  g.created_object = hero->physics_Object;
+  g.My_Hero_GO_Set_Up(hero->view_Object);
+  g.created_object = created;
+  if (g.darkness) {
+    Color c = v->Get_Color(g.darkness);
+    c.a = g.darkness_alpha;
+    v->Set_Color(g.darkness, c);
+  }
+  if (g.day_GUI) v->Set_Text(g.day_GUI, g.day_txt + " " + std::to_string(g.days));
+}
+
+}  // namespace save
