@@ -318,6 +318,7 @@ int Run_Program(const Program_Options& o) {
     eng.Apply_Pending_Scene();
     if (!restored) return 2;
     script.Skip_Before(fixed_steps);
+    eng.Resume_Headless_At(static_cast<uint64_t>(fixed_steps));
     headless_seconds = static_cast<double>(fixed_steps) * config.fixed_dt;
   } else if (o.map) {
     game.map_Code = *o.map;

@@ -247,10 +247,10 @@ void Fields(A& a, VARS& v) {
   a.F(v.x_OLD);
   a.F(v.y_OLD);
   a.F(v.get_Damage_sound);
-  // The query stamps and the per-step slots are left out: they only speed
-  // up the steps and count differently on a cold cache. A loaded world
-  // starts them afresh, all marks and stamps at zero, as a new game does.
-  Fields(a, v.hand_temp_pos);
+  // Left out: the query stamps and the per-step slots, which only speed up
+  // the steps and count differently on a cold cache (a loaded world starts
+  // them afresh, all marks and stamps at zero, as a new game does), and
+  // where the repair hand was last drawn, which is the frame's.
 }
 
 template <class A>
