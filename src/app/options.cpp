@@ -14,7 +14,7 @@ bool Number(const std::string& s, T& out) {
 
 std::string Usage() {
   return "usage: brumvale [--headless] [--map N] [--seed S] [--steps K] [--script FILE] "
-         "[--dump FILE] [--save FILE] [--load FILE] [--size WxH] [--setting KEY=VALUE]...\n"
+         "[--dump FILE] [--save FILE] [--load FILE] [--save-dir DIR] [--size WxH] [--setting KEY=VALUE]...\n"
          "settings: news_url, privacy_url, ad_provider (local, local_no_fill, none), "
          "volume (0-100), fullscreen (0 or 1)\n";
 }
@@ -60,6 +60,8 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       if (!value(o.save)) return r;
     } else if (a == "--load") {
       if (!value(o.load)) return r;
+    } else if (a == "--save-dir") {
+      if (!value(o.save_dir)) return r;
     } else if (a == "--setting") {
       if (!value(v)) return r;
       size_t eq = v.find('=');

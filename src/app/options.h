@@ -15,6 +15,9 @@ struct Program_Options {
   // A world snapshot written at the end of the run, and one to start from
   // (its map, its step count and its random state).
   std::string save, load;
+  // Where offline missions are saved; empty: the user's data directory in a
+  // window, no mission saves in a headless run.
+  std::string save_dir;
   int width = 1280, height = 720;  // window or headless frame size
   // Settings stored before the game starts: news_url, privacy_url,
   // ad_provider, volume, fullscreen.

@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -17,10 +18,20 @@
 #include "menus/menus.h"
 #include "menus/settings.h"
 #include "presentation/input/sdl_input.h"
+#include "save/mission_saves.h"
 #include "save/save_files.h"
 #include "save/snapshot.h"
 
 namespace {
+
+std::string Parent_Dir(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// SIGTERM asks the loop to stop; the running mission is saved on the way out.
+volatile std::sig_atomic_t terminate_requested = 0;
+void On_Sigterm(int) { terminate_requested = 1; }
 
 // A finger or click on the screen: an on-screen button under it is pressed
 // first; everything else (the move stick, the windows) is the input layer's.
@@ -252,6 +263,26 @@ int Run_Program(const Program_Options& o) {
   };
   Script_Runner script(std::move(commands), game, eng, write_snapshot);
   bool script_ok = true;
+
+  // Offline missions are saved in the user's data directory (a headless run
+  // only when told where).
+  std::unique_ptr<save::Mission_Saves> mission_saves;
+  std::string save_dir = o.save_dir;
+  if (save_dir.empty() && !o.headless)
+    save_dir = Parent_Dir(File_Key_Value_Store::Default_Path());
+  if (!save_dir.empty()) {
+    mission_saves = std::make_unique<save::Mission_Saves>(
+        save_dir, [&] { return random->State(); },
+        [&](const std::string& s) { return random->Set_State(s); });
+    mission_saves->Attach(game);
+  }
+  auto save_mission = [&] {
+    if (!mission_saves) return;
+    mission_saves->fixed_steps = static_cast<uint64_t>(fixed_steps);
+    mission_saves->Save(game);
+  };
+  std::signal(SIGTERM, On_Sigterm);
+
   eng.on_fixed_step = [&](float dt) {
     if (!o.headless) script_ok = script.Run_Due(fixed_steps) && script_ok;
     game.Fixed_Step(dt);
@@ -259,12 +290,25 @@ int Run_Program(const Program_Options& o) {
       ++fixed_steps;
       script_ok = script.Flush_Saves() && script_ok;
     }
+    // A save falls between two steps, never inside one.
+    if (game.mission_save_due) {
+      game.mission_save_due = false;
+      long done = fixed_steps;
+      if (o.headless) fixed_steps += 1;  // the loop counts this step once it is over
+      save_mission();
+      fixed_steps = done;
+    }
   };
   eng.on_frame = [&](float frame_dt) {
     game.Menu_Frame(frame_dt);
     game.Frame_Update(frame_dt);
   };
   eng.on_event = [&](const SDL_Event& e) {
+    // A phone about to suspend the app may never give it back.
+    if (e.type == SDL_APP_WILLENTERBACKGROUND) {
+      save_mission();
+      return;
+    }
     input.screen_width = eng.Screen_Width();
     input.screen_height = eng.Screen_Height();
     bool in_menu = eng.Control().Current_Scene() == "Game";
@@ -328,7 +372,7 @@ int Run_Program(const Program_Options& o) {
   if (o.headless) {
     const long first = fixed_steps;
     long steps = o.steps ? *o.steps : std::max(0L, script.Last_Step() + 1 - first);
-    for (long i = first; i < first + steps; ++i) {
+    for (long i = first; i < first + steps && !terminate_requested; ++i) {
       script_ok = script.Run_Due(i) && script_ok;
       eng.Step_Headless();
       fixed_steps = i + 1;
@@ -336,10 +380,12 @@ int Run_Program(const Program_Options& o) {
       headless_seconds += config.fixed_dt;
     }
   } else {
-    while (eng.Run_Frame()) {
+    while (!terminate_requested && eng.Run_Frame()) {
       if (o.steps && fixed_steps >= *o.steps) break;
     }
   }
+  // Closing the window, the end of the run or SIGTERM: the mission is kept.
+  save_mission();
 
   if (!o.save.empty() && !write_snapshot(o.save)) return 1;
   if (!o.dump.empty() && !Write_World_Dump(game, o.dump)) {

@@ -166,6 +166,18 @@ class GAME {
   std::function<std::optional<Mission_Save_Info>(int map_code)> mission_save_info;
   // Arms world_restore with the mission's save; false when it has none.
   std::function<bool(int map_code)> continue_mission;
+  // The last unreadable save's report (set by whoever read it).
+  std::string mission_save_problem;
+  // Won or lost: its save is gone and no later save writes it again (a
+  // respawn of the hero takes the mission up again).
+  bool mission_over = false;
+  // Set by the one-minute timer of an offline game: the program saves once
+  // the fixed step is over, so a save never cuts a step in two.
+  bool mission_save_due = false;
+  // The missions window's continue button: the chosen mission from its save.
+  void Continue_Game();
+  // Marks the running offline mission won or lost and drops its save.
+  void Mission_Over();
 
   // ===== mode and the local player =====
   bool i_am_BRUMSERVER = true;

@@ -79,6 +79,8 @@ void GAME::Connected_to_Brumserv() {
 
 void GAME::On_Scene_Entered(const std::string& scene) {
   if (scene == "Game") {
+    // Back to the menu from a running mission: it is saved as it stood.
+    if (play_offline && game_is_Started && save_mission) save_mission();
     Start();
   } else if (scene == "Game1") {
     Game_Awaked();

@@ -25,7 +25,15 @@ void GAME::Visctory_Screen_Create() {
   if (View title = v->Child(screen, "title")) v->Set_Text(title, Translate("victory"));
 }
 
+void GAME::Mission_Over() {
+  if (!play_offline) return;
+  mission_over = true;
+  mission_save_due = false;
+  if (remove_mission_save) remove_mission_save();
+}
+
 void GAME::Victory() {
+  Mission_Over();
   Visctory_Screen_Create();
   if (services.engine) services.engine->Set_Time_Scale(0);
 }

@@ -344,6 +344,7 @@ void Fields(A& a, GAME& g) {
   a.F(g.game_is_loading);
   a.F(g.reconnect_mode);
   a.F(g.map_Code);
+  a.F(g.mission_over);
   a.F(g.my_userid);
   a.F(g.my_unit_Index);
   a.R(g.my_VARS);
