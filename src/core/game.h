@@ -166,6 +166,9 @@ class GAME {
   std::function<std::optional<Mission_Save_Info>(int map_code)> mission_save_info;
   // Arms world_restore with the mission's save; false when it has none.
   std::function<bool(int map_code)> continue_mission;
+  // The darkness overlay's opacity as a loaded game found it, for its new
+  // overlay (DayLight reads the opacity back; -1 when the save had none).
+  float loaded_darkness_opacity = -1;
   // The last unreadable save's report (set by whoever read it).
   std::string mission_save_problem;
   // Won or lost: its save is gone and no later save writes it again (a

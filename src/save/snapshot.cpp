@@ -271,6 +271,19 @@ void Fields(A& a, Sound_for_Preparation& s) {
 template <class A>
 void Grid_Fields(A& a, GAME& g);
 
+class Reader;
+
+template <class A>
+void Overlay_Opacity(A& a, GAME& g) {
+  if constexpr (std::is_same_v<A, Reader>) {
+    a.F(g.loaded_darkness_opacity);
+  } else {
+    View_Service* v = g.view();
+    float opacity = v && g.darkness ? v->Get_Color(g.darkness).a : -1;
+    a.F(opacity);
+  }
+}
+
 template <class A>
 void Fields(A& a, GAME& g) {
   a.F(g.unit_Index_Global);
@@ -400,6 +413,9 @@ void Fields(A& a, GAME& g) {
   a.F(g.darkness_full_alpha);
   a.F(g.darkness_step);
   a.F(g.darkness_alpha);
+  // The overlay's own opacity: DayLight goes on from it, and the frame
+  // that copies darkness_alpha into it may not have come yet.
+  Overlay_Opacity(a, g);
   a.F(g.iron_source_capacity_default);
   a.F(g.mapX);
   a.F(g.mapY);

@@ -90,9 +90,9 @@ void Restore_Views(GAME& g) {
   g.created_object = hero->physics_Object;
   g.My_Hero_GO_Set_Up(hero->view_Object);
   g.created_object = created;
-  if (g.darkness) {
+  if (g.darkness && g.loaded_darkness_opacity >= 0) {
     Color c = v->Get_Color(g.darkness);
-    c.a = g.darkness_alpha;
+    c.a = g.loaded_darkness_opacity;
     v->Set_Color(g.darkness, c);
   }
   if (g.day_GUI) v->Set_Text(g.day_GUI, g.day_txt + " " + std::to_string(g.days));
