@@ -49,6 +49,9 @@ struct Moment {
   std::function<bool(const GAME&)> went_on = nullptr;
 };
 
+// Test names print the moment, not its bytes.
+void PrintTo(const Moment& m, std::ostream* os) { *os << m.name; }
+
 void Play(Test_World& w, const Moment& m, int from, int to) {
   for (int step = from; step < to; ++step) {
     if (m.input) m.input(*w.game, step);
