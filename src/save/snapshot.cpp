@@ -21,8 +21,13 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "the snapshot is stored as in memory");
 
 constexpr char magic[8] = {'B', 'R', 'U', 'M', 'S', 'A', 'V', 'E'};
-// magic, version, map code, fixed step, days, hours, minutes, payload size
-constexpr size_t header_size = 8 + 4 + 4 + 8 + 4 + 4 + 4 + 8;
+// magic, version, map code, fixed step, days, hours, minutes, the stored
+// (deflated) payload's size and its size inflated
+constexpr size_t header_size = 8 + 4 + 4 + 8 + 4 + 4 + 4 + 8 + 8;
+// Deflate never packs more than about 1032 bytes into one; a larger claim
+// is damage, refused before anything is allocated for it.
+constexpr uint64_t deflate_max_ratio = 1032;
+constexpr uint64_t payload_limit = uint64_t{1} << 31;
 constexpr size_t trailer_size = 4;  // CRC-32 of everything before it
 
 // The kinds of records, each numbered in its own table from 1 (0 is null).
@@ -746,8 +751,8 @@ uint32_t Crc(std::string_view bytes) {
   return static_cast<uint32_t>(crc);
 }
 
-// The payload after a checked frame, or an error.
-std::string Check_Frame(std::string_view bytes, Snapshot_Summary& s, std::string_view& payload) {
+// Checks the frame, version and checksum; with `payload`, inflates it too.
+std::string Check_Frame(std::string_view bytes, Snapshot_Summary& s, std::string* payload) {
   if (bytes.empty()) return "the file is empty";
   if (bytes.size() < header_size + trailer_size || std::memcmp(bytes.data(), magic, 8) != 0)
     return "not a saved game";
@@ -759,13 +764,48 @@ std::string Check_Frame(std::string_view bytes, Snapshot_Summary& s, std::string
   s.days = Get<uint32_t>(bytes, 24);
   s.hours = Get<int32_t>(bytes, 28);
   s.minutes = Get<float>(bytes, 32);
-  uint64_t size = Get<uint64_t>(bytes, 36);
-  if (size != bytes.size() - header_size - trailer_size) return "the file is cut short or too long";
+  uint64_t stored = Get<uint64_t>(bytes, 36), raw = Get<uint64_t>(bytes, 44);
+  if (stored != bytes.size() - header_size - trailer_size)
+    return "the file is cut short or too long";
   std::string_view body = bytes.substr(0, bytes.size() - trailer_size);
   if (Crc(body) != Get<uint32_t>(bytes, bytes.size() - trailer_size))
     return "the file is damaged (checksum)";
-  payload = bytes.substr(header_size, size);
+  if (raw > payload_limit || raw > stored * deflate_max_ratio + 1024)
+    return "the file is damaged (its size)";
+  if (!payload) return "";
+  payload->resize(raw);
+  uLongf out_size = static_cast<uLongf>(raw);
+  int z = uncompress(reinterpret_cast<Bytef*>(payload->data()), &out_size,
+                     reinterpret_cast<const Bytef*>(bytes.data() + header_size),
+                     static_cast<uLong>(stored));
+  if (z != Z_OK || out_size != raw) return "the file is damaged (its packing)";
   return "";
+}
+
+// The framed file around a payload: the header's summary, the deflated
+// payload and the checksum.
+std::string Frame(const Snapshot_Summary& s, std::string_view payload) {
+  std::string out;
+  out.append(magic, 8);
+  Put<uint32_t>(out, s.version);
+  Put<int32_t>(out, s.map_Code);
+  Put<uint64_t>(out, s.fixed_step);
+  Put<uint32_t>(out, s.days);
+  Put<int32_t>(out, s.hours);
+  Put<float>(out, s.minutes);
+  uLongf stored = compressBound(static_cast<uLong>(payload.size()));
+  Put<uint64_t>(out, 0);
+  Put<uint64_t>(out, payload.size());
+  out.resize(header_size + stored);
+  // The fastest level: a save has to fit between two ticks.
+  compress2(reinterpret_cast<Bytef*>(out.data() + header_size), &stored,
+            reinterpret_cast<const Bytef*>(payload.data()), static_cast<uLong>(payload.size()),
+            Z_BEST_SPEED);
+  out.resize(header_size + stored);
+  uint64_t stored_size = stored;
+  std::memcpy(out.data() + 36, &stored_size, sizeof stored_size);
+  Put<uint32_t>(out, Crc(out));
+  return out;
 }
 
 template <class T>
@@ -882,15 +922,6 @@ std::string Write_Snapshot(GAME& game, const Snapshot_Extra& extra) {
   c.Drain();
 
   std::string out;
-  out.append(magic, 8);
-  Put<uint32_t>(out, snapshot_version);
-  Put<int32_t>(out, game.map_Code);
-  Put<uint64_t>(out, extra.fixed_step);
-  Put<uint32_t>(out, game.days);
-  Put<int32_t>(out, game.hours);
-  Put<float>(out, game.minutes);
-  Put<uint64_t>(out, 0);  // the payload's size, once known
-
   Writer w(out, t);
   w.Count(t.vars.list.size());
   w.Count(t.bodies.list.size());
@@ -910,39 +941,57 @@ std::string Write_Snapshot(GAME& game, const Snapshot_Extra& extra) {
   w.F(random_state);
   w.F(fixed_step);
 
-  uint64_t size = out.size() - header_size;
-  std::memcpy(out.data() + 36, &size, sizeof size);
-  Put<uint32_t>(out, Crc(out));
-  return out;
+  Snapshot_Summary summary{snapshot_version, game.map_Code, extra.fixed_step,
+                           game.days,        game.hours,    game.minutes};
+  return Frame(summary, out);
 }
 
 std::string Read_Summary(std::string_view bytes, Snapshot_Summary& summary) {
-  std::string_view payload;
-  return Check_Frame(bytes, summary, payload);
+  return Check_Frame(bytes, summary, nullptr);
 }
 
-std::string Check_Snapshot(std::string_view bytes) {
-  Snapshot_Summary s;
-  std::string_view payload;
-  if (std::string e = Check_Frame(bytes, s, payload); !e.empty()) return e;
-  // A scratch world of the same map, thrown away after.
+namespace {
+
+// Reads the payload into a scratch world of its map, thrown away after.
+std::string Check_Payload(int32_t map_code, std::string_view payload) {
   GAME scratch{Game_Services{}};
-  scratch.map_Code = s.map_Code;
+  scratch.map_Code = map_code;
   scratch.Build_Map_Grid();
   if (scratch.map_cells.empty()) return "a snapshot of a map this game does not have";
   Snapshot_Extra extra;
   return Read_Into(scratch, payload, extra);
 }
 
+}  // namespace
+
+std::string Check_Snapshot(std::string_view bytes) {
+  Snapshot_Summary s;
+  std::string payload;
+  if (std::string e = Check_Frame(bytes, s, &payload); !e.empty()) return e;
+  return Check_Payload(s.map_Code, payload);
+}
+
 std::string Read_Snapshot(GAME& game, std::string_view bytes, Snapshot_Extra& extra) {
   Snapshot_Summary s;
-  std::string_view payload;
-  if (std::string e = Check_Frame(bytes, s, payload); !e.empty()) return e;
+  std::string payload;
+  if (std::string e = Check_Frame(bytes, s, &payload); !e.empty()) return e;
   if (s.map_Code != game.map_Code) return "a snapshot of another map";
-  if (std::string e = Check_Snapshot(bytes); !e.empty()) return e;
+  if (std::string e = Check_Payload(s.map_Code, payload); !e.empty()) return e;
   std::string e = Read_Into(game, payload, extra);
   Reset_Derived_Caches(game);
   return e;
+}
+
+std::string Snapshot_Payload(std::string_view bytes) {
+  Snapshot_Summary s;
+  std::string payload;
+  return Check_Frame(bytes, s, &payload).empty() ? payload : std::string();
+}
+
+std::string Reseal_Snapshot(std::string_view bytes, std::string_view payload) {
+  Snapshot_Summary s;
+  Check_Frame(bytes, s, nullptr);
+  return Frame(s, payload);
 }
 
 void Reset_Derived_Caches(GAME& g) {

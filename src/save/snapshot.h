@@ -1,9 +1,10 @@
 // The world snapshot: everything the simulation needs to go on exactly as if
 // it had never stopped, as one compact binary string. Records become numbers
 // into per-kind tables (pointers between them are those numbers), every
-// registry keeps its order, and the string carries a format version and a
-// CRC-32 over all of it. Reading checks the frame, the checksum, every count
-// and every index on a scratch world before it touches the real one.
+// registry keeps its order; the payload is deflated (zlib, fastest level)
+// and the string carries a format version and a CRC-32 over all of it.
+// Reading checks the frame, the checksum, every count and every index on a
+// scratch world before it touches the real one.
 //
 // What is left out is either presentation (view handles, corpses, tracers,
 // open windows) or derived and rebuilt after a load (the physics, grid and
@@ -50,6 +51,12 @@ std::string Check_Snapshot(std::string_view bytes);
 // must already be built (Build_Map_Grid) and empty. On an error nothing of
 // `game` has been changed and the reason is returned.
 std::string Read_Snapshot(GAME& game, std::string_view bytes, Snapshot_Extra& extra);
+
+// The inflated payload of a good snapshot ("" when it is not one), and a
+// snapshot with the header of `bytes` around another payload: for tools and
+// tests that look inside or doctor one.
+std::string Snapshot_Payload(std::string_view bytes);
+std::string Reseal_Snapshot(std::string_view bytes, std::string_view payload);
 
 // After Read_Snapshot on a game with a view service: the views of every
 // unit, building, floor, deposit, hole and ground item, what the hero sees

@@ -188,9 +188,17 @@ class Snapshot_Refusals : public ::testing::Test {
     std::memcpy(bytes.data() + at, &value, sizeof value);
     return Reseal(bytes);
   }
+  // A change inside the (inflated) payload, packed and sealed again.
+  template <class T>
+  std::string Patch_Payload(size_t at, T value) const {
+    std::string payload = save::Snapshot_Payload(good);
+    std::memcpy(payload.data() + at, &value, sizeof value);
+    return save::Reseal_Snapshot(good, payload);
+  }
 };
 
-constexpr size_t header = 44, first_record = header + 6 * 4;
+// The payload opens with the six record tables' sizes.
+constexpr size_t header = 52, first_record = 6 * 4;
 
 TEST_F(Snapshot_Refusals, DamagedOrForeignDataIsRefusedWithAReasonAndTheWorldIsUntouched) {
   struct Case {
@@ -205,30 +213,41 @@ TEST_F(Snapshot_Refusals, DamagedOrForeignDataIsRefusedWithAReasonAndTheWorldIsU
   for (size_t cut : {size_t{0}, size_t{7}, size_t{43}, size_t{44}, size_t{47}, size_t{48},
                      good.size() / 3, good.size() / 2, good.size() - 5, good.size() - 1})
     cases.push_back({"cut at " + std::to_string(cut), good.substr(0, cut), ""});
-  for (size_t at : {size_t{9}, size_t{20}, size_t{header + 1}, first_record + 3, good.size() / 2,
-                    good.size() - 2}) {
+  for (size_t at : {size_t{9}, size_t{20}, size_t{37}, size_t{45}, size_t{header + 1},
+                    good.size() / 2, good.size() - 2}) {
     std::string flipped = good;
     flipped[at] = static_cast<char>(flipped[at] ^ 0x10);
     cases.push_back({"byte flipped at " + std::to_string(at), flipped, ""});
   }
   // Good checksums over bad contents: the strict reader's own checks.
-  cases.push_back({"a table larger than the data", Patch<uint32_t>(good, header, 0x7FFFFFFF),
+  cases.push_back({"a claimed size past what deflate can pack",
+                   Patch<uint64_t>(good, 44, uint64_t{1} << 40), "its size"});
+  cases.push_back({"a table larger than the data", Patch_Payload<uint32_t>(0, 0x7FFFFFFF),
                    "count larger than the data"});
   cases.push_back({"a unit of a type past the catalogue",
-                   Patch<int32_t>(good, first_record + 4, 100000), "unknown type"});
+                   Patch_Payload<int32_t>(first_record + 4, 100000), "unknown type"});
   // The hero's record comes first: six numbers, his user id, his
   // player_Control flag, his title, then his owner's reference.
+  const std::string payload = save::Snapshot_Payload(good);
+  ASSERT_FALSE(payload.empty());
   auto length_at = [&](size_t at) {
     uint32_t n;
-    std::memcpy(&n, good.data() + at, 4);
+    std::memcpy(&n, payload.data() + at, 4);
     return size_t{n};
   };
   const size_t flag = first_record + 24 + 4 + length_at(first_record + 24);
   const size_t owner = flag + 1 + 4 + length_at(flag + 1);
-  cases.push_back({"a reference past its table", Patch<uint32_t>(good, owner, 999999),
+  cases.push_back({"a reference past its table", Patch_Payload<uint32_t>(owner, 999999),
                    "not there"});
-  cases.push_back({"a flag that is neither", Patch<uint8_t>(good, flag, 7),
+  cases.push_back({"a flag that is neither", Patch_Payload<uint8_t>(flag, 7),
                    "neither set nor clear"});
+  cases.push_back({"a payload that is not deflate",
+                   [&] {
+                     std::string b = good;
+                     for (size_t i = header; i < header + 8; ++i) b[i] = 0x55;
+                     return Reseal(b);
+                   }(),
+                   "packing"});
 
   const std::string before = Snapshot_Of(w, 400);
   for (const Case& c : cases) {
