@@ -14,6 +14,7 @@
 #include "core/game.h"
 #include "engine/engine.h"
 #include "engine/render.h"
+#include "presentation/screen_hooks.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ struct Busy_Base {
     s.engine = &eng->Control();
     s.random = &random;
     game = std::make_unique<GAME>(s);
+    Attach_Screen_Hooks(*game);
     GAME& g = *game;
     g.Fill_Catalogue();
     View_Service& v = eng->Views();

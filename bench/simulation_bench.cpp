@@ -15,6 +15,8 @@
 #include "core/game.h"
 #include "simulation/physics_oracle.h"
 // The plain reference lives with the tests; the benchmark compiles it in.
+#include "simulation/grid_cache.h"
+#include "simulation/physics_cache.h"
 #include "simulation/physics_oracle.cpp"
 
 namespace {
@@ -131,16 +133,13 @@ World Siege() {
 World Make(int scene) { return scene == 0 ? Spread() : Siege(); }
 const char* Name(int scene) { return scene == 0 ? "spread" : "siege"; }
 
-void Rebuild(GAME& g) {
-  g.Clear_Units_in_Map_cells();
-  g.WRITE_UNIT_POS_to_MAP_CELLS();
-}
+void Rebuild(GAME& g) { g.Rebuild_Unit_Grid(); }
 
 void BM_Physics(benchmark::State& state) {
   World w = Make(static_cast<int>(state.range(0)));
   state.SetLabel(Name(static_cast<int>(state.range(0))));
-  const uint64_t builds_before = w.game->phys_pairs.builds;
-  const uint64_t refreshes_before = w.game->phys_pairs.refreshes;
+  const uint64_t builds_before = w.game->physics_cache->pairs.builds;
+  const uint64_t refreshes_before = w.game->physics_cache->pairs.refreshes;
   for (auto _ : state) {
     state.PauseTiming();
     Tick_Chase(*w.game);
@@ -151,9 +150,9 @@ void BM_Physics(benchmark::State& state) {
   // how many bodies gathered their own.
   const double ticks = static_cast<double>(state.iterations());
   state.counters["pair_builds_per_tick"] =
-      static_cast<double>(w.game->phys_pairs.builds - builds_before) / ticks;
+      static_cast<double>(w.game->physics_cache->pairs.builds - builds_before) / ticks;
   state.counters["refreshes_per_tick"] =
-      static_cast<double>(w.game->phys_pairs.refreshes - refreshes_before) / ticks;
+      static_cast<double>(w.game->physics_cache->pairs.refreshes - refreshes_before) / ticks;
 }
 
 // The same step walking its rows with the plain four-float lanes (what a
@@ -161,7 +160,7 @@ void BM_Physics(benchmark::State& state) {
 void BM_Physics_Plain_Lanes(benchmark::State& state) {
   World w = Make(static_cast<int>(state.range(0)));
   state.SetLabel(Name(static_cast<int>(state.range(0))));
-  w.game->phys_plain_lanes = true;
+  w.game->physics_cache->plain_lanes = true;
   for (auto _ : state) {
     state.PauseTiming();
     Tick_Chase(*w.game);
@@ -214,7 +213,7 @@ void BM_Grid_Rebuild(benchmark::State& state) {
       state.ResumeTiming();
     }
     Rebuild(g);
-    kept += g.grid_write_kept_lists;
+    kept += g.grid_cache->write_kept_lists;
   }
   // How many rebuilds left the lists that came out the same alone (1 = all).
   state.counters["kept_lists"] = kept / static_cast<double>(state.iterations());

@@ -11,6 +11,12 @@ packages=(
   xvfb xauth fonts-dejavu-core
 )
 
+# With --fuzz, also what scripts/fuzz.sh builds with (clang and its libFuzzer
+# runtime); CI does not need them.
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang libclang-rt-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -12,6 +12,7 @@
 #include "app/adapters.h"
 #include "core/game.h"
 #include "presentation/recording_view.h"
+#include "presentation/screen_hooks.h"
 
 using Memory_Store = Memory_Key_Value_Store;
 
@@ -130,6 +131,7 @@ struct Test_World {
     s.console = &console;
     s.multiplayer = &multiplayer;
     game = std::make_unique<GAME>(s);
+    Attach_Screen_Hooks(*game);
   }
 
   // Applies the scene requests the game made, as the engine would between

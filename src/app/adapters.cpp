@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -22,36 +26,116 @@ std::string File_Key_Value_Store::Default_Path() {
   return path;
 }
 
+namespace {
+
+// Tabs and line breaks separate the file's fields and lines, so inside a key
+// or value they (and the backslash itself) are written as backslash escapes;
+// every other byte is written as it is.
+std::string Escape_Field(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The reverse; a backslash before any other byte (a file from before the
+// escapes) stays as it stands.
+std::string Unescape_Field(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '\\' || i + 1 == text.size()) {
+      out += c;
+      continue;
+    }
+    char n = text[i + 1];
+    if (n == '\\') out += '\\';
+    else if (n == 't') out += '\t';
+    else if (n == 'n') out += '\n';
+    else if (n == 'r') out += '\r';
+    else {
+      out += c;
+      continue;
+    }
+    ++i;
+  }
+  return out;
+}
+
+// The file is a handful of short lines; anything much larger is not ours.
+constexpr std::streamoff kMax_Preferences_Bytes = 1 << 20;
+
+}  // namespace
+
 void File_Key_Value_Store::Load() {
   std::ifstream in(path_, std::ios::binary);
   if (!in) return;  // no file yet: the defaults
-  std::map<std::string, Value, std::less<>> read;
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  auto keep_copy = [&](const std::string& why) {
+    // The next save rewrites the file from what was read, so the original
+    // is kept beside it for the player (or us) to look at.
+    std::error_code ec;
+    std::string copy = path_ + ".damaged";
+    std::filesystem::copy_file(path_, copy, std::filesystem::copy_options::overwrite_existing,
+                               ec);
+    if (console_)
+      console_->Log("preferences: " + path_ + " " + why +
+                    (ec ? "; could not keep a copy" : "; a copy is kept in " + copy));
+  };
+  if (size < 0 || size > kMax_Preferences_Bytes) {
+    keep_copy("is larger than 1 MiB; using the defaults");
+    return;
+  }
   std::string line;
   int number = 0;
+  std::vector<int> bad_lines;
   while (std::getline(in, line)) {
     ++number;
+    // A UTF-8 byte-order mark before the first key, and CRLF line ends from
+    // an editor, are not part of the keys and values.
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1);
-    bool ok = b != std::string::npos && b == a + 2 && (line[a + 1] == 's' || line[a + 1] == 'i');
+    bool ok = a > 0 && b != std::string::npos && b == a + 2 &&
+              (line[a + 1] == 's' || line[a + 1] == 'i');
     Value v;
     if (ok) {
       v.is_int = line[a + 1] == 'i';
-      v.text = line.substr(b + 1);
+      v.text = Unescape_Field(std::string_view(line).substr(b + 1));
       if (v.is_int) {
         char* end = nullptr;
-        std::strtol(v.text.c_str(), &end, 10);
-        ok = !v.text.empty() && end && *end == '\0';
+        errno = 0;
+        long n = std::strtol(v.text.c_str(), &end, 10);
+        ok = !v.text.empty() && end && *end == '\0' && errno == 0 && n >= INT32_MIN &&
+             n <= INT32_MAX;
       }
     }
     if (!ok) {
-      if (console_)
-        console_->Log("preferences: " + path_ + " is damaged at line " + std::to_string(number) +
-                      "; using the defaults");
-      return;
+      bad_lines.push_back(number);
+      continue;
     }
-    read[line.substr(0, a)] = std::move(v);
+    values_[Unescape_Field(std::string_view(line).substr(0, a))] = std::move(v);
   }
-  values_ = std::move(read);
+  if (!bad_lines.empty()) {
+    std::string list;
+    for (size_t i = 0; i < bad_lines.size() && i < 10; ++i)
+      list += (i ? ", " : "") + std::to_string(bad_lines[i]);
+    if (bad_lines.size() > 10) list += ", ...";
+    keep_copy("is damaged at line" + std::string(bad_lines.size() > 1 ? "s " : " ") + list +
+              "; the rest is read");
+  }
 }
 
 void File_Key_Value_Store::Save() const {
@@ -62,15 +146,9 @@ void File_Key_Value_Store::Save() const {
       if (console_) console_->Log("preferences: cannot write " + tmp);
       return;
     }
-    for (const auto& [key, v] : values_) {
-      // Keys and values are single-line; a stray tab or newline would break
-      // the file, so they become spaces.
-      std::string k = key, t = v.text;
-      for (std::string* s : {&k, &t})
-        for (char& c : *s)
-          if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-      out << k << '\t' << (v.is_int ? 'i' : 's') << '\t' << t << '\n';
-    }
+    for (const auto& [key, v] : values_)
+      out << Escape_Field(key) << '\t' << (v.is_int ? 'i' : 's') << '\t' << Escape_Field(v.text)
+          << '\n';
     out.flush();
     if (!out) {
       if (console_) console_->Log("preferences: writing " + tmp + " failed");

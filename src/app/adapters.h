@@ -9,10 +9,12 @@
 
 #include "core/platform.h"
 
-// Preferences kept in one text file, one "key<TAB>s|i<TAB>value" line each.
-// Every change is written at once through a temporary file and a rename, so
-// a crash mid-write leaves the old file whole. A file that cannot be read or
-// parsed gives the defaults and one console line.
+// Preferences kept in one text file, one "key<TAB>s|i<TAB>value" line each,
+// tabs, line breaks and backslashes inside escaped so a value comes back
+// byte for byte. Every change is written at once through a temporary file
+// and a rename, so a crash mid-write leaves the old file whole. A damaged
+// line is skipped with one console line and the rest is read; the damaged
+// file is copied aside before anything can overwrite it.
 class File_Key_Value_Store : public Key_Value_Store {
  public:
   File_Key_Value_Store(std::string path, Console* console);

@@ -10,13 +10,25 @@ bool Number(const std::string& s, T& out) {
   return ec == std::errc() && p == s.data() + s.size();
 }
 
+// HOST:PORT with a host and a port in 1..65535 (the host is resolved only
+// when connecting).
+bool Host_Port(const std::string& s) {
+  size_t colon = s.rfind(':');
+  int port = 0;
+  return colon != std::string::npos && colon > 0 && Number(s.substr(colon + 1), port) &&
+         port > 0 && port < 65536;
+}
+
 }  // namespace
 
 std::string Usage() {
   return "usage: brumvale [--headless] [--map N] [--seed S] [--steps K] [--script FILE] "
-         "[--dump FILE] [--save FILE] [--load FILE] [--save-dir DIR] [--size WxH] [--setting KEY=VALUE]...\n"
+         "[--dump FILE] [--save FILE] [--load FILE] [--save-dir DIR] [--size WxH] "
+         "[--setting KEY=VALUE]...\n"
+         "       brumvale --headless --connect HOST:PORT --nick NAME [--script FILE] "
+         "[--steps K] [--dump FILE]\n"
          "settings: news_url, privacy_url, ad_provider (local, local_no_fill, none), "
-         "volume (0-100), fullscreen (0 or 1)\n";
+         "volume (0-100), fullscreen (0 or 1), server (HOST:PORT)\n";
 }
 
 Options_Result Parse_Options(const std::vector<std::string>& args) {
@@ -62,12 +74,19 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       if (!value(o.load)) return r;
     } else if (a == "--save-dir") {
       if (!value(o.save_dir)) return r;
+    } else if (a == "--connect") {
+      if (!value(v)) return r;
+      if (!Host_Port(v)) return r.error = "--connect needs HOST:PORT, got '" + v + "'", r;
+      o.connect = v;
+    } else if (a == "--nick") {
+      if (!value(o.nick)) return r;
+      if (o.nick.empty()) return r.error = "--nick needs a name", r;
     } else if (a == "--setting") {
       if (!value(v)) return r;
       size_t eq = v.find('=');
       std::string key = eq == std::string::npos ? v : v.substr(0, eq);
       static const char* known[] = {"news_url", "privacy_url", "ad_provider", "volume",
-                                    "fullscreen"};
+                                    "fullscreen", "server"};
       bool is_known = false;
       for (const char* k : known) is_known = is_known || key == k;
       if (eq == std::string::npos || !is_known)
@@ -77,6 +96,8 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
         int n = 0;
         if (!Number(value_text, n)) return r.error = "--setting " + key + " needs a number", r;
       }
+      if (key == "server" && !Host_Port(value_text))
+        return r.error = "--setting server needs HOST:PORT, got '" + value_text + "'", r;
       o.settings.emplace_back(key, value_text);
     } else if (a == "--size") {
       if (!value(v)) return r;
@@ -92,5 +113,8 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       return r;
     }
   }
+  if (o.connect && o.nick.empty()) r.error = "--connect needs --nick NAME";
+  if (!o.connect && !o.nick.empty()) r.error = "--nick goes with --connect";
+  if (o.connect && o.map) r.error = "--connect plays the server's world; leave out --map";
   return r;
 }

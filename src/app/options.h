@@ -19,8 +19,12 @@ struct Program_Options {
   // window, no mission saves in a headless run.
   std::string save_dir;
   int width = 1280, height = 720;  // window or headless frame size
+  // Online: join the server at HOST:PORT as the lobby's play button would,
+  // under this nickname, then play the script.
+  std::optional<std::string> connect;
+  std::string nick;
   // Settings stored before the game starts: news_url, privacy_url,
-  // ad_provider, volume, fullscreen.
+  // ad_provider, volume, fullscreen, server.
   std::vector<std::pair<std::string, std::string>> settings;
   bool help = false;
 };

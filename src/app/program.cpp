@@ -4,10 +4,12 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "ads/local_advert_provider.h"
 #include "app/adapters.h"
@@ -17,7 +19,10 @@
 #include "menus/curl_web_client.h"
 #include "menus/menus.h"
 #include "menus/settings.h"
+#include "net/enet_service.h"
+#include "net/service_settings.h"
 #include "presentation/input/sdl_input.h"
+#include "presentation/screen_hooks.h"
 #include "save/mission_saves.h"
 #include "save/save_files.h"
 #include "save/snapshot.h"
@@ -134,7 +139,21 @@ class Script_Runner {
   }
 };
 
+// The lobby's status text, on one line, for a message on the console.
+std::string Info_Text(engine::Engine& eng) {
+  engine::Engine_View& v = eng.Views();
+  View info = v.Find("Info_from_Server");
+  std::string text = info ? v.Text(info) : std::string();
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text.empty() ? std::string("no answer") : text;
+}
+
 }  // namespace
+
+std::unique_ptr<Multiplayer_Service> Make_Room_Service(const std::string& address) {
+  return std::make_unique<net::Enet_Multiplayer_Service>(address);
+}
 
 int Run_Program(const Program_Options& o) {
   std::vector<Script_Command> commands;
@@ -206,7 +225,14 @@ int Run_Program(const Program_Options& o) {
       prefs->Set_String(key, value);
     news_url_given = news_url_given || key == "news_url";
   }
+  // --connect names the server for this run, as the setting would.
+  if (o.connect) prefs->Set_String(service_setting_keys::server, *o.connect);
   Game_Settings settings = Read_Settings(prefs.get());
+  std::string server_address =
+      prefs->Has_Key(service_setting_keys::server)
+          ? prefs->Get_String(service_setting_keys::server)
+          : std::string(default_server_address);
+  std::unique_ptr<Multiplayer_Service> room_service = Make_Room_Service(server_address);
   // A scripted headless run reaches out for news only when told where.
   std::unique_ptr<Curl_Web_Client> web;
   if (!o.headless || news_url_given) web = std::make_unique<Curl_Web_Client>();
@@ -227,7 +253,9 @@ int Run_Program(const Program_Options& o) {
   services.xml = &xml;
   services.web = web.get();
   services.adverts = adverts.get();
+  services.multiplayer = room_service.get();
   GAME game(services);
+  Attach_Screen_Hooks(game);
   game.colliders_at_point = [&](float x, float y) {
     std::vector<int> ids;
     for (View v : eng.Pick_Colliders(x, y)) ids.push_back(eng.Collider_Id(v));
@@ -285,6 +313,8 @@ int Run_Program(const Program_Options& o) {
 
   eng.on_fixed_step = [&](float dt) {
     if (!o.headless) script_ok = script.Run_Due(fixed_steps) && script_ok;
+    // The link's callbacks run here, so what arrived is drained this step.
+    if (room_service) room_service->Poll();
     game.Fixed_Step(dt);
     if (!o.headless) {
       ++fixed_steps;
@@ -303,6 +333,14 @@ int Run_Program(const Program_Options& o) {
     game.Menu_Frame(frame_dt);
     game.Frame_Update(frame_dt);
   };
+  // The open chat field takes the keyboard (and on a phone brings up the
+  // on-screen keyboard) until it is closed.
+  game.text_input_focus = [](bool on) {
+    if (on)
+      SDL_StartTextInput();
+    else
+      SDL_StopTextInput();
+  };
   eng.on_event = [&](const SDL_Event& e) {
     // A phone about to suspend the app may never give it back.
     if (e.type == SDL_APP_WILLENTERBACKGROUND) {
@@ -319,6 +357,23 @@ int Run_Program(const Program_Options& o) {
     if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE && in_menu) {
       game.Nickname_Backspace();
       return;
+    }
+    if (game.chat_is_Active && !in_menu) {
+      if (e.type == SDL_TEXTINPUT) {
+        game.Chat_Text_Input(e.text.text);
+        return;
+      }
+      if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+        // Typed keys are text, not the game's controls.
+        if (e.type == SDL_KEYDOWN) {
+          SDL_Scancode k = e.key.keysym.scancode;
+          if (k == SDL_SCANCODE_BACKSPACE) game.Chat_Backspace();
+          if (k == SDL_SCANCODE_RETURN || k == SDL_SCANCODE_KP_ENTER)
+            game.Send_Message_Button_Press();
+          if (k == SDL_SCANCODE_ESCAPE) game.Chat_Button_Press();
+        }
+        return;
+      }
     }
     const bool press = e.type == SDL_FINGERDOWN ||
                        (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT);
@@ -369,7 +424,46 @@ int Run_Program(const Program_Options& o) {
     game.Play_Offline();
   }
 
-  if (o.headless) {
+  if (o.connect) {
+    // Join as the lobby's play button would: the nickname in the field, then
+    // the button. The server sets the world's pace, so the fixed steps run
+    // at real time; the script's steps still count from the start.
+    if (!room_service) {
+      std::fprintf(stderr, "brumvale: this build has no room service to connect with\n");
+      return 1;
+    }
+    if (View field = eng.Views().Find("InputField")) eng.Views().Set_Text(field, o.nick);
+    game.Connect_To_Server();
+    // With neither a step count nor a script it plays until the link ends.
+    const bool until_the_end = !o.steps && o.script.empty();
+    long steps = o.steps ? *o.steps : script.Last_Step() + 1;
+    auto start = std::chrono::steady_clock::now();
+    bool joined = false;
+    int result = 0;
+    for (long i = 0; until_the_end || i < steps; ++i) {
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(i * config.fixed_dt));
+      script_ok = script.Run_Due(i) && script_ok;
+      eng.Step_Headless();
+      headless_seconds += config.fixed_dt;
+      joined = joined || game.room_connection != nullptr;
+      if (!joined && !game.connecting) {
+        std::fprintf(stderr, "brumvale: could not join the server at %s: %s\n",
+                     server_address.c_str(), Info_Text(eng).c_str());
+        result = 1;
+        break;
+      }
+      if (joined && !game.room_connection->Connected()) {
+        std::fprintf(stderr, "brumvale: the link to the server at %s was lost at step %ld\n",
+                     server_address.c_str(), i);
+        result = 3;
+        break;
+      }
+    }
+    if (result != 0) {
+      if (!o.dump.empty()) Write_World_Dump(game, o.dump);
+      return result;
+    }
+  } else if (o.headless) {
     const long first = fixed_steps;
     long steps = o.steps ? *o.steps : std::max(0L, script.Last_Step() + 1 - first);
     for (long i = first; i < first + steps && !terminate_requested; ++i) {

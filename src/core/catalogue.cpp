@@ -361,8 +361,8 @@ Physics_Object* GAME::Load_Building_Template(int type) {
       v->attack_Duration = 1;
       v->bullet_LifeTime = 1;
       v->attack_sound = machine_gun_shoot;
-      v->fire_Damage = 0.1f;
-      v->fire_Damage_Time = 3;
+      v->fire_Damage = Turret_Flame_Damage;
+      v->fire_Damage_Time = Turret_Flame_Time;
       break;
     case floor_1:
       v->object_Type = surface_OT;

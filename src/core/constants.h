@@ -18,6 +18,10 @@ inline constexpr int weapon_BT = 41, resource_BT = 42, food_BT = 43, drinkable_B
 
 // Teams and races
 inline constexpr int humans_Team = 1, aliens_Team = 2;
+// The burn a flame sets: damage per tick and ticks (the flame turret's, and
+// the hero's flamethrower's too).
+inline constexpr float Turret_Flame_Damage = 0.1f;
+inline constexpr int Turret_Flame_Time = 3;
 inline constexpr int human_Race = 1, alien_Race = 2, gray_Race = 3;
 
 // Bodies

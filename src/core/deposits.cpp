@@ -74,11 +74,14 @@ void GAME::Create_Source_View(Source* source) {
   float x = map_cell_size * static_cast<float>(source->mapX),
         y = map_cell_size * static_cast<float>(source->mapY);
   source->view_Object = vs->Create("Mine", 0, x, y, 0);
+  // A deposit lies on the ground: the hero gathering at it walks over its
+  // rocks, whichever side of them he stands on. Floors (from -30) stay under it.
+  if (source->view_Object) vs->Set_Sorting_Layer(source->view_Object, "Default", -20);
   source->status = vs->Create("Unit_Status", source->view_Object, x, y, 0);
   if (View nick = vs->Child(source->status, "nick_obj")) vs->Set_Parent(nick, world_Canvas_Static);
-  Status_Align_Pos_to_Source(source);
+  hooks->Status_Align_Pos_to_Source(source);
   // Hidden until some player sees the deposit; the widget goes with its view.
-  Disable_Animator_n_Sprite_for_source(source);
+  hooks->Disable_Animator_n_Sprite_for_source(source);
   vs->Set_Parent(source->view_Object, sources_group);
 }
 

@@ -173,6 +173,10 @@ struct VARS {
   int32_t damage_Buff_Timer = 0;
   float rate_of_fire_Buff = 1;
   int32_t rate_of_fire_Buff_Timer = 0;
+  // Effects the server keeps and sends in its unit snapshots.
+  float shield_Buff = 1;
+  int32_t acid_On_Me_Time = 0;
+  int32_t stun_On_Me_Time = 0;
   int32_t attack_sound = 0;
 
   // Building, repairing, gathering, needs

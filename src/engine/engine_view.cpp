@@ -177,6 +177,14 @@ void Engine_View::Set_Sorting_Order(View v, int order) {
     n->text->order = order;
 }
 
+void Engine_View::Set_Sorting_Layer(View v, std::string_view layer, int order) {
+  Node* n = scene_.Get(v);
+  if (!n) return;
+  n->piece_sorted = true;
+  n->piece_layer = Sorting_Layer_Number(layer);
+  n->piece_order = order;
+}
+
 void Engine_View::Set_Sprite_Enabled(View v, bool enabled) {
   Node* n = scene_.Get(v);
   if (!n) return;

@@ -50,6 +50,7 @@ class Engine_View : public View_Service {
   void Set_Color_All(View v, Color c) override;
   void Set_Size(View v, float w, float h) override;
   void Set_Sorting_Order(View v, int order) override;
+  void Set_Sorting_Layer(View v, std::string_view layer, int order) override;
   void Set_Sprite_Enabled(View v, bool enabled) override;
 
   void Play(View v, std::string_view state, float normalized_time = 0) override;
@@ -63,10 +64,9 @@ class Engine_View : public View_Service {
   std::string Text(View v) override;
 
   void Play_Sound(int clip, float x, float y) override;
+  int Collider_Id(View v) override;
 
   // Beyond View_Service -------------------------------------------------
-  // Instance id of the collider on v, 0 if none.
-  int Collider_Id(View v);
   // Binds the canvas on v to the main camera (a screen canvas draws over
   // the world whether bound or not).
   void Bind_Canvas_To_Camera(View v);

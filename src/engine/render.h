@@ -76,6 +76,7 @@ struct Draw_List_Buffers {
     int layer, order;
     float y;
     int seq;
+    bool fixed;  // its place was set for the whole piece
   };
   std::vector<Frame> stack;
   std::vector<Group> groups;
@@ -126,6 +127,12 @@ struct Pixel_Runs {
   // first (small pictures only); the band's rows are expected in cache.
   void Blit_Band(SDL_Surface* dst, int x, int y, int top, int bottom) const;
 };
+
+// Blend and rasterise one pixel at a time even where SSE2 or AVX2 is there
+// (the same bytes either way; tests run both). Set for the whole program;
+// BRUMVALE_PLAIN_LANES in the environment sets it from the start.
+void Set_Plain_Lanes(bool plain);
+bool Plain_Lanes();
 
 // Rasterises coloured triangles (pixel positions, y down, cut to whole
 // pixels as SDL's software renderer cuts them; each pixel is covered when

@@ -170,6 +170,10 @@ struct Camera {
   bool main = true;
 };
 
+// The named sorting layers: the map's things on "Default", and "GUI" over
+// everything on the map (the building ghost). An unknown name is "Default".
+inline int Sorting_Layer_Number(std::string_view name) { return name == "GUI" ? 100 : 0; }
+
 struct Node {
   View id = 0;
   std::string name;
@@ -190,6 +194,10 @@ struct Node {
   float anim_dx = 0, anim_dy = 0, anim_rotation = 0, anim_sx = 1, anim_sy = 1;
   Rgba anim_tint;
   float destroy_timer = -1;  // seconds left; < 0 none (set it with Scene::Set_Destroy_Timer)
+  // A piece given its own place in the world's draw order: it sorts by
+  // these rather than by its parts' lowest layer and order.
+  bool piece_sorted = false;
+  int piece_layer = 0, piece_order = 0;
 
   std::unique_ptr<Sprite> sprite;
   std::unique_ptr<Text> text;

@@ -25,13 +25,6 @@ void GAME::Visctory_Screen_Create() {
   if (View title = v->Child(screen, "title")) v->Set_Text(title, Translate("victory"));
 }
 
-void GAME::Mission_Over() {
-  if (!play_offline) return;
-  mission_over = true;
-  mission_save_due = false;
-  if (remove_mission_save) remove_mission_save();
-}
-
 void GAME::Victory() {
   Mission_Over();
   Visctory_Screen_Create();
@@ -88,6 +81,6 @@ void GAME::Try_Again() {
   if (play_offline) {
     if (my_VARS) Player_Respawn(my_VARS->index, false);
   } else {
-    Send_to_Server(Message("y"), false);  // the server answers with the respawn
+    Send_Try_Again();  // the server answers with the respawn
   }
 }

@@ -564,6 +564,8 @@ constexpr Named_Button named_buttons[] = {
     {"build_Repair_Button", "Build_Repair", 0},
     {"Craft_button", "Craft_Window", 0},
     {"Cook_button", "Cook", 0},
+    {"Chat_button", "Chat", 0},
+    {"Send_button", "Send_Message", 0},
 };
 
 }  // namespace

@@ -26,6 +26,8 @@ class Recording_View : public View_Service {
     Color color;
     float w = 0, h = 0;
     int sorting_order = 0;
+    std::string sorting_layer;  // a piece's layer, if one was set
+    int piece_order = 0;
     bool sprite_enabled = true;
     std::string state;
     float animator_speed = 1;
@@ -168,6 +170,9 @@ class Recording_View : public View_Service {
   }
   void Set_Sorting_Order(View v, int order) override {
     if (Node* n = Get(v)) n->sorting_order = order;
+  }
+  void Set_Sorting_Layer(View v, std::string_view layer, int order) override {
+    if (Node* n = Get(v)) n->sorting_layer = std::string(layer), n->piece_order = order;
   }
   void Set_Sprite_Enabled(View v, bool enabled) override {
     if (Node* n = Get(v)) n->sprite_enabled = enabled;

@@ -64,6 +64,11 @@ class View_Service {
   virtual void Set_Color_All(View v, Color c) = 0;
   virtual void Set_Size(View v, float w, float h) = 0;
   virtual void Set_Sorting_Order(View v, int order) = 0;
+  // Sorts the whole piece rooted at `v` (a created asset) on a named layer
+  // ("Default", or "GUI" above everything on the map) at `order`, instead
+  // of by its parts' lowest order; its parts keep their order among
+  // themselves.
+  virtual void Set_Sorting_Layer(View v, std::string_view layer, int order) = 0;
   virtual void Set_Sprite_Enabled(View v, bool enabled) = 0;
 
   // Animators -----------------------------------------------------------
@@ -80,4 +85,9 @@ class View_Service {
 
   // Sound: one-shot positional playback of clip `clip` at world (x, y).
   virtual void Play_Sound(int clip, float x, float y) = 0;
+
+  // Touch ---------------------------------------------------------------
+  // The instance id of the collider on `v` (0 if none), which the windows'
+  // and controls' tap tests compare; a view without colliders has none.
+  virtual int Collider_Id(View /*v*/) { return 0; }
 };

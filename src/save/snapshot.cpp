@@ -14,6 +14,9 @@
 #include <unordered_map>
 
 #include "core/game.h"
+#include "simulation/grid_cache.h"
+#include "simulation/physics_cache.h"
+#include "simulation/vision_cache.h"
 
 namespace save {
 namespace {
@@ -259,6 +262,11 @@ void Fields(A& a, VARS& v) {
 }
 
 template <class A>
+void Fields(A& a, GAME::Step_Timer& t) {
+  a.F(t.us);
+}
+
+template <class A>
 void Fields(A& a, Sound_to_Play& s) {
   a.F(s.clip);
   a.F(s.timestamp);
@@ -392,15 +400,15 @@ void Fields(A& a, GAME& g) {
   a.F(g.time_Flow);
   a.F(g.night_Attack);
 
-  a.F(g.timer_100ms);
-  a.F(g.timer_200ms);
-  a.F(g.timer_500ms);
-  a.F(g.timer_1s);
-  a.F(g.timer_2s);
-  a.F(g.timer_3s);
-  a.F(g.timer_5s);
-  a.F(g.timer_10s);
-  a.F(g.timer_1m);
+  Fields(a, g.timer_100ms);
+  Fields(a, g.timer_200ms);
+  Fields(a, g.timer_500ms);
+  Fields(a, g.timer_1s);
+  Fields(a, g.timer_2s);
+  Fields(a, g.timer_3s);
+  Fields(a, g.timer_5s);
+  Fields(a, g.timer_10s);
+  Fields(a, g.timer_1m);
   a.F(g.build_ghost_timer);
   a.F(g.build_ghost_timer_default);
 
@@ -995,31 +1003,11 @@ std::string Reseal_Snapshot(std::string_view bytes, std::string_view payload) {
 }
 
 void Reset_Derived_Caches(GAME& g) {
-  g.grid_clear_pending.Disarm();
-  g.grid_writes.clear();
-  g.grid_writes_cells = 0;
-  g.grid_writes_width = g.grid_writes_height = 0;
-  g.grid_writes_exact = false;
-  g.grid_units_cleared = false;
-  ++g.grid_other_writes;
-  g.grid_scratch = {};
-  g.grid_write_kept_lists = false;
-  g.grid_deposits = {};
-  g.phys_cols = {};
-  g.phys_pairs = {};
-  g.solid_cell_start.clear();
-  g.solid_cell_items.clear();
-  g.vision_own_lists = false;
-  g.vision_cell_own_built = false;
-  g.vision_from_writes = false;
-  g.vision_near_ok = false;
-  g.vision_cell_lists_due = false;
-  g.vision_pass_open = false;
-  g.vision_slot_mark.clear();
+  g.grid_cache = std::make_unique<Grid_Cache>();
+  g.physics_cache = std::make_unique<Physics_Cache>();
+  g.vision_cache = std::make_unique<Vision_Cache>();
   // Fresh records carry zero marks; the stamps start over with them.
   g.query_Stamp = 0;
-  g.vision_pass_stamp = 0;
-  g.vision_observer_stamp = 0;
 }
 
 }  // namespace save

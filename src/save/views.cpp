@@ -43,7 +43,7 @@ void Restore_Views(GAME& g) {
 
   for (Source* s : g.sources_DATA) {
     g.Create_Source_View(s);
-    g.Capacitybar_Update(s);
+    g.hooks->Capacitybar_Update(s);
   }
   for (Hole* h : g.holes_DATA) {
     h->view_Object = v->Create("Effects/Hole", 0, h->x, h->y, 0);
@@ -69,10 +69,10 @@ void Restore_Views(GAME& g) {
     float s = 1.2f * b->radius;
     if (u->burn) v->Set_Scale(u->burn, s, s, 1);
   }
-  for (VARS* u : g.all_Units_DATA) g.Healthbar_Update(u);
+  for (VARS* u : g.all_Units_DATA) g.hooks->Healthbar_Update(u);
   for (VARS* b : g.buildings_DATA) {
-    g.Healthbar_Update(b);
-    g.Buildbar_Update(b);
+    g.hooks->Healthbar_Update(b);
+    g.hooks->Buildbar_Update(b);
   }
 
   VARS* hero = g.my_VARS;

@@ -86,7 +86,7 @@ void GAME::ATTACK() {
       }
       w->reload_Timer = item->rate_of_Fire;
       Add_Unique(reloading_Units, body);
-      if (a->sprite_Control) Sprite_Control_Attack(a->sprite_Control);
+      if (a->sprite_Control) hooks->Sprite_Control_Attack(a->sprite_Control);
     }
   }
 }
@@ -188,15 +188,15 @@ void GAME::Bullet_Shot(VARS* attacker, VARS*, float aim_x, float aim_y, Item* it
     float end_x = hit.x + hit.step_x * extra, end_y = hit.y + hit.step_y * extra;
     float angle = std::atan2(muzzle_y - end_y, muzzle_x - end_x) * rad_to_deg;
     if (view()) {
-      Bullet_Track_Visual(muzzle_x, muzzle_y, end_x, end_y, angle);
+      hooks->Bullet_Track_Visual(muzzle_x, muzzle_y, end_x, end_y, angle);
       // Living things splatter; buildings name no hit effect.
-      if (hit.is_unit) Bullet_Hit_Visual(end_x, end_y, angle, 1);
+      if (hit.is_unit) hooks->Bullet_Hit_Visual(end_x, end_y, angle, 1);
     }
     Cause_Damage_to_Unit(attacker, hit.victim, item->damage);
     return;
   }
   if (hit.examined_any && view())
-    Bullet_Track_Visual(muzzle_x, muzzle_y, hit.last_x, hit.last_y, 0);
+    hooks->Bullet_Track_Visual(muzzle_x, muzzle_y, hit.last_x, hit.last_y, 0);
 }
 
 void GAME::Shotgun_Shot(VARS* attacker, float aim_x, float aim_y, Item* item, int slot) {
@@ -223,7 +223,7 @@ void GAME::Launcher_Shot(VARS* attacker, float aim_x, float aim_y, Item* item, i
   Physics_Object* s = attacker->physics_Object;
   Trace_Hit hit = Trace_Line_of_Fire(*this, attacker, aim_x, aim_y, 0, 0);
   float bx = hit.victim ? hit.x : aim_x, by = hit.victim ? hit.y : aim_y;
-  if (view()) Bullet_Track_Visual(s->x, s->y, bx, by, 0);
+  if (view()) hooks->Bullet_Track_Visual(s->x, s->y, bx, by, 0);
   Area_Damage(bx, by, attacker, attacker->team, radius, item->damage);
 }
 
@@ -273,12 +273,34 @@ void GAME::Fire_Damage(VARS* attacker, float aim_x, float aim_y) {
     if (v->team != attacker->team) Set_Afire(attacker, v);
 }
 
+namespace {
+
+// The burn an attacker's flame sets. The flame turret carries its own; a
+// hero's flamethrower burns as the turret's flame does, or the weapon would
+// do no harm at all.
+void Burn_Of(const VARS* attacker, float& damage, int32_t& time) {
+  damage = attacker->fire_Damage;
+  time = attacker->fire_Damage_Time;
+  if (damage > 0 || time > 0) return;
+  for (const Attack_Item* a : attacker->attack_items)
+    if (a && a->item && a->item->bullet_Type == fire_BuT) {
+      damage = Turret_Flame_Damage;
+      time = Turret_Flame_Time;
+      return;
+    }
+}
+
+}  // namespace
+
 void GAME::Set_Afire(VARS* attacker, VARS* victim) {
   if (!attacker || !victim) return;
+  float fire_damage;
+  int32_t fire_time;
+  Burn_Of(attacker, fire_damage, fire_time);
   Add_Unique(burning_Units, victim);
   if (victim->fire_On_Me_Time < 1) {
-    victim->fire_On_Me_Damage = attacker->fire_Damage;
-    victim->fire_On_Me_Time = attacker->fire_Damage_Time;
+    victim->fire_On_Me_Damage = fire_damage;
+    victim->fire_On_Me_Time = fire_time;
     View_Service* v = view();
     if (!v) return;
     if (victim->burn && v->Exists(victim->burn)) {
@@ -289,8 +311,8 @@ void GAME::Set_Afire(VARS* attacker, VARS* victim) {
       if (victim->burn) v->Set_Scale(victim->burn, s, s, 1);
     }
   } else {
-    victim->fire_On_Me_Damage += attacker->fire_Damage * 0.25f;
-    victim->fire_On_Me_Time += attacker->fire_Damage_Time;
+    victim->fire_On_Me_Damage += fire_damage * 0.25f;
+    victim->fire_On_Me_Time += fire_time;
   }
 }
 
@@ -369,9 +391,11 @@ void GAME::Cause_Damage_to_Unit(VARS* attacker, VARS* victim, float damage) {
     Call_Repair_Towers(victim, false);
 
   if (attacker && attacker->attack_sound != 0 && attacker->physics_Object)
-    Add_Sound(attacker->attack_sound, attacker->physics_Object->x, attacker->physics_Object->y);
+    hooks->Add_Sound(attacker->attack_sound, attacker->physics_Object->x,
+                     attacker->physics_Object->y);
   if (victim->get_Damage_sound != 0 && victim->physics_Object)
-    Add_Sound(victim->get_Damage_sound, victim->physics_Object->x, victim->physics_Object->y);
+    hooks->Add_Sound(victim->get_Damage_sound, victim->physics_Object->x,
+                     victim->physics_Object->y);
 }
 
 void GAME::Splash_Damage(VARS* x) {

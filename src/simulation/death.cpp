@@ -127,7 +127,7 @@ void GAME::Death(Physics_Object* body) {
       if (is_hero) {
         v->Play_All(o->view_Object, "Die");
       } else {
-        Death_Animation(o);
+        hooks->Death_Animation(o);
         v->Destroy(o->view_Object);
         o->view_Object = 0;
       }
@@ -178,7 +178,7 @@ void GAME::exp_Distribution(VARS* d) {
   if (i_am_BRUMSERVER && my_VARS) {
     for (VARS* r : d->exp_VARS_script)
       if (r->userid == my_VARS->userid && r->player_Control) {
-        Update_Experience_GUI();
+        hooks->Update_Experience_GUI();
         break;
       }
   }
@@ -196,7 +196,7 @@ void GAME::Level_Up(VARS* u) {
   u->building_Limit += 15;
   u->speed += 0.01f;
   if (my_VARS && u->index == my_VARS->index) {
-    Update_Experience_GUI();
+    hooks->Update_Experience_GUI();
     Update_Limit_Values_GUI();
   }
 }
@@ -258,9 +258,9 @@ void GAME::Player_Respawn(uint32_t id, bool save_stats) {
   if (i_am_BRUMSERVER) {
     Calculate_Takes_Up_Building_Limit(p);
     if (local) {
-      Set_Health_GUI(p);
-      Update_Experience_GUI();
-      Defeat_Window_Close();
+      hooks->Set_Health_GUI(p);
+      hooks->Update_Experience_GUI();
+      hooks->Defeat_Window_Close();
     }
   }
 
@@ -269,25 +269,25 @@ void GAME::Player_Respawn(uint32_t id, bool save_stats) {
     body->y = body->y_temp = map_center_Y;
     body->x_velocity = body->y_velocity = 0;
   }
-  if (p->sprite_Control) Sprite_Control_Respawn(p->sprite_Control);
+  if (p->sprite_Control) hooks->Sprite_Control_Respawn(p->sprite_Control);
 
   if (my_VARS && p->userid == my_VARS->userid) {
     Update_Iventory_Value_GUI(p, iron_R);
     Update_Limit_Values_GUI();
-    Update_Experience_GUI();
+    hooks->Update_Experience_GUI();
   }
   Add_Unique(hp_changed_objects, p);
 }
 
 void GAME::Defeat() {
   Mission_Over();
-  Inventory_Window_Close();
-  Build_Window_Close();
-  Craft_Window_Close();
+  hooks->Inventory_Window_Close();
+  hooks->Build_Window_Close();
+  hooks->Craft_Window_Close();
   // The booster window would stand in front of the defeat window's own
   // life booster; a dead hero has no use for it.
-  Booster_Window_Close();
-  Defeat_Window_Create();
+  hooks->Booster_Window_Close();
+  hooks->Defeat_Window_Create();
 }
 
 void GAME::Clean_Up_List_VARS(VARS_List& list) {

@@ -11,27 +11,11 @@
 #include <regex>
 #include <sstream>
 
+#include "run_headless.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Run_Result {
-  int exit_code = -1;
-  std::string output;  // stdout and stderr together
-};
-
-Run_Result Run_Headless(const std::string& args) {
-  std::string command = std::string(BRUMVALE_BINARY) + " --headless " + args + " 2>&1";
-  Run_Result r;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  int status = pclose(p);
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
 
 std::string Read(const fs::path& p) {
   std::ifstream in(p);

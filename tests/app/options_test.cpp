@@ -24,6 +24,15 @@ TEST(Options, ParsesEveryOption) {
   EXPECT_EQ(o.settings[1].second, "30");
 }
 
+TEST(Options, AnOnlineRunNamesTheServerAndTheNickname) {
+  Options_Result r = Parse_Options({"--headless", "--connect", "127.0.0.1:27520", "--nick",
+                                    "Бот", "--steps", "50", "--setting", "server=[::1]:9"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.connect, "127.0.0.1:27520");
+  EXPECT_EQ(r.options.nick, "Бот");
+  EXPECT_EQ(r.options.settings[0].second, "[::1]:9");
+}
+
 TEST(Options, MistakesAreReported) {
   const std::vector<std::vector<std::string>> bad = {
       {"--map"},
@@ -37,6 +46,14 @@ TEST(Options, MistakesAreReported) {
       {"--setting", "volume=loud"},
       {"--setting", "fullscreen=99999999999"},
       {"--nonsense"},
+      {"--connect", "localhost"},
+      {"--connect", "localhost:0", "--nick", "a"},
+      {"--connect", ":80", "--nick", "a"},
+      {"--connect", "h:80"},
+      {"--nick", "a"},
+      {"--connect", "h:80", "--nick", ""},
+      {"--connect", "h:80", "--nick", "a", "--map", "2"},
+      {"--setting", "server=nowhere"},
   };
   for (const auto& args : bad) EXPECT_NE(Parse_Options(args).error, "") << args[0];
 }

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 #include "app/adapters.h"
 #include "fixture.h"
@@ -31,7 +33,7 @@ TEST_F(Preferences_Test, ValuesSurviveAReloadAndDeleteRemovesThem) {
     s.Delete_Key("lang");
   }
   File_Key_Value_Store s(file.string(), &console);
-  EXPECT_EQ(s.Get_String("nick"), "Ivan the Terrible");
+  EXPECT_EQ(s.Get_String("nick"), "Ivan\tthe\nTerrible");
   EXPECT_FALSE(s.Has_Key("lang"));
   EXPECT_EQ(s.Get_String("lang", "RUS"), "RUS");
   EXPECT_EQ(s.Get_Int("ad"), 3);
@@ -40,16 +42,67 @@ TEST_F(Preferences_Test, ValuesSurviveAReloadAndDeleteRemovesThem) {
   EXPECT_TRUE(console.lines.empty());
 }
 
-TEST_F(Preferences_Test, DamagedFilesGiveTheDefaultsAndOneLine) {
-  const std::string damaged[] = {"nick\ts\tok\ngarbage without tabs\n", "ad\ti\tnot-a-number\n",
-                                 "lang\tx\tRUS\n", std::string("\x01\0\x02\xff", 4)};
-  for (const std::string& text : damaged) {
-    console.lines.clear();
-    Write(text);
+TEST_F(Preferences_Test, AStringComesBackExactlyAsItWasStored) {
+  const std::string values[] = {"7\n",
+                                "",
+                                "  spaces at both ends  ",
+                                "tab\there\tand\tthere",
+                                "\r\nCRLF\r\n",
+                                "back\\slash \\n not a break \\",
+                                "Ёжик в тумане",
+                                std::string("nul\0byte\xff", 9)};
+  {
     File_Key_Value_Store s(file.string(), &console);
-    EXPECT_FALSE(s.Has_Key("nick")) << text;
-    EXPECT_FALSE(s.Has_Key("ad")) << text;
-    EXPECT_EQ(console.lines.size(), 1u) << text;
+    for (size_t i = 0; i < std::size(values); ++i) s.Set_String("k" + std::to_string(i), values[i]);
+    s.Set_String("key\twith\nbreaks", "v");
+  }
+  File_Key_Value_Store s(file.string(), &console);
+  for (size_t i = 0; i < std::size(values); ++i)
+    EXPECT_EQ(s.Get_String("k" + std::to_string(i), "missing"), values[i]) << i;
+  EXPECT_EQ(s.Get_String("key\twith\nbreaks"), "v");
+  EXPECT_TRUE(console.lines.empty());
+}
+
+TEST_F(Preferences_Test, ADamagedFileKeepsWhatCanBeReadAndACopyOfItself) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::map<std::string, std::string> kept;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"CRLF line ends", "lang\ts\tENG\r\nnick\ts\tIvan\r\nvolume\ti\t40\r\n",
+       {{"lang", "ENG"}, {"nick", "Ivan"}, {"volume", "40"}}, false},
+      {"a byte-order mark", "\xEF\xBB\xBFlang\ts\tENG\nnick\ts\tIvan\n",
+       {{"lang", "ENG"}, {"nick", "Ivan"}}, false},
+      {"one line without tabs", "nick\ts\tok\ngarbage without tabs\nlang\ts\tENG\n",
+       {{"nick", "ok"}, {"lang", "ENG"}}, true},
+      {"an int that is not one", "ad\ti\tnot-a-number\nnick\ts\tok\n", {{"nick", "ok"}}, true},
+      {"an int too large", "ad\ti\t99999999999999\nnick\ts\tok\n", {{"nick", "ok"}}, true},
+      {"an unknown kind", "lang\tx\tRUS\n", {}, true},
+      {"binary noise", std::string("\x01\0\x02\xff", 4), {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console.lines.clear();
+    fs::remove(file.string() + ".damaged");
+    Write(c.text);
+    {
+      File_Key_Value_Store s(file.string(), &console);
+      for (const auto& [k, v] : c.kept) EXPECT_EQ(s.Get_String(k, "missing"), v) << k;
+      EXPECT_FALSE(s.Has_Key("ad"));
+      EXPECT_EQ(console.lines.size(), c.damaged ? 1u : 0u);
+      s.Set_String("news", "7");  // a save rewrites the file from what was read
+    }
+    File_Key_Value_Store again(file.string(), &console);
+    for (const auto& [k, v] : c.kept) EXPECT_EQ(again.Get_String(k, "missing"), v) << k;
+    if (c.damaged) {
+      std::ifstream copy(file.string() + ".damaged", std::ios::binary);
+      std::string kept((std::istreambuf_iterator<char>(copy)), {});
+      EXPECT_EQ(kept, c.text);
+    } else {
+      EXPECT_FALSE(fs::exists(file.string() + ".damaged"));
+    }
   }
 }
 

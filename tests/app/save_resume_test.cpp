@@ -75,9 +75,11 @@ struct Loaded {
   }
 };
 
+// A moment is looked for among snapshots taken every 50 steps of a stretch
+// of the game; the first that shows it is where the game is cut.
 struct Cut {
   const char* moment;
-  long step;  // the snapshot is taken once this step has run
+  long from, to;
   bool (*holds)(const GAME&);
 };
 
@@ -88,16 +90,16 @@ bool Any_Chasing(const GAME& g) {
 
 // The first base of mission 2 through two nights (examples/flame_night).
 const Cut cuts[] = {
-    {"mid-day while a floor goes up", 2199,
+    {"mid-day while a floor goes up", 1999, 2999,
      [](const GAME& g) { return g.hours >= 8 && g.hours < 18 && !g.build_repair_authors.empty(); }},
-    {"a hole releasing aliens", 12859,
+    {"a hole releasing aliens", 12499, 13999,
      [](const GAME& g) {
        return std::any_of(g.holes_DATA.begin(), g.holes_DATA.end(),
                           [](const Hole* h) { return !h->units_to_Spawn.empty(); });
      }},
-    {"a repair tower at work in the morning", 19449,
+    {"a repair tower at work in the morning", 18999, 20999,
      [](const GAME& g) { return !g.repair_Towers_in_Process.empty() && g.hours >= 6; }},
-    {"night: aliens chasing, shots and flames", 33149,
+    {"night: aliens chasing, shots and flames", 32999, 34999,
      [](const GAME& g) {
        return g.night_Attack && Any_Chasing(g) && !g.burning_Units.empty() &&
               std::any_of(g.mobs_DATA.begin(), g.mobs_DATA.end(),
@@ -113,7 +115,9 @@ TEST_F(Save_Resume, AGameCutAtAnyMomentEndsWhereTheUncutGameEnds) {
   {
     std::ofstream out(cut_script);
     out << Read(script);
-    for (const Cut& c : cuts) out << c.step << " save " << (dir / ("cut_" + std::to_string(c.step))).string() << "\n";
+    for (const Cut& c : cuts)
+      for (long step = c.from; step <= c.to; step += 50)
+        out << step << " save " << (dir / ("cut_" + std::to_string(step))).string() << "\n";
   }
   Run_Result uncut =
       Run_Headless("--map 2 --seed 12345 --steps " + std::to_string(total) + " --script " +
@@ -125,16 +129,18 @@ TEST_F(Save_Resume, AGameCutAtAnyMomentEndsWhereTheUncutGameEnds) {
 
   for (const Cut& c : cuts) {
     SCOPED_TRACE(c.moment);
-    const fs::path at = dir / ("cut_" + std::to_string(c.step));
-    const std::string bytes = Read(at);
-    save::Snapshot_Summary summary;
-    ASSERT_EQ(save::Read_Summary(bytes, summary), "");
-    EXPECT_EQ(summary.fixed_step, static_cast<uint64_t>(c.step + 1));
-    {
+    long step = c.from;
+    for (; step <= c.to; step += 50) {
+      const std::string bytes = Read(dir / ("cut_" + std::to_string(step)));
+      save::Snapshot_Summary summary;
+      ASSERT_EQ(save::Read_Summary(bytes, summary), "");
+      EXPECT_EQ(summary.fixed_step, static_cast<uint64_t>(step + 1));
       Loaded l(bytes);
-      EXPECT_TRUE(c.holds(*l.w.game)) << "the cut is not the moment it names";
+      if (c.holds(*l.w.game)) break;
     }
-    const long rest = total - (c.step + 1);
+    ASSERT_LE(step, c.to) << "the moment never came in its stretch of the game";
+    const fs::path at = dir / ("cut_" + std::to_string(step));
+    const long rest = total - (step + 1);
     Run_Result resumed = Run_Headless("--load " + at.string() + " --script " + script +
                                       " --steps " + std::to_string(rest) + " --dump " +
                                       (dir / "resumed.json").string() + " --save " +

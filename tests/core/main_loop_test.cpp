@@ -35,6 +35,38 @@ TEST_F(Game_Fixture, LongStepFiresEachTimerOnceAndDropsTheOvershoot) {
   EXPECT_FLOAT_EQ(game->timer_3s, 0.5f);  // 3 - 2.5, not yet expired
 }
 
+TEST_F(Game_Fixture, EveryTimerKeepsItsExactPeriodOverALongRun) {
+  game->game_is_Started = true;
+  game->game_is_loading = true;  // the countdowns alone
+  struct Case {
+    const char* name;
+    GAME::Step_Timer GAME::*timer;
+    int period_steps;  // at 0.02 s a step
+  };
+  const Case cases[] = {
+      {"100ms", &GAME::timer_100ms, 5}, {"200ms", &GAME::timer_200ms, 5},
+      {"500ms", &GAME::timer_500ms, 25}, {"1s", &GAME::timer_1s, 50},
+      {"2s", &GAME::timer_2s, 100},     {"3s", &GAME::timer_3s, 150},
+      {"5s", &GAME::timer_5s, 250},     {"10s", &GAME::timer_10s, 500},
+      {"1m", &GAME::timer_1m, 3000},
+  };
+  const int steps = 5 * 60 * 50;  // five minutes
+  std::vector<std::vector<int>> fired(std::size(cases));
+  for (int s = 0; s < steps; ++s) {
+    std::vector<float> before;
+    for (const Case& c : cases) before.push_back((*game).*c.timer);
+    game->Fixed_Step(0.02f);
+    for (size_t i = 0; i < std::size(cases); ++i)
+      if (float((*game).*cases[i].timer) > before[i]) fired[i].push_back(s);
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_EQ(fired[i].size(), static_cast<size_t>(steps / cases[i].period_steps));
+    for (size_t k = 0; k < fired[i].size(); ++k)
+      ASSERT_EQ(fired[i][k], static_cast<int>(k) * cases[i].period_steps);
+  }
+}
+
 TEST_F(Game_Fixture, TimersStandStillBeforeTheGameStarts) {
   game->timer_1s = 0.5f;
   game->Fixed_Step(0.02f);
@@ -45,8 +77,7 @@ TEST_F(Game_Fixture, PipelineRunsItsStepsInOrderAndSkipsAuthoritativeStepsOnACli
   const std::vector<std::string> authoritative = {"Temps",
                                                   "PHYSICS",
                                                   "TIME",
-                                                  "Clear_Units_in_Map_cells",
-                                                  "WRITE_UNIT_POS_to_MAP_CELLS",
+                                                  "Rebuild_Unit_Grid",
                                                   "VISION",
                                                   "ANIMATORS_CONTROL",
                                                   "DayLight",
@@ -129,14 +160,18 @@ TEST_F(Game_Fixture, VictoryByDaysPerMapCode) {
     uint32_t days;
     bool aliens_left;
     bool victory;
+    bool online = false;
   };
   const Case cases[] = {
       {2, 5, true, false},  {2, 5, false, true},    {2, 6, true, true},     {3, 10, true, false},
       {3, 10, false, true}, {3, 11, true, true},    {4, 15, true, false},   {4, 15, false, true},
       {4, 16, true, true},  {0, 100, false, false}, {1, 100, false, false}, {5, 100, false, false},
+      // Online the server's world is never won, whatever map code is left.
+      {2, 6, true, false, true}, {4, 16, false, false, true},
   };
   for (const Case& c : cases) {
     Test_World w;
+    w.game->play_offline = !c.online;
     w.game->map_Code = c.map_code;
     w.game->days = c.days;
     if (c.aliens_left) {
@@ -146,7 +181,8 @@ TEST_F(Game_Fixture, VictoryByDaysPerMapCode) {
     }
     w.game->Timer_1s();
     EXPECT_EQ(w.engine.time_scale == 0, c.victory)
-        << "map " << c.map_code << " day " << c.days << " aliens " << c.aliens_left;
+        << "map " << c.map_code << " day " << c.days << " aliens " << c.aliens_left << " online "
+        << c.online;
   }
 }
 

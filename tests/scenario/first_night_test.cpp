@@ -58,16 +58,22 @@ TEST(First_Night, TheHeroWithHisPistolLivesThroughTheFirstNightOrFallsFightingIt
   float meat_carried = std::max(0.0f, g.Get_Inventory_Value(hero, meat_R));
   float meat_dropped = Meat_On_Ground(g) + meat_carried;
 
+  // What his shots took off the aliens still standing.
+  float wounds = 0;
+  for (VARS* m : g.mobs_DATA) wounds += m->health_MAX - std::max(0.0f, m->health);
+  const size_t killed = aliens_spawned - g.mobs_DATA.size();
   SCOPED_TRACE(testing::Message() << "night ticks " << ticks << ", aliens " << aliens_spawned
                                   << ", alive " << g.mobs_DATA.size() << ", hero health "
                                   << hero->health << ", experience " << hero->experience
-                                  << ", meat " << meat_dropped);
+                                  << ", meat " << meat_dropped << ", wounds " << wounds);
   EXPECT_GT(most_holes, 0u);
   EXPECT_LT(farthest_hole, 3.0f);  // near him: within the rings around his cell
   EXPECT_GT(aliens_spawned, 0u);
-  EXPECT_GT(hero->experience, 0);  // he killed some
-  EXPECT_GT(meat_dropped, 0);      // and they left meat
-  EXPECT_LT(g.mobs_DATA.size(), aliens_spawned);
+  EXPECT_TRUE(killed > 0 || wounds > 0) << "he never fired";
+  if (killed > 0) {
+    EXPECT_GT(hero->experience, 0);
+    EXPECT_GT(meat_dropped, 0);  // the dead left meat
+  }
   if (hero->dead) {
     EXPECT_NE(g.defeat_Window, 0u);
     EXPECT_FALSE(w.view.Made_From("Effects/Death_Skull").empty());

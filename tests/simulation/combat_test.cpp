@@ -28,8 +28,7 @@ class Combat : public Game_Fixture {
 
   // The per-tick rebuild of the cells' unit lists.
   void Index_Units() {
-    game->Clear_Units_in_Map_cells();
-    game->WRITE_UNIT_POS_to_MAP_CELLS();
+    game->Rebuild_Unit_Grid();
   }
 
   Item* Give_Weapon(VARS* v, int type) {
@@ -397,6 +396,22 @@ TEST_F(Combat, AFlameTurretSetsEnemiesAheadOnFireButNotFriends) {
   // The burn effect is on the alien's view.
   ASSERT_NE(alien->burn, 0u);
   EXPECT_EQ(view.Get(alien->burn)->asset, "Effects/Burn");
+}
+
+TEST_F(Combat, TheHerosFlamethrowerBurnsASlugToDeath) {
+  Give_Weapon(hero, flamethrower_I);
+  Physics_Object* h = Hero_Body();
+  VARS* slug = Mob(slug_1, h->x + 1, h->y);
+  ASSERT_NE(slug, nullptr);
+  int ticks = 0;
+  for (; ticks < 600 && !slug->dead; ++ticks) {
+    Index_Units();
+    hero->attack_items[0]->reload_Timer = 0;
+    Fire(hero, slug);
+    game->BURN();
+  }
+  EXPECT_TRUE(slug->dead) << "health left " << slug->health;
+  EXPECT_LT(ticks, 200);  // a held flame kills within 20 s
 }
 
 // ----- reloading -----

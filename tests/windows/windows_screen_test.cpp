@@ -43,6 +43,7 @@ struct Engine_Game {
     s.xml = &xml;
     s.random = &random;
     game = std::make_unique<GAME>(s);
+    Attach_Screen_Hooks(*game);
     game->translations_dir = BRUMVALE_SOURCE_DIR "/assets/Translations";
     eng.on_scene_entered = [this](const std::string& scene) { game->On_Scene_Entered(scene); };
     eng.on_fixed_step = [this](float dt) { game->Fixed_Step(dt); };

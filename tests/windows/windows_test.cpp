@@ -275,7 +275,7 @@ TEST_F(Windows, CraftStatsShowRateAndTotalDamagePerSecond) {
   g.Craft_Window_Open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
-    Item* pistol = craft().weapon_Class_GUI.cell[0][0];
+    Item* pistol = craft().Class_Grid("Weapon_Class")->cell[0][0];
     pistol->damage = c.damage;
     pistol->rate_of_Fire = c.rate;
     craft().Choose_Item(0, 0);
@@ -400,6 +400,33 @@ TEST_F(Windows, TakeOffAndRecycleButtonsFollowTheChoice) {
   EXPECT_EQ(item->type, pistol_I);
   EXPECT_EQ(slot, weapon_slot_Left);
   (void)helmet;
+}
+
+TEST_F(Windows, APickupWithTheWindowOpenKeepsTheChoiceAndItsControlsWorking) {
+  Item* helmet = Give(helmet_1);
+  g.my_VARS->near_constructor_1 = true;
+  g.Inventory_Window_Open();
+  Item* pistol = g.my_VARS->attack_items[0]->item;
+  inventory().Item_Pressed(inventory().weapon_Slot_Left_cell.item);  // the worn pistol
+  Give(iron_R, 30);            // metal picked up: a rebuild of the grid
+  Give(automatic_pistol_I);  // a new item picked up
+  ASSERT_NE(inventory().chosen_item, nullptr);
+  EXPECT_EQ(inventory().chosen_item->item, pistol);
+  EXPECT_TRUE(Shown(inventory().take_off_Button_visual));
+  EXPECT_TRUE(Shown(inventory().recycle_Button_visual));
+  EXPECT_TRUE(Shown(inventory().item_Description_Window));
+  g.BUTTON_PRESSED("Take_off_Item", 0);  // and it does what it shows
+  EXPECT_EQ(g.my_VARS->attack_items[0]->item, nullptr);
+
+  inventory().Item_Pressed(inventory().items_grid[1][0]);  // the helmet in the grid
+  ASSERT_EQ(inventory().chosen_item->item, helmet);
+  // The chosen item leaves the inventory by another way: its controls go.
+  std::erase(g.my_VARS->inventory, helmet);
+  g.Inventory_Window_Rebuild(false);
+  EXPECT_EQ(inventory().chosen_item, nullptr);
+  EXPECT_FALSE(Shown(inventory().take_off_Button_visual));
+  EXPECT_FALSE(Shown(inventory().recycle_Button_visual));
+  EXPECT_FALSE(Shown(inventory().item_Description_Window));
 }
 
 TEST_F(Windows, TakingOffChoosesTheItemInTheGridAndRecyclingClearsTheChoice) {

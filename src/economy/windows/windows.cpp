@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/engine_view.h"
-
 namespace {
 
 constexpr const char* build_window_asset = "GUI/Build_Window";
@@ -16,6 +14,24 @@ constexpr const char* craft_window_asset = "GUI/Craft_Window";
 constexpr const char* inventory_window_asset = "GUI/Inventory_Window";
 
 bool Alive(const VARS* hero) { return hero && !hero->dead; }
+
+// The game windows in one list: the command that opens or closes each and
+// its close. At most one is open: opening one closes the others here.
+struct Window_Entry {
+  const char* command;
+  void (GAME::*press)();
+  void (GAME::*close)();
+};
+constexpr Window_Entry window_list[] = {
+    {"Build_Window", &GAME::Build_Window_press, &GAME::Build_Window_Close},
+    {"Craft_Window", &GAME::Craft_Window_press, &GAME::Craft_Window_Close},
+    {"Inventory_Window", &GAME::Inventory_Window_press, &GAME::Inventory_Window_Close},
+};
+
+void Close_Other_Windows(GAME& g, void (GAME::*opening_close)()) {
+  for (const Window_Entry& w : window_list)
+    if (w.close != opening_close) (g.*w.close)();
+}
 
 }  // namespace
 
@@ -57,13 +73,6 @@ std::vector<std::string> Window_Asset_Paths(const GAME& game) {
   return out;
 }
 
-int GAME::Collider_IID(View v) {
-  if (!v) return 0;
-  if (collider_id_of) return collider_id_of(v);
-  if (auto* ev = dynamic_cast<engine::Engine_View*>(view())) return ev->Collider_Id(v);
-  return 0;
-}
-
 // ------------------------------------------------------------- creation
 
 namespace {
@@ -85,75 +94,59 @@ void Add_Target(GAME& g, std::map<int, Window_Touch_Target>& targets, View part,
   if (int iid = g.Collider_IID(part)) targets[iid] = {kind, std::move(name), x, y};
 }
 
-void Bind_Build_Window(GAME& g, Build_Window& w, std::map<int, Window_Touch_Target>& targets) {
+// The parts of a build or craft window: its texts, frame and corners, the
+// class tabs and the grid cells as touch targets, and the pictures of what
+// its grids hold (in class, column, row order).
+template <class Window>
+void Bind_Grid_Window(GAME& g, Window& w, std::map<int, Window_Touch_Target>& targets,
+                      Kind tab_kind, Kind cell_kind, const char* name, const char* description,
+                      const char* properties) {
   View_Service* v = g.view();
-  if (!v || !w.panel) return;
   View p = w.panel;
-  w.place_Building_Button = v->Child(p, "Place_Building_Button");
-  w.building_Name = v->Child(p, "Building_Name");
-  w.building_Description = v->Child(p, "Building_Description");
-  w.building_Properties = v->Child(p, "Building_Properties");
+  w.building_Name = v->Child(p, name);
+  w.building_Description = v->Child(p, description);
+  w.building_Properties = v->Child(p, properties);
   w.selection_frame_transf = v->Child(p, "Selection_Frame");
   w.corner_Top_Left = v->Child(p, "Corner_Top_Left");
   w.corner_Top_Right = v->Child(p, "Corner_Top_Right");
   w.corner_Bottom_Right = v->Child(p, "Corner_Bottom_Right");
-  Add_Target(g, targets, w.place_Building_Button, Kind::place_button);
   for (const std::string& c : w.classes_Selection_List) {
-    Add_Target(g, targets, v->Child(p, c + "_Tab"), Kind::build_tab, c);
-    Building_Class_GUI* grid = w.Class_Grid(c);
+    Add_Target(g, targets, v->Child(p, c + "_Tab"), tab_kind, c);
+    auto* grid = w.Class_Grid(c);
     View class_panel = v->Child(p, c + "_Panel");
     for (int x = 0; x < window_Columns; ++x)
       for (int y = 0; y < window_Rows; ++y)
-        if (grid->cell[x][y] && class_panel) {
-          View cell = v->Child(class_panel, "Cell_" + std::to_string(x) + "_" + std::to_string(y));
-          Add_Target(g, targets, cell, Kind::build_cell, c, x, y);
+        if (auto* record = grid->cell[x][y]) {
+          if (class_panel) {
+            View cell =
+                v->Child(class_panel, "Cell_" + std::to_string(x) + "_" + std::to_string(y));
+            Add_Target(g, targets, cell, cell_kind, c, x, y);
+          }
+          if (View picture = v->Child(p, "Picture_" + std::to_string(Grid_Type(*record)))) {
+            w.images.push_back(picture);
+            w.images_Names.push_back(Grid_Type(*record));
+          }
         }
   }
-  for (const std::string& c : w.classes_Selection_List) {
-    Building_Class_GUI* grid = w.Class_Grid(c);
-    for (int x = 0; x < window_Columns; ++x)
-      for (int y = 0; y < window_Rows; ++y)
-        if (VARS* b = grid->cell[x][y]) {
-          View picture = v->Child(p, "Picture_" + std::to_string(b->unit_Type));
-          if (!picture) continue;
-          w.images.push_back(picture);
-          w.images_Names.push_back(b->unit_Type);
-        }
-  }
+}
+
+void Bind_Build_Window(GAME& g, Build_Window& w, std::map<int, Window_Touch_Target>& targets) {
+  View_Service* v = g.view();
+  if (!v || !w.panel) return;
+  w.place_Building_Button = v->Child(w.panel, "Place_Building_Button");
+  Add_Target(g, targets, w.place_Building_Button, Kind::place_button);
+  Bind_Grid_Window(g, w, targets, Kind::build_tab, Kind::build_cell, "Building_Name",
+                   "Building_Description", "Building_Properties");
 }
 
 void Bind_Craft_Window(GAME& g, Craft_Window& w, std::map<int, Window_Touch_Target>& targets) {
   View_Service* v = g.view();
   if (!v || !w.panel) return;
-  View p = w.panel;
-  w.craft_Item_Button = v->Child(p, "Craft_Item_Button");
+  w.craft_Item_Button = v->Child(w.panel, "Craft_Item_Button");
   w.craft_button = v->Child(w.craft_Item_Button, "Caption");
-  w.building_Name = v->Child(p, "Item_Name");
-  w.building_Description = v->Child(p, "Item_Description");
-  w.building_Properties = v->Child(p, "Item_Properties");
-  w.selection_frame_transf = v->Child(p, "Selection_Frame");
-  w.corner_Top_Left = v->Child(p, "Corner_Top_Left");
-  w.corner_Top_Right = v->Child(p, "Corner_Top_Right");
-  w.corner_Bottom_Right = v->Child(p, "Corner_Bottom_Right");
   Add_Target(g, targets, w.craft_Item_Button, Kind::craft_button);
-  for (const std::string& c : w.classes_Selection_List) {
-    Add_Target(g, targets, v->Child(p, c + "_Tab"), Kind::craft_tab, c);
-    Craft_Class_GUI* grid = w.Class_Grid(c);
-    View class_panel = v->Child(p, c + "_Panel");
-    for (int x = 0; x < window_Columns; ++x)
-      for (int y = 0; y < window_Rows; ++y)
-        if (Item* item = grid->cell[x][y]) {
-          if (class_panel) {
-            View cell =
-                v->Child(class_panel, "Cell_" + std::to_string(x) + "_" + std::to_string(y));
-            Add_Target(g, targets, cell, Kind::craft_cell, c, x, y);
-          }
-          if (View picture = v->Child(p, "Picture_" + std::to_string(item->type))) {
-            w.images.push_back(picture);
-            w.images_Names.push_back(item->type);
-          }
-        }
-  }
+  Bind_Grid_Window(g, w, targets, Kind::craft_tab, Kind::craft_cell, "Item_Name",
+                   "Item_Description", "Item_Properties");
 }
 
 void Bind_Inventory_Window(GAME& g, Inventory_Window& w,
@@ -245,9 +238,7 @@ void GAME::Create_Game_Windows() {
 
   Set_Captions(*this);
 
-  Build_Window_Close();
-  Craft_Window_Close();
-  Inventory_Window_Close();
+  for (const Window_Entry& e : window_list) (this->*e.close)();
 }
 
 // ------------------------------------------------------ opening, closing
@@ -267,8 +258,7 @@ void GAME::Build_Window_Open() {
   if (w.selected_class.empty()) w.selected_class = "Wall_Class";
   w.Choose_Class(w.selected_class);
   build_Window_opened = true;
-  Inventory_Window_Close();
-  Craft_Window_Close();
+  Close_Other_Windows(*this, &GAME::Build_Window_Close);
   Build_Mode_Off();
   if (View_Service* v = view(); v && build_Repair_Button) v->Set_Active(build_Repair_Button, false);
 }
@@ -295,8 +285,7 @@ void GAME::Craft_Window_Open() {
   if (w.selected_class.empty()) w.selected_class = "Weapon_Class";
   w.Choose_Class(w.selected_class);
   craft_Window_opened = true;
-  Inventory_Window_Close();
-  Build_Window_Close();
+  Close_Other_Windows(*this, &GAME::Craft_Window_Close);
   Build_Mode_Off();
 }
 
@@ -318,8 +307,7 @@ void GAME::Inventory_Window_Open() {
   Set_Captions(*this);
   if (View_Service* v = view(); v && inventory_Window) v->Set_Active(inventory_Window, true);
   inventory_Window_opened = true;
-  Build_Window_Close();
-  Craft_Window_Close();
+  Close_Other_Windows(*this, &GAME::Inventory_Window_Close);
   Build_Mode_Off();
   w.Set_Up_Cells();
   w.Set_Up_Items();
@@ -365,26 +353,15 @@ int GAME::Craft_Window_Selected_Item() const {
 }
 
 bool GAME::Window_Button_Pressed(const std::string& d, int code) {
-  if (d == "Build_Window") {
-    Build_Window_press();
-    return true;
-  }
-  if (d == "Craft_Window") {
-    Craft_Window_press();
-    return true;
-  }
-  if (d == "Inventory_Window") {
-    Inventory_Window_press();
-    return true;
-  }
-  static const std::array<const char*, 5> build_classes = {
-      "Wall_Class", "Turret_Class", "Gather_Class", "Repair_Class", "Craft_Class"};
-  static const std::array<const char*, 4> craft_classes = {"Weapon_Class", "Helmet_Class",
-                                                           "Body_Armor_Class", "Legs_Armor_Class"};
+  for (const Window_Entry& e : window_list)
+    if (d == e.command) {
+      (this->*e.press)();
+      return true;
+    }
   bool build_command = d == "Choose_Building";
-  for (const char* c : build_classes) build_command |= d == c;
   bool craft_command = d == "Choose_Item_to_Craft";
-  for (const char* c : craft_classes) craft_command |= d == c;
+  for (const Window_Class& c : window_classes)
+    if (d == c.name) (c.window == Grid_Window_Kind::build ? build_command : craft_command) = true;
   if (!build_command && !craft_command) return false;
   if (!game_windows) return true;
   if (d == "Choose_Building")
@@ -492,11 +469,26 @@ bool GAME::Windows_Touch(const std::vector<int>& hits) {
 void GAME::Inventory_Window_Rebuild(bool with_buttons) {
   if (!inventory_Window_opened || !game_windows) return;
   Inventory_Window& w = game_windows->inventory;
+  // The rebuild makes new item views; the player's choice is carried over
+  // to the same item, or, when it is gone, its controls go with it.
+  Item* chosen = w.chosen_item ? w.chosen_item->item : nullptr;
   w.Set_Up_Items();
-  if (with_buttons) {
-    w.Update_Recycle_Button();
-    w.Update_Take_off_Button();
+  for (auto& shown : w.items) {
+    if (!chosen || shown->item != chosen) continue;
+    int slot = shown->cell ? shown->cell->destination_slot : 0;
+    if (slot != 0)
+      w.Choose_Item_in_Slot(slot);
+    else
+      w.Choose_Item(shown->x, shown->y);
+    break;
   }
+  if (!w.chosen_item) {
+    w.Show_Description(false);
+    w.Set_Item_Description(nullptr);
+  }
+  (void)with_buttons;  // the buttons always follow the choice now
+  w.Update_Recycle_Button();
+  w.Update_Take_off_Button();
 }
 
 void GAME::Inventory_Window_Select_Item(uint32_t item_id) {
@@ -530,6 +522,69 @@ void GAME::Inventory_Window_Recycle_Button_Refresh() {
 void GAME::Craft_Window_Close_When_Open() {
   if (craft_Window_opened) Craft_Window_Close();
 }
+
+template <class Window, class Record>
+void Grid_Window<Window, Record>::Set_Selection_Pos(int x, int y) {
+  View_Service* v = game->view();
+  if (!v || !selection_frame_transf) return;
+  Place_Selection_Frame(*v, selection_frame_transf, corner_Top_Left, corner_Top_Right,
+                        corner_Bottom_Right, x, y);
+}
+
+template <class Window, class Record>
+void Grid_Window<Window, Record>::Reset_Tabs(float tab_x, float icon_alpha, Color frame_idle) {
+  View_Service* v = game->view();
+  if (!v || !panel) return;
+  for (const std::string& c : classes_Selection_List) {
+    View tab = v->Child(panel, c + "_Tab");
+    if (tab) {
+      v->Set_Local_Position(tab, tab_x, v->Local_Position(tab).y, 0);
+      v->Set_Scale(tab, 0.9f, 0.9f, 0.9f);
+    }
+    if (View icon = v->Child(tab, "Icon")) {
+      v->Set_Scale(icon, 0.9f, 0.9f, 0.9f);
+      v->Set_Color(icon, {1, 1, 1, icon_alpha});
+    }
+    if (View frame = v->Child(tab, "Frame")) v->Set_Color(frame, frame_idle);
+    if (View shadow = v->Child(tab, "Shadow")) v->Set_Color(shadow, {1, 1, 1, 0});
+    if (View cap = v->Child(panel, c + "_Cap")) v->Set_Active(cap, false);
+    if (View class_panel = v->Child(panel, c + "_Panel")) v->Set_Active(class_panel, false);
+  }
+}
+
+template <class Window, class Record>
+bool Grid_Window<Window, Record>::Show_Class(const std::string& class_name) {
+  Grid* grid = Class_Grid(class_name);
+  if (!grid) return false;
+  selected_grid = grid;
+  View_Service* v = game->view();
+  if (v && panel) {
+    if (View cap = v->Child(panel, class_name + "_Cap")) v->Set_Active(cap, true);
+    if (View class_panel = v->Child(panel, class_name + "_Panel")) v->Set_Active(class_panel, true);
+  }
+  return true;
+}
+
+template <class Window, class Record>
+Record* Grid_Window<Window, Record>::Begin_Choice(int x, int y) {
+  selected_Building_cell_X = x;
+  selected_Building_cell_Y = y;
+  Set_Selection_Pos(x, y);
+  if (View_Service* v = game->view())
+    Clear_Description(*v, images, building_Name, building_Description, building_Properties);
+  return Cell(x, y);
+}
+
+template <class Window, class Record>
+void Grid_Window<Window, Record>::Show_Picture(int type) {
+  View_Service* v = game->view();
+  if (!v) return;
+  for (size_t i = 0; i < images.size() && i < images_Names.size(); ++i)
+    if (images_Names[i] == type) v->Set_Active(images[i], true);
+}
+
+template struct Grid_Window<Build_Window, VARS>;
+template struct Grid_Window<Craft_Window, Item>;
 
 std::string Class_In_Ring(const std::vector<std::string>& classes, const std::string& current,
                           int move) {

@@ -12,18 +12,22 @@
 #include <vector>
 
 #include "core/game.h"
-
-// One class of the build window: 5 columns x 8 rows of catalogue records.
-struct Building_Class_GUI {
-  std::array<std::array<VARS*, 8>, 5> cell{};
-};
-
-// One class of the craft window: 5 columns x 8 rows of catalogue items.
-struct Craft_Class_GUI {
-  std::array<std::array<Item*, 8>, 5> cell{};
-};
+#include "economy/windows/window_grids.h"
 
 inline constexpr int window_Columns = 5, window_Rows = 8;
+
+// One class of the build window (catalogue building records) or of the
+// craft window (catalogue items): 5 columns x 8 rows.
+template <class Record>
+struct Class_Grid_GUI {
+  std::array<std::array<Record*, window_Rows>, window_Columns> cell{};
+};
+using Building_Class_GUI = Class_Grid_GUI<VARS>;
+using Craft_Class_GUI = Class_Grid_GUI<Item>;
+
+// The type a grid cell stands for.
+inline int Grid_Type(const VARS& building) { return building.unit_Type; }
+inline int Grid_Type(const Item& item) { return item.type; }
 
 // The selection rules the build and craft windows share. Moving by (x, y)
 // chooses the cell there when it holds something; past the top or bottom
@@ -92,63 +96,102 @@ struct Window_Touch_Target {
   int x = 0, y = 0;  // cells: the grid position; indicators: their index
 };
 
-struct Build_Window {
+// What the build and craft windows share: the class tabs and grids of
+// window_grids.h, the chosen class and cell with its selection frame, the
+// pictures and the three description texts. `Window` names its own
+// Choose_Class and Choose_Cell (the texts it writes for a choice).
+template <class Window, class Record>
+struct Grid_Window {
+  using Grid = Class_Grid_GUI<Record>;
   GAME* game = nullptr;
   View panel = 0;
   std::vector<std::string> classes_Selection_List;
-  Building_Class_GUI wall_building_Class, turret_building_Class, gather_building_Class,
-      repair_building_Class, craft_building_Class;
+  std::map<std::string, Grid> class_grids;
   std::string selected_class;
-  Building_Class_GUI* selected_Building_Class = nullptr;
+  Grid* selected_grid = nullptr;
   int selected_Building_cell_X = 0, selected_Building_cell_Y = 0;
-  int selected_Building = 0;
-  View place_Building_Button = 0;
-  int place_Building_Button_code = 0;  // the "Build" command's code
   View building_Name = 0, building_Description = 0, building_Properties = 0;
-  std::string health_txt, durability_txt, damage_txt, rate_of_fire_txt, attack_radius_txt,
-      every_1_sec, of_metal_txt, cost_txt, build_time_txt, seconds_txt, mining_txt,
-      limit_taking_up_txt;
   std::vector<View> images;
   std::vector<int> images_Names;
   View selection_frame_transf = 0, corner_Top_Left = 0, corner_Top_Right = 0,
        corner_Bottom_Right = 0;
 
-  void Set_Up();
-  void Choose_Class(const std::string& class_name);
-  void Choose_Building(int x, int y);
-  void Choose_Building_by_Type(int unit_Type);
-  void Move_Selection(int x, int y);
-  void Move_Class(int move);
+  Grid* Class_Grid(const std::string& class_name) {
+    auto it = class_grids.find(class_name);
+    return it == class_grids.end() ? nullptr : &it->second;
+  }
+  // The classes and their cells from the tables, each record made by `load`.
+  template <class Load>
+  void Fill_Grids(Grid_Window_Kind kind, Load load) {
+    classes_Selection_List.clear();
+    class_grids.clear();
+    for (const Window_Class& c : window_classes)
+      if (c.window == kind) {
+        classes_Selection_List.emplace_back(c.name);
+        class_grids[std::string(c.name)] = {};
+      }
+    for (const Window_Grid_Cell& c : window_grid_cells)
+      if (Grid* grid = Class_Grid(std::string(c.class_name))) grid->cell[c.x][c.y] = load(c.type);
+  }
   void Set_Selection_Pos(int x, int y);
-  Building_Class_GUI* Class_Grid(const std::string& class_name);
+  // Every tab drawn back at rest and every class cap and panel hidden.
+  void Reset_Tabs(float tab_x, float icon_alpha, Color frame_idle);
+  // The chosen class's cap and panel shown; false for a name with no grid.
+  bool Show_Class(const std::string& class_name);
+  // The record in the chosen class's cell (x, y); null outside the grid.
+  Record* Cell(int x, int y) const {
+    bool inside = x >= 0 && y >= 0 && x < window_Columns && y < window_Rows;
+    return inside && selected_grid ? selected_grid->cell[x][y] : nullptr;
+  }
+  // Chooses the cell, empties the texts and hides the pictures before the
+  // window writes the new choice; the chosen record or null.
+  Record* Begin_Choice(int x, int y);
+  void Show_Picture(int type);
+  void Choose_by_Type(int type) {
+    Choose_Grid_Cell_Where(
+        selected_grid, [&](const Record& r) { return Grid_Type(r) == type; },
+        [&](int x, int y) { self().Choose_Cell(x, y); });
+  }
+  void Move_Selection(int x, int y) {
+    Move_Grid_Selection(
+        selected_grid, selected_Building_cell_X, selected_Building_cell_Y, x, y,
+        [&](int cx, int cy) { self().Choose_Cell(cx, cy); }, [&](int move) { Move_Class(move); });
+  }
+  void Move_Class(int move) {
+    std::string next = Class_In_Ring(classes_Selection_List, selected_class, move);
+    if (!next.empty()) self().Choose_Class(next);
+  }
+
+ private:
+  Window& self() { return static_cast<Window&>(*this); }
 };
 
-struct Craft_Window {
-  GAME* game = nullptr;
-  View panel = 0;
-  std::vector<std::string> classes_Selection_List;
-  Craft_Class_GUI weapon_Class_GUI, helmet_Class_GUI, body_Armor_Class_GUI, legs_Armor_Class_GUI;
-  std::string selected_class;
-  Craft_Class_GUI* selected_Item_Class = nullptr;
-  int selected_Building_cell_X = 0, selected_Building_cell_Y = 0;
+struct Build_Window : Grid_Window<Build_Window, VARS> {
+  int selected_Building = 0;
+  View place_Building_Button = 0;
+  int place_Building_Button_code = 0;  // the "Build" command's code
+  std::string health_txt, durability_txt, damage_txt, rate_of_fire_txt, attack_radius_txt,
+      every_1_sec, of_metal_txt, cost_txt, build_time_txt, seconds_txt, mining_txt,
+      limit_taking_up_txt;
+
+  void Set_Up();
+  void Choose_Class(const std::string& class_name);
+  void Choose_Cell(int x, int y) { Choose_Building(x, y); }
+  void Choose_Building(int x, int y);
+  void Choose_Building_by_Type(int unit_Type) { Choose_by_Type(unit_Type); }
+};
+
+struct Craft_Window : Grid_Window<Craft_Window, Item> {
   int selected_Item = 0;
   View craft_Item_Button = 0;
   int craft_Item_Button_code = 0;  // the "Craft" command's code
   View craft_button = 0;           // the confirm button's caption
-  View building_Name = 0, building_Description = 0, building_Properties = 0;
-  std::vector<View> images;
-  std::vector<int> images_Names;
-  View selection_frame_transf = 0, corner_Top_Left = 0, corner_Top_Right = 0,
-       corner_Bottom_Right = 0;
 
   void Set_Up();
   void Choose_Class(const std::string& class_name);
+  void Choose_Cell(int x, int y) { Choose_Item(x, y); }
   void Choose_Item(int x, int y);
-  void Choose_Item_by_Type(int item_Type);
-  void Move_Selection(int x, int y);
-  void Move_Class(int move);
-  void Set_Selection_Pos(int x, int y);
-  Craft_Class_GUI* Class_Grid(const std::string& class_name);
+  void Choose_Item_by_Type(int item_Type) { Choose_by_Type(item_Type); }
 };
 
 struct Inventory_item;

@@ -43,13 +43,12 @@ void GAME::On_Key(std::string_view key, bool down) {
     Build_Window_press();
   } else if (key == "C") {
     Craft_Window_press();
+    // A developer's walk to a fixed point of the open world.
+    if (!play_offline) Send_Tap_Move(45, 25);
   } else if (key == "Escape") {
-    if (!play_offline) Send_to_Server(Message("close"));
+    if (!play_offline) Send_Close();
   } else if (key == "P") {
-    if (!play_offline) {
-      int r = services.random ? services.random->Range(0, 100000) : 0;
-      Send_to_Server(Message("p", r));
-    }
+    Send_Ping();
   } else if (key == "T") {
     if (play_offline && my_VARS) Death_Animation(my_VARS);
   } else if (key == "UpArrow") {
@@ -179,7 +178,7 @@ void GAME::BUTTON_PRESSED(const std::string& destination, int code) {
     if (play_offline)
       Craft_Item(code, my_VARS);
     else
-      Send_to_Server(Message("f", code));
+      Send_Craft(code);
   } else if (Window_Button_Pressed(d, code)) {
     // the windows' own commands: opening, tabs, choosing a building or item
   } else if (d == "Get_Booster")
@@ -188,6 +187,10 @@ void GAME::BUTTON_PRESSED(const std::string& destination, int code) {
     Get_Booster_for_Watching_Ad_Button_Press(code);
   else if (d == "Language")
     Set_Language(code);
+  else if (d == "Chat")
+    Chat_Button_Press();
+  else if (d == "Send_Message")
+    Send_Message_Button_Press();
 }
 
 // A touch outside a window closes it; one outside every window closes all.
@@ -227,7 +230,7 @@ void GAME::Action_Button_Press() {
   if (play_offline)
     Craft_Item(Craft_Window_Selected_Item(), my_VARS);
   else if (room_connection && room_connection->Connected())
-    Send_to_Server(Message("f", Craft_Window_Selected_Item()));
+    Send_Craft(Craft_Window_Selected_Item());
 }
 
 void GAME::Right_Stick_Window_Navigation() {
@@ -264,7 +267,10 @@ void GAME::Tap_Pos_in_World_Define(float screen_x, float screen_y) {
     mark(tap_move_circle, "GUI/Tap_Move_Circle/Tap_Move_Circle", "Tap_Circle_Start");
     mark(tap_move_point, "GUI/Tap_Move_Circle/Move_Point", "Move_Point_Start");
   }
-  if (play_offline) Set_Tap_Move(my_userid, x, y);
+  if (play_offline)
+    Set_Tap_Move(my_userid, x, y);
+  else
+    Send_Tap_Move(x, y);
 }
 
 void GAME::Set_Tap_Move(const std::string& userid, float x, float y) {
@@ -281,7 +287,7 @@ void GAME::Report_Move(bool) {
   if (my_VARS->moving_Angle != my_Moving_Angle_temp || !my_Moving_temp) {
     my_Moving_temp = true;
     my_Moving_Angle_temp = my_VARS->moving_Angle;
-    if (!my_VARS->dead) Send_to_Server(Message("m", my_VARS->moving_Angle));
+    Send_Move();
   }
 }
 
@@ -291,6 +297,6 @@ void GAME::Report_Stop() {
   if (my_Moving_temp) {
     my_Moving_temp = false;
     my_Moving_Angle_temp = my_VARS->moving_Angle;
-    Send_to_Server(Message("s"));
+    Send_Stop_Moving();
   }
 }
