@@ -443,6 +443,9 @@ void Fields(A& a, GAME& g) {
   a.F(g.rocket_blast_Radius);
   a.R(g.hole);
   a.F(g.dist_from_map_center_sqr);
+  // Build mode and its ghost: a second press of the same choice places.
+  a.F(g.build_Mode);
+  a.R(g.build_Ghost);
   a.F(g.taken_off_item_id);
 
   // What the player's controls hold down: a scripted run goes on with them.
@@ -834,7 +837,9 @@ bool In_Catalogue_Range(T type) {
 std::string Check_World(const GAME& g, const Tables& t) {
   auto in_map = [&](int x, int y) { return g.In_Map(x, y); };
   for (const VARS* v : t.vars.list) {
-    if (!In_Catalogue_Range(v->unit_Type)) return "a unit of an unknown type";
+    // The build mode's tools are ghosts with types of their own.
+    bool tool = v->unit_Type == build_repair || v->unit_Type == recycle;
+    if (!In_Catalogue_Range(v->unit_Type) && !tool) return "a unit of an unknown type";
     if (v->object_on_Map_X.size() != v->object_on_Map_Y.size()) return "a record's cells differ";
     for (size_t i = 0; i < v->object_on_Map_X.size(); ++i)
       if (!in_map(v->object_on_Map_X[i], v->object_on_Map_Y[i])) return "a record off the map";

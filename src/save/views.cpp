@@ -75,6 +75,27 @@ void Restore_Views(GAME& g) {
     g.hooks->Buildbar_Update(b);
   }
 
+  // The build ghost where it stood, drawn above everything as it was.
+  g.build_Ghost_transf = 0;
+  if (Physics_Object* ghost = g.build_Ghost; ghost && ghost->vars) {
+    int t = ghost->vars->unit_Type;
+    int race = g.my_VARS ? g.my_VARS->race : 0;
+    std::string asset = t == recycle         ? std::string("GUI/Recycle_Ghost")
+                        : t == build_repair  ? std::string("GUI/Build_Repair_Ghost")
+                        : t >= 0 && t < catalogue_Size
+                            ? "Building/" + GAME::Race_in_Res(race) + "/" + g.res_name[t]
+                            : std::string();
+    if (View gv = asset.empty() ? 0 : v->Create(asset, 0, ghost->x, ghost->y, 0)) {
+      if (View anim = v->Child(gv, "build_Animator")) v->Play(anim, "Build", 1);
+      if (View shadow = v->Child(gv, "shadow")) v->Set_Sprite_Enabled(shadow, false);
+      v->Set_Sprite_Enabled(gv, true);
+      v->Set_Sorting_Layer(gv, "GUI", 2000);
+      if (View cells = v->Child(gv, "cells")) v->Set_Active(cells, true);
+      g.build_Ghost_transf = gv;
+      ghost->vars->view_Object = gv;
+    }
+  }
+
   VARS* hero = g.my_VARS;
   if (!hero || !hero->physics_Object) return;
   // The hero's own sight decides what is drawn; the next VISION only shows

@@ -88,10 +88,13 @@ const Moment moments[] = {
      [](GAME& g, int step) {
        if (step % 40 == 7) g.BUTTON_PRESSED("Cook", 0);
        if (step % 60 == 13) g.BUTTON_PRESSED("Craft", pistol_I + (step / 60) % 4);
+       // A turret chosen before the cut and placed after it.
+       if (step == 126 || step == 140) g.Menu_Button_Pressed("Build", turret_1);
      },
      130, 300,
      [](const GAME& g) {
-       return g.my_VARS->near_food_synthesizer && !g.build_repair_authors.empty();
+       return g.my_VARS->near_food_synthesizer && !g.build_repair_authors.empty() &&
+              g.build_Mode && g.build_Ghost;
      },
      // He ate and made weapons after the cut.
      [](const GAME& g) {
