@@ -197,9 +197,10 @@ TEST_F(Save_Resume, AProgramKilledWhileSavingAlwaysLeavesASaveThatLoads) {
     for (int step = 0; step < 20000; ++step) out << step << " save " << target.string() << "\n";
   }
   std::mt19937 rng(4242);
-  std::uniform_int_distribution<int> delay_ms(30, 250);
+  std::uniform_int_distribution<int> delay_ms(0, 60);
   int loaded = 0, torn_temporaries = 0;
   for (int round = 0; round < 24; ++round) {
+    fs::remove(target);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -210,17 +211,23 @@ TEST_F(Save_Resume, AProgramKilledWhileSavingAlwaysLeavesASaveThatLoads) {
             "--script", script.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    // Once the first save is whole the program is saving all the time; the
+    // kill comes a little after (a start-up may be slow, so it is waited
+    // for, within bounds).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(target) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(rng)));
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     torn_temporaries += fs::exists(dir / "kill.save.tmp");
-    if (!fs::exists(target)) continue;  // killed before the first save was whole
+    ASSERT_TRUE(fs::exists(target)) << "round " << round << ": no save came within the time";
     std::string why = save::Check_Snapshot(Read(target));
     EXPECT_EQ(why, "") << "round " << round;
     loaded += why.empty();
   }
-  EXPECT_GT(loaded, 0) << "no round got as far as a save";
+  EXPECT_EQ(loaded, 24);
   RecordProperty("rounds_killed_mid_write", torn_temporaries);
 }
 
