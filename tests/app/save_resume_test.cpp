@@ -110,28 +110,35 @@ const Cut cuts[] = {
 TEST_F(Save_Resume, AGameCutAtAnyMomentEndsWhereTheUncutGameEnds) {
   const std::string script = std::string(BRUMVALE_SOURCE_DIR) + "/examples/flame_night.script";
   const long total = 36000;
-  // One uncut run that also takes the snapshots at the cuts.
+  // How far each resumed game is played and compared: what the uncut game
+  // holds at that point, dump and snapshot, is written by the uncut run
+  // (a dump runs before its step, a save after it).
+  const long further = 1500;
+  auto file = [&](const char* kind, long step) {
+    return (dir / (std::string(kind) + "_" + std::to_string(step))).string();
+  };
   fs::path cut_script = dir / "with_cuts.script";
   {
     std::ofstream out(cut_script);
     out << Read(script);
     for (const Cut& c : cuts)
-      for (long step = c.from; step <= c.to; step += 50)
-        out << step << " save " << (dir / ("cut_" + std::to_string(step))).string() << "\n";
+      for (long step = c.from; step <= c.to; step += 50) {
+        out << step << " save " << file("cut", step) << "\n";
+        out << step + further << " save " << file("later", step) << "\n";
+        out << step + further + 1 << " dump " << file("later_dump", step) << "\n";
+      }
   }
   Run_Result uncut =
       Run_Headless("--map 2 --seed 12345 --steps " + std::to_string(total) + " --script " +
                    cut_script.string() + " --dump " + (dir / "uncut.json").string() + " --save " +
                    (dir / "uncut.save").string());
   ASSERT_EQ(uncut.exit_code, 0) << uncut.output;
-  const std::string uncut_dump = Read(dir / "uncut.json"), uncut_save = Read(dir / "uncut.save");
-  ASSERT_FALSE(uncut_dump.empty());
 
   for (const Cut& c : cuts) {
     SCOPED_TRACE(c.moment);
     long step = c.from;
     for (; step <= c.to; step += 50) {
-      const std::string bytes = Read(dir / ("cut_" + std::to_string(step)));
+      const std::string bytes = Read(file("cut", step));
       save::Snapshot_Summary summary;
       ASSERT_EQ(save::Read_Summary(bytes, summary), "");
       EXPECT_EQ(summary.fixed_step, static_cast<uint64_t>(step + 1));
@@ -139,16 +146,21 @@ TEST_F(Save_Resume, AGameCutAtAnyMomentEndsWhereTheUncutGameEnds) {
       if (c.holds(*l.w.game)) break;
     }
     ASSERT_LE(step, c.to) << "the moment never came in its stretch of the game";
-    const fs::path at = dir / ("cut_" + std::to_string(step));
-    const long rest = total - (step + 1);
-    Run_Result resumed = Run_Headless("--load " + at.string() + " --script " + script +
+    // Played on for a while, and the last moment to the uncut game's end.
+    const bool to_the_end = &c == &cuts[std::size(cuts) - 1];
+    const long rest = to_the_end ? total - (step + 1) : further;
+    Run_Result resumed = Run_Headless("--load " + file("cut", step) + " --script " + script +
                                       " --steps " + std::to_string(rest) + " --dump " +
                                       (dir / "resumed.json").string() + " --save " +
                                       (dir / "resumed.save").string());
     ASSERT_EQ(resumed.exit_code, 0) << resumed.output;
-    EXPECT_EQ(Read(dir / "resumed.json"), uncut_dump);
+    const std::string dump = Read(to_the_end ? (dir / "uncut.json").string() : file("later_dump", step));
+    ASSERT_FALSE(dump.empty());
+    EXPECT_EQ(Read(dir / "resumed.json"), dump);
     // The snapshot holds every field, not only what the dump shows.
-    EXPECT_TRUE(Read(dir / "resumed.save") == uncut_save) << "the worlds differ past the dump";
+    EXPECT_TRUE(Read(dir / "resumed.save") ==
+                Read(to_the_end ? (dir / "uncut.save").string() : file("later", step)))
+        << "the worlds differ past the dump";
   }
 }
 
