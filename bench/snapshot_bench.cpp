@@ -1,7 +1,8 @@
 // The world snapshot's cost: writing, checking and loading one, for a
 // mission map played for a while and for the open world with 5,000 aliens
 // around the hero (the goal: a save within one 100 ms tick, so it can be
-// taken without a hitch). The counters give the snapshot's size in bytes.
+// taken without a hitch). The counters give the snapshot's size in bytes,
+// as stored and unpacked.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -30,11 +31,35 @@ struct World {
   }
 };
 
-// Mission 2 after its first evening: deposits, a day's holes and aliens.
+// Mission 2 in its first night: its deposits, a base of 60 floors with 30
+// walls and turrets on them, and 80 aliens climbing out around it.
 World& Mission() {
   static World w = [] {
     World m(2);
-    m.Steps(12000);
+    GAME& g = *m.game;
+    m.Steps(11500);
+    VARS* hero = g.my_VARS;
+    int cx = static_cast<int>(hero->physics_Object->x / g.map_cell_size);
+    int cy = static_cast<int>(hero->physics_Object->y / g.map_cell_size);
+    auto at = [&](int x) { return (x + 0.5f) * g.map_cell_size; };
+    for (int dx = -5; dx < 5; ++dx)
+      for (int dy = -3; dy < 3; ++dy) {
+        VARS* f = g.Spawn_Floor(0, at(cx + dx), at(cy + dy), floor_1, humans_Team, 1, hero->index,
+                                hero, 0, 0);
+        if (f) g.Finish_Building(f);
+        if (f && (dx + dy) % 2 == 0) {
+          int type = dy == -3 || dy == 2 ? wall_1 : turret_1;
+          if (VARS* b = g.Spawn_Building(0, at(cx + dx), at(cy + dy), type, humans_Team, 1,
+                                         hero->index, hero, 0, 0))
+            g.Finish_Building(b);
+        }
+      }
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<float> spread(-8, 8);
+    for (int i = 0; i < 80; ++i)
+      g.Spawn_MOB(i % 2 ? slug_1 : raptor_1, 0, hero->physics_Object->x + spread(rng),
+                  hero->physics_Object->y + spread(rng), false);
+    m.Steps(500);
     return m;
   }();
   return w;
@@ -62,6 +87,7 @@ void Save(benchmark::State& state, World& w) {
     benchmark::DoNotOptimize(bytes.data());
   }
   state.counters["bytes"] = static_cast<double>(bytes.size());
+  state.counters["unpacked"] = static_cast<double>(save::Snapshot_Payload(bytes).size());
   state.counters["units"] = static_cast<double>(w.game->all_Units_DATA.size());
 }
 
