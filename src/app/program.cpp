@@ -285,8 +285,7 @@ int Run_Program(const Program_Options& o) {
     save::Snapshot_Extra extra{random->State(), static_cast<uint64_t>(fixed_steps)};
     std::string why;
     if (save::Write_File_Atomic(path, save::Write_Snapshot(game, extra), why)) return true;
-    std::fprintf(stderr, "brumvale: cannot write the snapshot %s: %s\n", path.c_str(),
-                 why.c_str());
+    std::fprintf(stderr, "brumvale: cannot write the snapshot %s: %s\n", path.c_str(), why.c_str());
     return false;
   };
   Script_Runner script(std::move(commands), game, eng, write_snapshot);
@@ -296,8 +295,7 @@ int Run_Program(const Program_Options& o) {
   // only when told where).
   std::unique_ptr<save::Mission_Saves> mission_saves;
   std::string save_dir = o.save_dir;
-  if (save_dir.empty() && !o.headless)
-    save_dir = Parent_Dir(File_Key_Value_Store::Default_Path());
+  if (save_dir.empty() && !o.headless) save_dir = Parent_Dir(File_Key_Value_Store::Default_Path());
   if (!save_dir.empty()) {
     mission_saves = std::make_unique<save::Mission_Saves>(
         save_dir, [&] { return random->State(); },

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

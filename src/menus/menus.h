@@ -6,11 +6,11 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>

@@ -41,11 +41,11 @@ void Mission_Saves::Remove(int map_code) {
   std::filesystem::remove(Path(map_code), ec);
 }
 
-void Mission_Saves::Report_Unreadable(GAME& game, const std::string& path,
-                                      const std::string& why) {
+void Mission_Saves::Report_Unreadable(GAME& game, const std::string& path, const std::string& why) {
   std::string kept = Keep_Bad_File(path);
   last_problem = "save: the saved game " + path + " cannot be read (" + why +
-                 "); the mission starts anew" + (kept.empty() ? "" : ", the file is kept as " + kept);
+                 "); the mission starts anew" +
+                 (kept.empty() ? "" : ", the file is kept as " + kept);
   game.Log(last_problem);
   game.mission_save_problem = last_problem;
 }
@@ -74,8 +74,9 @@ bool Mission_Saves::Continue(GAME& game, int map_code) {
     std::string why;
     std::optional<std::string> bytes = Read_File(path, why);
     Snapshot_Extra extra;
-    if (bytes) why = g.map_Code == map_code ? Read_Snapshot(g, *bytes, extra)
-                                            : std::string("a saved game of another mission");
+    if (bytes)
+      why = g.map_Code == map_code ? Read_Snapshot(g, *bytes, extra)
+                                   : std::string("a saved game of another mission");
     if (!why.empty()) {
       Report_Unreadable(g, path, why);
       return false;

@@ -709,7 +709,8 @@ void Cell_Fields(A& a, MapCell& c) {
 template <class A>
 void Grid_Fields(A& a, GAME& g) {
   if constexpr (std::is_same_v<A, Reader>) {
-    if (static_cast<int64_t>(g.map_Width) * g.map_Height != static_cast<int64_t>(g.map_cells.size()))
+    if (static_cast<int64_t>(g.map_Width) * g.map_Height !=
+        static_cast<int64_t>(g.map_cells.size()))
       a.Fail("a snapshot of another map");
     uint32_t n = a.Count(8);
     uint32_t last = 0;

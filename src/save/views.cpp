@@ -80,8 +80,8 @@ void Restore_Views(GAME& g) {
   if (Physics_Object* ghost = g.build_Ghost; ghost && ghost->vars) {
     int t = ghost->vars->unit_Type;
     int race = g.my_VARS ? g.my_VARS->race : 0;
-    std::string asset = t == recycle         ? std::string("GUI/Recycle_Ghost")
-                        : t == build_repair  ? std::string("GUI/Build_Repair_Ghost")
+    std::string asset = t == recycle        ? std::string("GUI/Recycle_Ghost")
+                        : t == build_repair ? std::string("GUI/Build_Repair_Ghost")
                         : t >= 0 && t < catalogue_Size
                             ? "Building/" + GAME::Race_in_Res(race) + "/" + g.res_name[t]
                             : std::string();

@@ -3,8 +3,8 @@
 // never stopped ends; a snapshot that cannot be read stops the run with
 // status 2; and a program killed while saving never leaves a save that does
 // not load.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,10 +128,9 @@ TEST_F(Save_Resume, AGameCutAtAnyMomentEndsWhereTheUncutGameEnds) {
         out << step + further + 1 << " dump " << file("later_dump", step) << "\n";
       }
   }
-  Run_Result uncut =
-      Run_Headless("--map 2 --seed 12345 --steps " + std::to_string(total) + " --script " +
-                   cut_script.string() + " --dump " + (dir / "uncut.json").string() + " --save " +
-                   (dir / "uncut.save").string());
+  Run_Result uncut = Run_Headless(
+      "--map 2 --seed 12345 --steps " + std::to_string(total) + " --script " + cut_script.string() +
+      " --dump " + (dir / "uncut.json").string() + " --save " + (dir / "uncut.save").string());
   ASSERT_EQ(uncut.exit_code, 0) << uncut.output;
 
   for (const Cut& c : cuts) {
@@ -149,12 +148,13 @@ TEST_F(Save_Resume, AGameCutAtAnyMomentEndsWhereTheUncutGameEnds) {
     // Played on for a while, and the last moment to the uncut game's end.
     const bool to_the_end = &c == &cuts[std::size(cuts) - 1];
     const long rest = to_the_end ? total - (step + 1) : further;
-    Run_Result resumed = Run_Headless("--load " + file("cut", step) + " --script " + script +
-                                      " --steps " + std::to_string(rest) + " --dump " +
-                                      (dir / "resumed.json").string() + " --save " +
-                                      (dir / "resumed.save").string());
+    Run_Result resumed =
+        Run_Headless("--load " + file("cut", step) + " --script " + script + " --steps " +
+                     std::to_string(rest) + " --dump " + (dir / "resumed.json").string() +
+                     " --save " + (dir / "resumed.save").string());
     ASSERT_EQ(resumed.exit_code, 0) << resumed.output;
-    const std::string dump = Read(to_the_end ? (dir / "uncut.json").string() : file("later_dump", step));
+    const std::string dump =
+        Read(to_the_end ? (dir / "uncut.json").string() : file("later_dump", step));
     ASSERT_FALSE(dump.empty());
     EXPECT_EQ(Read(dir / "resumed.json"), dump);
     // The snapshot holds every field, not only what the dump shows.
@@ -219,8 +219,8 @@ TEST_F(Save_Resume, AProgramKilledWhileSavingAlwaysLeavesASaveThatLoads) {
       int null = ::open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
-      execl(BRUMVALE_BINARY, BRUMVALE_BINARY, "--headless", "--map", "1", "--seed", "9",
-            "--script", script.c_str(), static_cast<char*>(nullptr));
+      execl(BRUMVALE_BINARY, BRUMVALE_BINARY, "--headless", "--map", "1", "--seed", "9", "--script",
+            script.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     // Once the first save is whole the program is saving all the time; the

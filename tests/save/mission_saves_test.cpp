@@ -2,6 +2,8 @@
 // day and time and continues where it stood; a file that cannot be read is
 // reported once, kept aside and the mission starts anew; a won or lost
 // mission loses its save; a failed write never costs the save there was.
+#include "save/mission_saves.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 
 #include "fixture.h"
 #include "menus/menus.h"
-#include "save/mission_saves.h"
 #include "save/save_files.h"
 #include "save/snapshot.h"
 
@@ -31,8 +32,9 @@ struct Saving_World : Test_World {
   save::Mission_Saves saves;
   explicit Saving_World(const fs::path& d)
       : dir(d),
-        saves(d.string(), [this] { return random.State(); },
-              [this](const std::string& s) { return random.Set_State(s); }) {
+        saves(
+            d.string(), [this] { return random.State(); },
+            [this](const std::string& s) { return random.Set_State(s); }) {
     saves.Attach(*game);
     game->On_Scene_Entered("Game");
     game->Missions_Button_Pressed();
@@ -53,9 +55,9 @@ struct Saving_World : Test_World {
 
 class Mission_Saves_Test : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() /
-                 ("brumvale-saves-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() / ("brumvale-saves-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -82,8 +84,7 @@ TEST_F(Mission_Saves_Test, ASavedMissionShowsItsDayAndTimeAndContinuesWhereItSto
   ASSERT_TRUE(win.save.has_value());
   EXPECT_TRUE(w.Shown(win.continue_Button));
   char clock[16];
-  std::snprintf(clock, sizeof clock, "%02d:%02d", summary.hours,
-                static_cast<int>(summary.minutes));
+  std::snprintf(clock, sizeof clock, "%02d:%02d", summary.hours, static_cast<int>(summary.minutes));
   EXPECT_EQ(w.Label(win.save_info),
             w.game->Translate("saved_game") + " " + std::to_string(summary.days) + ", " + clock);
   EXPECT_EQ(w.Label(win.start), w.game->Translate("new_game"));

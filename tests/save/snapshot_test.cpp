@@ -2,6 +2,8 @@
 // into a new one goes on exactly as the one that never stopped (compared by
 // the snapshots both write at the end, which hold every field), and damaged
 // or doctored data is refused before the world is touched.
+#include "save/snapshot.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <random>
 
 #include "fixture.h"
-#include "save/snapshot.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ void Play(Test_World& w, const Moment& m, int from, int to) {
 }
 
 VARS* Finished_Machine(GAME& g, int type, int cx, int cy) {
-  VARS* b = g.Spawn_Building(0, (cx + 0.5f) * g.map_cell_size, (cy + 0.5f) * g.map_cell_size,
-                             type, humans_Team, 1, g.my_VARS->index, g.my_VARS, 0, 0);
+  VARS* b = g.Spawn_Building(0, (cx + 0.5f) * g.map_cell_size, (cy + 0.5f) * g.map_cell_size, type,
+                             humans_Team, 1, g.my_VARS->index, g.my_VARS, 0, 0);
   if (b) g.Finish_Building(b);
   return b;
 }
@@ -80,9 +81,9 @@ const Moment moments[] = {
        g.Set_Inventory_Value(hero, iron_R, 5000);
        hero->food = 20;
        // A wall under construction beside him, with him as its builder.
-       if (VARS* wall = g.Spawn_Building(0, (cx + 0.5f) * g.map_cell_size,
-                                         (cy + 1.5f) * g.map_cell_size, wall_1, humans_Team, 1,
-                                         hero->index, hero, 0, 0))
+       if (VARS* wall =
+               g.Spawn_Building(0, (cx + 0.5f) * g.map_cell_size, (cy + 1.5f) * g.map_cell_size,
+                                wall_1, humans_Team, 1, hero->index, hero, 0, 0))
          g.Start_Build_Repair(hero, wall);
      },
      [](GAME& g, int step) {
@@ -93,8 +94,8 @@ const Moment moments[] = {
      },
      130, 300,
      [](const GAME& g) {
-       return g.my_VARS->near_food_synthesizer && !g.build_repair_authors.empty() &&
-              g.build_Mode && g.build_Ghost;
+       return g.my_VARS->near_food_synthesizer && !g.build_repair_authors.empty() && g.build_Mode &&
+              g.build_Ghost;
      },
      // He ate and made weapons after the cut.
      [](const GAME& g) {
@@ -240,10 +241,10 @@ TEST_F(Snapshot_Refusals, DamagedOrForeignDataIsRefusedWithAReasonAndTheWorldIsU
   };
   const size_t flag = first_record + 24 + 4 + length_at(first_record + 24);
   const size_t owner = flag + 1 + 4 + length_at(flag + 1);
-  cases.push_back({"a reference past its table", Patch_Payload<uint32_t>(owner, 999999),
-                   "not there"});
-  cases.push_back({"a flag that is neither", Patch_Payload<uint8_t>(flag, 7),
-                   "neither set nor clear"});
+  cases.push_back(
+      {"a reference past its table", Patch_Payload<uint32_t>(owner, 999999), "not there"});
+  cases.push_back(
+      {"a flag that is neither", Patch_Payload<uint8_t>(flag, 7), "neither set nor clear"});
   cases.push_back({"a payload that is not deflate",
                    [&] {
                      std::string b = good;
