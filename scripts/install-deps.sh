@@ -9,6 +9,7 @@ packages=(
   libpugixml-dev libcurl4-openssl-dev libenet-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  python3
 )
 
 # With --fuzz, also what scripts/fuzz.sh builds with (clang and its libFuzzer

@@ -24,7 +24,7 @@ bool Host_Port(const std::string& s) {
 std::string Usage() {
   return "usage: brumvale [--headless] [--map N] [--seed S] [--steps K] [--script FILE] "
          "[--dump FILE] [--save FILE] [--load FILE] [--save-dir DIR] [--size WxH] "
-         "[--setting KEY=VALUE]...\n"
+         "[--setting KEY=VALUE]... [--stats] [--crowd spread:N|pile:N]\n"
          "       brumvale --headless --connect HOST:PORT --nick NAME [--script FILE] "
          "[--steps K] [--dump FILE]\n"
          "settings: news_url, privacy_url, ad_provider (local, local_no_fill, none), "
@@ -64,6 +64,18 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       if (!Number(v, k) || k < 0) return r.error = "--steps needs a count, got '" + v + "'", r;
       o.steps = k;
+    } else if (a == "--stats") {
+      o.stats = true;
+    } else if (a == "--crowd") {
+      if (!value(v)) return r;
+      size_t colon = v.find(':');
+      std::string kind = colon == std::string::npos ? v : v.substr(0, colon);
+      int n = 0;
+      if ((kind != "spread" && kind != "pile") || colon == std::string::npos ||
+          !Number(v.substr(colon + 1), n) || n < 1 || n > 100000)
+        return r.error = "--crowd needs spread:N or pile:N (N up to 100000), got '" + v + "'", r;
+      o.crowd = kind == "spread" ? Program_Options::Crowd::spread : Program_Options::Crowd::pile;
+      o.crowd_count = n;
     } else if (a == "--script") {
       if (!value(o.script)) return r;
     } else if (a == "--dump") {

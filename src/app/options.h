@@ -26,6 +26,13 @@ struct Program_Options {
   // Settings stored before the game starts: news_url, privacy_url,
   // ad_provider, volume, fullscreen, server.
   std::vector<std::pair<std::string, std::string>> settings;
+  // Developer load: this many aliens put into the started game at once,
+  // scattered over the map ("spread") or packed about the hero ("pile").
+  enum class Crowd { none, spread, pile };
+  Crowd crowd = Crowd::none;
+  int crowd_count = 0;
+  // Frame and tick times printed to stderr once a second.
+  bool stats = false;
   bool help = false;
 };
 

@@ -13,6 +13,7 @@
 
 #include "ads/local_advert_provider.h"
 #include "app/adapters.h"
+#include "app/crowd.h"
 #include "app/dump.h"
 #include "core/game.h"
 #include "engine/engine.h"
@@ -119,6 +120,13 @@ class Script_Runner {
       case V::action:
         game_.Action_Button_Press();
         break;
+      case V::text:
+        // The menu's field is the nickname, the game's the chat line.
+        if (engine_.Control().Current_Scene() == "Game")
+          game_.Nickname_Text_Input(c.name);
+        else
+          game_.Chat_Text_Input(c.name);
+        break;
       case V::dump:
         if (!Write_World_Dump(game_, c.name)) {
           std::fprintf(stderr, "brumvale: cannot write the dump %s\n", c.name.c_str());
@@ -215,6 +223,9 @@ int Run_Program(const Program_Options& o) {
     prefs = std::make_unique<File_Key_Value_Store>(File_Key_Value_Store::Default_Path(), &console);
   std::unique_ptr<Seeded_Random> random =
       o.seed ? std::make_unique<Seeded_Random>(*o.seed) : std::make_unique<Seeded_Random>();
+  std::unique_ptr<Seeded_Random> view_random =
+      o.seed ? std::make_unique<Seeded_Random>(Seeded_Random::View_Seed(*o.seed))
+             : std::make_unique<Seeded_Random>();
   System_Clock clock;
   Pugixml_Reader xml;
   bool news_url_given = false;
@@ -228,11 +239,13 @@ int Run_Program(const Program_Options& o) {
   // --connect names the server for this run, as the setting would.
   if (o.connect) prefs->Set_String(service_setting_keys::server, *o.connect);
   Game_Settings settings = Read_Settings(prefs.get());
-  std::string server_address =
-      prefs->Has_Key(service_setting_keys::server)
-          ? prefs->Get_String(service_setting_keys::server)
-          : std::string(default_server_address);
+  std::string server_address = prefs->Has_Key(service_setting_keys::server)
+                                   ? prefs->Get_String(service_setting_keys::server)
+                                   : std::string();
+  if (server_address.empty()) server_address = default_server_address;
   std::unique_ptr<Multiplayer_Service> room_service = Make_Room_Service(server_address);
+  if (auto* enet = dynamic_cast<net::Enet_Multiplayer_Service*>(room_service.get()))
+    enet->log = [&console](std::string_view line) { console.Log(line); };
   // A scripted headless run reaches out for news only when told where.
   std::unique_ptr<Curl_Web_Client> web;
   if (!o.headless || news_url_given) web = std::make_unique<Curl_Web_Client>();
@@ -248,6 +261,7 @@ int Run_Program(const Program_Options& o) {
   services.engine = &eng.Control();
   services.prefs = prefs.get();
   services.random = random.get();
+  services.view_random = view_random.get();
   services.clock = &clock;
   services.console = &console;
   services.xml = &xml;
@@ -309,8 +323,14 @@ int Run_Program(const Program_Options& o) {
   };
   std::signal(SIGTERM, On_Sigterm);
 
+  bool crowd_due = o.crowd != Program_Options::Crowd::none;
   eng.on_fixed_step = [&](float dt) {
     if (!o.headless) script_ok = script.Run_Due(fixed_steps) && script_ok;
+    if (crowd_due)
+      crowd_due = !Spawn_Crowd(game,
+                               o.crowd == Program_Options::Crowd::pile ? Crowd_Shape::pile
+                                                                       : Crowd_Shape::spread,
+                               o.crowd_count);
     // The link's callbacks run here, so what arrived is drained this step.
     if (room_service) room_service->Poll();
     game.Fixed_Step(dt);
@@ -345,6 +365,9 @@ int Run_Program(const Program_Options& o) {
       save_mission();
       return;
     }
+    // F9, which the game leaves unused: the frame-time readout on and off.
+    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F9)
+      eng.Show_Stats(!eng.Showing_Stats());
     input.screen_width = eng.Screen_Width();
     input.screen_height = eng.Screen_Height();
     bool in_menu = eng.Control().Current_Scene() == "Game";
@@ -385,6 +408,10 @@ int Run_Program(const Program_Options& o) {
         Sdl_Input::Dispatch(game, a);
     }
   };
+  if (o.stats)
+    eng.on_stats = [](const engine::Frame_Stats_Summary& s) {
+      std::fprintf(stderr, "stats: %s\n", engine::Format_Frame_Stats(s).c_str());
+    };
   eng.on_scene_entered = [&](const std::string& scene) {
     if (scene == "Game") {
       if (View kept = eng.Views().Find("GAME")) eng.Keep_Across_Loads(kept);
@@ -424,14 +451,18 @@ int Run_Program(const Program_Options& o) {
 
   if (o.connect) {
     // Join as the lobby's play button would: the nickname in the field, then
-    // the button. The server sets the world's pace, so the fixed steps run
-    // at real time; the script's steps still count from the start.
+    // the button. A window then plays on as usual.
     if (!room_service) {
       std::fprintf(stderr, "brumvale: this build has no room service to connect with\n");
       return 1;
     }
     if (View field = eng.Views().Find("InputField")) eng.Views().Set_Text(field, o.nick);
     game.Connect_To_Server();
+  }
+
+  if (o.connect && o.headless) {
+    // The server sets the world's pace, so the fixed steps run at real time;
+    // the script's steps still count from the start.
     // With neither a step count nor a script it plays until the link ends.
     const bool until_the_end = !o.steps && o.script.empty();
     long steps = o.steps ? *o.steps : script.Last_Step() + 1;
@@ -457,9 +488,23 @@ int Run_Program(const Program_Options& o) {
         break;
       }
     }
+    if (result == 0 && !joined) {
+      std::fprintf(stderr, "brumvale: the run ended before the server at %s answered\n",
+                   server_address.c_str());
+      result = 1;
+    }
     if (result != 0) {
       if (!o.dump.empty()) Write_World_Dump(game, o.dump);
       return result;
+    }
+    // Leave the room cleanly: the link closes after what is still queued
+    // (the last steps' messages) has gone, and the server sees us leave
+    // rather than time out. A short grace is enough on any working link.
+    game.room_connection->Disconnect();
+    auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < grace) {
+      room_service->Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   } else if (o.headless) {
     const long first = fixed_steps;

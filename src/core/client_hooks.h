@@ -44,17 +44,12 @@ class Client_Hooks {
   virtual void News_Marker_Check() {}
   virtual void Create_Game_Windows() {}
 
-  // Effects and unit views.
-  virtual void Add_Sound(int /*clip*/, float /*x*/, float /*y*/) {}
-  virtual void Bullet_Track_Visual(float /*begin_x*/, float /*begin_y*/, float /*target_x*/,
-                                   float /*target_y*/, float /*angle*/) {}
-  virtual void Bullet_Hit_Visual(float /*x*/, float /*y*/, float /*angle*/, int /*splatter*/) {}
-  virtual void Death_Animation(VARS* /*unit*/) {}
+  // Unit views. (The effects of shots, hits, burns, deaths, spawns, holes
+  // and sounds reach the client as events, core/game_events.h.)
   virtual void Enable_Animator_n_Sprite(VARS* /*unit*/) {}
   virtual void Enable_Animator_n_Sprite(Source* /*source*/) {}
   virtual void Disable_Animator_n_Sprite(VARS* /*unit*/) {}
   virtual void Disable_Animator_n_Sprite_for_source(Source* /*source*/) {}
-  virtual void Sprite_Control_Attack(View /*sprite_control*/) {}
   virtual void Sprite_Control_Respawn(View /*sprite_control*/) {}
 
   // Bars and the hero display.

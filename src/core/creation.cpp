@@ -139,6 +139,7 @@ void GAME::Status_Align_Pos_to_Unit(VARS* unit) {
   // The widget sits on the body; the name floats above it by 1.5 view radii
   // and the bars hang the same distance below.
   float y_offset = unit->visual_radius * 1.5f;
+  unit->status_behind = false;
   vs->Set_Position(s, x, y, 0);
   if (unit->status_nick_obj) {
     vs->Set_Position(unit->status_nick_obj, x, y + y_offset, 0);

@@ -132,3 +132,15 @@ int GAME::Collider_IID(View v) {
 void GAME::Log(std::string_view line) const {
   if (services.console) services.console->Log(line);
 }
+
+Game_Event GAME::Event_About(Game_Event_Kind kind, VARS* unit) {
+  Game_Event e{kind};
+  e.id = unit->index;
+  e.type = unit->unit_Type;
+  if (const Physics_Object* b = unit->physics_Object) {
+    e.x = b->x;
+    e.y = b->y;
+  }
+  e.unit = unit;
+  return e;
+}

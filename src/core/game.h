@@ -18,6 +18,7 @@
 
 #include "core/client_hooks.h"
 #include "core/constants.h"
+#include "core/game_events.h"
 #include "core/grid_allocator.h"
 #include "core/platform.h"
 #include "core/record_pool.h"
@@ -35,11 +36,21 @@ struct Vision_Cache;
 
 // The platform services GAME talks to. Any may be null; the operation that
 // needs a missing one skips its step.
+//
+// Two random streams: `random` is the rules' (deposits, holes, anything the
+// world's state depends on) and draws the same numbers whether or not there
+// is a view, so a game without a screen (a server, a headless check) makes
+// the same decisions as one with it. `view_random` serves what only this side
+// shows or sends for itself (effect turns, a splatter's size, which claw
+// sound, the ping's number); drawing from it never changes the world.
 struct Game_Services {
   View_Service* view = nullptr;
   Engine_Control* engine = nullptr;
   Key_Value_Store* prefs = nullptr;
   Random_Source* random = nullptr;
+  Random_Source* view_random = nullptr;
+  // Where the rules report what others must see; null: nobody is told.
+  Game_Event_Sink* events = nullptr;
   Wall_Clock* clock = nullptr;
   Console* console = nullptr;
   Web_Client* web = nullptr;
@@ -522,6 +533,9 @@ class GAME {
   void Burn_End(VARS* victim);
   void Splash_Damage(VARS* exploding);
   bool Check_Collision_in_Unit(float x, float y, Physics_Object* object);
+  // A line of fire, and a sound at a unit, told to the event sink.
+  void Report_Shot(VARS* shooter, float x, float y, float to_x, float to_y, float angle);
+  void Report_Sound(VARS* from, int clip);
   float tan4_sqr = 0.004889759f;
   float fire_range_1 = 0.5625f, fire_radius_1 = 0.28125f;
   float fire_range_2 = 0.92475f, fire_radius_2 = 0.4588875f;
@@ -550,6 +564,8 @@ class GAME {
   // -- holes --
   void Spawn_MOB(int type, uint32_t id, float x, float y, bool force_use_index);
   void Remove_Hole(int index);
+  // Tells the event sink that `hole` closes (by age, or under a building).
+  void Report_Hole_Close(Hole* hole);
   void Choose_Target_to_Spawn_Hole(float x, float y, int type);
   void Locate_Spawn_Holes(float x, float y, int type);
   void Spawn_Hole(int x, int y, int type);
@@ -709,16 +725,17 @@ class GAME {
   // -- windows --
   // Creates the build, craft and inventory windows under the HUD block.
   void Create_Game_Windows();
-  struct Game_Windows;  // economy/windows/windows.h
+  // The list of windows (economy/windows/windows.h): it opens one at a time
+  // and hands the open ones keys, moves and taps.
+  struct Game_Windows;
   std::shared_ptr<Game_Windows> game_windows;
+  // Each window's open flag, read by the input and the economy rooms.
   bool build_Window_opened = false, craft_Window_opened = false, inventory_Window_opened = false;
-  // Instance ids of the windows' panel colliders, for the touch hit tests.
-  int build_Window_IID = 0, craft_Window_IID = 0, inventory_Window_IID = 0,
-      item_description_IID = 0;
   // The instance id of a view's collider (0 if none); the engine wiring may
   // set it, else the view service answers (core/game.cpp).
   std::function<int(View)> collider_id_of;
   int Collider_IID(View v);
+  // Each window's open-or-close, open and close, through the list.
   void Build_Window_press();
   void Build_Window_Open();
   void Build_Window_Close();
@@ -1042,4 +1059,10 @@ class GAME {
   // ===== helpers shared by every room =====
   void Log(std::string_view line) const;
   View_Service* view() const { return services.view; }
+  void Report(const Game_Event& event) {
+    if (services.events) services.events->On_Event(event);
+  }
+  // An event about `unit`: its index, unit type, where its body stands and
+  // the record; the caller sets what else the kind carries.
+  static Game_Event Event_About(Game_Event_Kind kind, VARS* unit);
 };

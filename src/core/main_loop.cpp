@@ -224,7 +224,7 @@ void GAME::Timer_1s() {
     if (hole->timer < 30) {
       hole->timer += 1;
     } else {
-      if (view() && hole->view_Object) view()->Play(hole->view_Object, "Hole_End");
+      Report_Hole_Close(hole);
       Remove_Hole(i);
       hole->timer += 1;
     }

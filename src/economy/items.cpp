@@ -201,7 +201,7 @@ void GAME::Spawn_Item(int type, float x, float y, float amount, uint32_t id, flo
   items_id_DATA.push_back(item->id);
   if (View_Service* v = view(); v && In_Catalogue(type)) {
     item->view_Object = v->Create("Items/" + res_name[type], items_group, x, y, 0);
-    float angle = services.random ? services.random->Range_Float(0, 360) : 0;
+    float angle = services.view_random ? services.view_random->Range_Float(0, 360) : 0;
     if (item->view_Object) v->Set_Rotation(item->view_Object, angle);
   }
 }

@@ -246,10 +246,7 @@ void Set_Up_Spawned(GAME& g, VARS* b, float x, float y, int team, uint32_t owner
 // A building or floor laid on a hole closes it.
 void End_Hole(GAME& g, MapCell& cell) {
   if (!cell.hole) return;
-  if (View_Service* v = g.view()) {
-    View anim = cell.hole->animator ? cell.hole->animator : cell.hole->view_Object;
-    if (anim) v->Play(anim, "Hole_End");
-  }
+  g.Report_Hole_Close(cell.hole);
   cell.hole = nullptr;
 }
 

@@ -1743,4 +1743,18 @@ void Renderer::Draw(Scene& scene, const Screen_Frame& frame) {
   Trim_Sprite_Cache();
 }
 
+void Renderer::Draw_Overlay(const std::string& line) {
+  Run_Blits();
+  Text_Texture* t = Text_Tex(line, 16, false);
+  if (!t) return;
+  SDL_Rect back{4, 4, t->w + 8, t->h + 4};
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 160);
+  SDL_RenderFillRect(renderer_, &back);
+  SDL_SetTextureColorMod(t->texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(t->texture, 255);
+  SDL_Rect at{8, 6, t->w, t->h};
+  SDL_RenderCopy(renderer_, t->texture, nullptr, &at);
+}
+
 }  // namespace engine

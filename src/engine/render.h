@@ -153,6 +153,9 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   void Draw(Scene& scene, const Screen_Frame& frame);
+  // A line of plain text in the top-left corner over everything drawn (the
+  // frame-time readout); call after Draw.
+  void Draw_Overlay(const std::string& line);
   SDL_Renderer* Sdl() const { return renderer_; }
   size_t Cached_Texts() const { return texts_.size(); }
   // Sprite pictures: one texture per prefab sprite, size and zoom step,

@@ -5,9 +5,11 @@
 
 #include <enet/enet.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "net/codec.h"
 #include "net/room_packets.h"
@@ -78,10 +80,10 @@ class Enet_Multiplayer_Service::Connection : public Multiplayer_Connection {
   }
 
   void Disconnect() override {
-    if (!service_->peer_) return;
     // Later, so that what was sent just before still reaches the server.
-    enet_peer_disconnect_later(service_->peer_, close_by_client);
+    if (service_->peer_) enet_peer_disconnect_later(service_->peer_, close_by_client);
     service_->peer_ = nullptr;
+    service_->resolving_.reset();
     service_->stage_ = Stage::Idle;
     ++service_->attempt_;
   }
@@ -130,6 +132,7 @@ void Enet_Multiplayer_Service::Authenticate_And_Join(
     std::function<void(const Service_Error&)> auth_failed,
     std::function<void(const Service_Error&)> join_failed) {
   Drop_Peer();
+  resolving_.reset();
   stage_ = Stage::Idle;
   ++attempt_;
   game_id_ = game_id;
@@ -144,10 +147,15 @@ void Enet_Multiplayer_Service::Authenticate_And_Join(
   Start_Attempt();
 }
 
+struct Enet_Multiplayer_Service::Resolve_Box {
+  std::atomic<bool> done{false};
+  bool ok = false;
+  uint32_t ip = 0;
+};
+
 void Enet_Multiplayer_Service::Start_Attempt() {
   std::string host, why;
-  uint16_t port = 0;
-  if (!Parse_Server_Address(address_, &host, &port, &why))
+  if (!Parse_Server_Address(address_, &host, &port_, &why))
     return Fail(Stage::Connecting, {service_code::not_reachable,
                                     "Bad server address \"" + address_ + "\": " + why});
   if (!Enet_Startup()) return Fail(Stage::Connecting, {service_code::not_reachable, "ENet did not start"});
@@ -160,19 +168,34 @@ void Enet_Multiplayer_Service::Start_Attempt() {
     host_->maximumPacketSize = max_packet_bytes + 16;
     host_->maximumWaitingData = 4 * max_packet_bytes;
   }
+  // The deadline covers the name lookup and the connect together.
+  deadline_ = Clock::now() + std::chrono::milliseconds(options_.connect_timeout_ms);
   ENetAddress address{};
-  if (enet_address_set_host(&address, host.c_str()) != 0)
-    return Fail(Stage::Connecting, {service_code::not_reachable, "Unknown server host \"" + host + "\""});
-  address.port = port;
+  if (enet_address_set_host_ip(&address, host.c_str()) == 0) return Connect_To(address.host);
+  stage_ = Stage::Resolving;
+  resolving_ = std::make_shared<Resolve_Box>();
+  std::thread([box = resolving_, host] {
+    ENetAddress a{};
+    box->ok = enet_address_set_host(&a, host.c_str()) == 0;
+    box->ip = a.host;
+    box->done.store(true, std::memory_order_release);
+  }).detach();
+}
+
+void Enet_Multiplayer_Service::Connect_To(uint32_t ip) {
+  resolving_.reset();
+  ENetAddress address{};
+  address.host = ip;
+  address.port = port_;
   peer_ = enet_host_connect(host_, &address, 1, 0);
   if (!peer_) return Fail(Stage::Connecting, {service_code::not_reachable, "No free link"});
   enet_peer_timeout(peer_, 0, options_.peer_timeout_min_ms, options_.peer_timeout_max_ms);
   stage_ = Stage::Connecting;
-  deadline_ = Clock::now() + std::chrono::milliseconds(options_.connect_timeout_ms);
 }
 
 void Enet_Multiplayer_Service::Fail(Stage at, Service_Error e) {
   Drop_Peer();
+  resolving_.reset();
   stage_ = Stage::Idle;
   auto& callback = at == Stage::Joining ? join_failed_ : auth_failed_;
   Run_Later([callback, e] {
@@ -263,8 +286,16 @@ void Enet_Multiplayer_Service::Poll() {
         break;
     }
   }
+  if (stage_ == Stage::Resolving && resolving_->done.load(std::memory_order_acquire)) {
+    if (resolving_->ok) {
+      Connect_To(resolving_->ip);
+    } else {
+      std::string host = address_.substr(0, address_.find(':'));
+      Fail(Stage::Connecting, {service_code::not_reachable, "Unknown server host \"" + host + "\""});
+    }
+  }
   if (stage_ != Stage::Idle && stage_ != Stage::Joined && Clock::now() >= deadline_) {
-    if (stage_ == Stage::Connecting)
+    if (stage_ == Stage::Resolving || stage_ == Stage::Connecting)
       Fail(stage_, {service_code::not_reachable, "No server answered at " + address_});
     else
       Fail(stage_, {service_code::timed_out, "The server did not answer in time"});

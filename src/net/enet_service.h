@@ -65,10 +65,14 @@ class Enet_Multiplayer_Service : public Multiplayer_Service {
 
  private:
   class Connection;
-  enum class Stage { Idle, Connecting, Authenticating, Joining, Joined };
+  enum class Stage { Idle, Resolving, Connecting, Authenticating, Joining, Joined };
+  // A host name is looked up on a thread of its own (a slow name server must
+  // not freeze the game); the thread fills the box and lets go of it.
+  struct Resolve_Box;
   using Clock = std::chrono::steady_clock;
 
   void Start_Attempt();
+  void Connect_To(uint32_t ip);
   void Fail(Stage at, Service_Error e);
   void Handle_Packet(std::span<const uint8_t> bytes);
   void Lost(uint32_t data);
@@ -81,6 +85,8 @@ class Enet_Multiplayer_Service : public Multiplayer_Service {
   ENetHost* host_ = nullptr;
   ENetPeer* peer_ = nullptr;
   Stage stage_ = Stage::Idle;
+  uint16_t port_ = 0;
+  std::shared_ptr<Resolve_Box> resolving_;
   Clock::time_point deadline_{};
   // The one connection object; the game keeps a pointer to it across
   // attempts, so it lives as long as the service and is reused.

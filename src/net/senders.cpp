@@ -63,7 +63,9 @@ void GAME::Send_Message_to_All(const std::string& text) { Send_to_Server(Message
 
 void GAME::Send_Ping() {
   if (play_offline || !room_connection) return;
-  int32_t r = services.random ? services.random->Range(0, 100000) : 0;
+  // The number only matches the answer to the question: the view stream,
+  // so a ping never moves the rules' numbers.
+  int32_t r = services.view_random ? services.view_random->Range(0, 100000) : 0;
   ping_number = r;
   ping_meter = -1;
   ping_meter_start = Steady_Micros();

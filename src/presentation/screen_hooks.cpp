@@ -3,12 +3,16 @@
 #include "presentation/screen_hooks.h"
 
 #include "core/game.h"
+#include "presentation/view_events.h"
 
 namespace {
 
 class Screen_Hooks final : public Client_Hooks {
  public:
-  explicit Screen_Hooks(GAME& game) : game_(game) {}
+  explicit Screen_Hooks(GAME& game) : events(game), game_(game) {}
+
+  // The client's event sink lives as long as the hooks that the game owns.
+  View_Event_Sink events;
 
   void Movement_Input() override { game_.Movement_Input(); }
   void SOUND() override { game_.SOUND(); }
@@ -23,23 +27,11 @@ class Screen_Hooks final : public Client_Hooks {
   void Set_Up_GUI() override { game_.Set_Up_GUI(); }
   void News_Marker_Check() override { game_.News_Marker_Check(); }
   void Create_Game_Windows() override { game_.Create_Game_Windows(); }
-  void Add_Sound(int clip, float x, float y) override { game_.Add_Sound(clip, x, y); }
-  void Bullet_Track_Visual(float begin_x, float begin_y, float target_x, float target_y,
-                           float angle) override {
-    game_.Bullet_Track_Visual(begin_x, begin_y, target_x, target_y, angle);
-  }
-  void Bullet_Hit_Visual(float x, float y, float angle, int splatter) override {
-    game_.Bullet_Hit_Visual(x, y, angle, splatter);
-  }
-  void Death_Animation(VARS* unit) override { game_.Death_Animation(unit); }
   void Enable_Animator_n_Sprite(VARS* unit) override { game_.Enable_Animator_n_Sprite(unit); }
   void Enable_Animator_n_Sprite(Source* source) override { game_.Enable_Animator_n_Sprite(source); }
   void Disable_Animator_n_Sprite(VARS* unit) override { game_.Disable_Animator_n_Sprite(unit); }
   void Disable_Animator_n_Sprite_for_source(Source* source) override {
     game_.Disable_Animator_n_Sprite_for_source(source);
-  }
-  void Sprite_Control_Attack(View sprite_control) override {
-    game_.Sprite_Control_Attack(sprite_control);
   }
   void Sprite_Control_Respawn(View sprite_control) override {
     game_.Sprite_Control_Respawn(sprite_control);
@@ -90,4 +82,8 @@ class Screen_Hooks final : public Client_Hooks {
 
 }  // namespace
 
-void Attach_Screen_Hooks(GAME& game) { game.hooks = std::make_unique<Screen_Hooks>(game); }
+void Attach_Screen_Hooks(GAME& game) {
+  auto hooks = std::make_unique<Screen_Hooks>(game);
+  game.services.events = &hooks->events;
+  game.hooks = std::move(hooks);
+}

@@ -5,6 +5,7 @@
 class GAME;
 
 // Gives `game` the client's hooks (the presentation, windows, menus and
-// boosters of this library). A GAME without them plays the same world and
-// shows nothing, as the server does.
+// boosters of this library) and the client's event sink
+// (presentation/view_events.h) as its services.events. A GAME without them
+// plays the same world and shows nothing, as the server does.
 void Attach_Screen_Hooks(GAME& game);

@@ -11,8 +11,11 @@
 namespace save {
 namespace {
 
+// As the sight step shows a unit, less the bar request it queues (a list
+// the steps read, which a loaded game must find as it was saved).
 void Show(View_Service* v, VARS* u) {
   if (u->view_Object) v->Set_Active(u->view_Object, true);
+  u->status_hidden = false;
   if (u->status) v->Set_Active(u->status, true);
   if (u->status_nick_obj) v->Set_Active(u->status_nick_obj, u->player_Control);
 }

@@ -51,7 +51,6 @@ void GAME::Death_by_id(uint32_t id) {
 void GAME::Death(Physics_Object* body) {
   if (!body || !body->vars) return;
   VARS* o = body->vars;
-  View_Service* v = view();
   bool is_unit = o->object_Type == unit_OT;
   bool is_building = o->object_Type == building_OT || o->object_Type == surface_OT;
   bool is_hero = o->player_Control;
@@ -74,14 +73,7 @@ void GAME::Death(Physics_Object* body) {
   }
 
   if (is_building) {
-    if (v) {
-      View fx = v->Create("Effects/Tech_Explosion", 0, body->x, body->y, 0);
-      if (fx) v->Set_Scale(fx, 0.6f, 0.6f, 0.6f);
-      v->Create("Effects/Dust_fast", 0, body->x, body->y, 0);
-    }
     if (o->basic_Type == repairing_BT) std::erase(repair_towers_retracting_cords, o);
-    // The building's view goes at the end of this death, after its shards
-    // have been asked for (step "visuals" below).
     if (o->basic_Type == gathering_BT) std::erase(shafts_DATA, o);
     if (VARS* owner = o->owner) {
       auto it = std::find(owner->my_buildings.begin(), owner->my_buildings.end(), o);
@@ -120,36 +112,11 @@ void GAME::Death(Physics_Object* body) {
   std::erase(burning_Units, o);
   std::erase(turret_Towers_DATA, o);
 
-  // Visuals: a visible hero plays its death and keeps its view; everything
-  // else leaves its dead view or shards behind and loses its own.
-  if (v && o->view_Object && v->Exists(o->view_Object)) {
-    if (v->Active(o->view_Object)) {
-      if (is_hero) {
-        v->Play_All(o->view_Object, "Die");
-      } else {
-        hooks->Death_Animation(o);
-        v->Destroy(o->view_Object);
-        o->view_Object = 0;
-      }
-    } else if (!is_hero) {
-      v->Destroy(o->view_Object);
-      o->view_Object = 0;
-    }
-  }
-
-  if (is_hero && v) {
-    View_Position at{body->x, body->y, 0};
-    if (o->view_Object && v->Exists(o->view_Object)) at = v->Position(o->view_Object);
-    View skull = v->Create("Effects/Death_Skull", 0, at.x, at.y, 0);
-    if (skull) v->Set_Scale(skull, 0.5f, 0.5f, 0.5f);
-  }
+  // Out of every list now, the record is told of whole: the sink leaves its
+  // wreck, dead body or shards behind.
+  Report(Event_About(Game_Event_Kind::Death, o));
 
   if (my_VARS && o->index == my_VARS->index && is_unit) Defeat();
-
-  if (!is_hero && v && o->status) {
-    v->Destroy(o->status);
-    o->status = 0;
-  }
 
   if (is_building && !o->object_on_Map_X.empty() && !o->object_on_Map_Y.empty())
     Call_Repair_Towers_in_Area(o->object_on_Map_X[0], o->object_on_Map_Y[0], true);

@@ -1165,8 +1165,15 @@ void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float
     // rounding in the tests.
     const float allowance = 1e-5f * (1.0f + std::max(max_abs, pl.max_abs) + pl.max_r + pl.max_h);
     Find_Escaped<F>(c, pl, allowance);
-    // Past a quarter of the rows, gathering everything is cheaper.
-    if (4 * pl.escaped.size() > static_cast<size_t>(n)) {
+    // Past a quarter of the rows, gathering everything is cheaper; so it is
+    // in a pile, where each escaped row's neighbours each have a long list
+    // to be put in or taken out of: refreshing costs about the escaped
+    // rows' list lengths times a list's length, gathering about the rows
+    // times a list's length.
+    size_t escaped_lists = 0;
+    for (int e : pl.escaped) escaped_lists += static_cast<size_t>(pl.count[e]);
+    if (4 * pl.escaped.size() > static_cast<size_t>(n) ||
+        escaped_lists > 4 * static_cast<size_t>(n)) {
       build = true;
     } else if (!pl.escaped.empty()) {
       pl.mark.resize(static_cast<size_t>(n), 0);

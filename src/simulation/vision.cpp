@@ -339,6 +339,11 @@ size_t Vision_Test_Aside_Lanes(const Vision_Run_Copy& c, const int32_t* col, uin
                                                  kept_flag);
 }
 
+template <class List>
+void Give_Back_Room(List& l) {
+  if (l.capacity() > 64 && l.capacity() > 4 * l.size()) l.shrink_to_fit();
+}
+
 // A list sized to n entries that are all overwritten next. Shrinking only
 // moves its end, kept in line: the looks size a list once per observer.
 [[gnu::always_inline]] inline void Size_List(VARS_List& l, size_t n) {
@@ -927,6 +932,14 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
     else
       Vision_Look_Marked(unit, o, exploding);
   }
+
+  // A crowd that has thinned out gives back what its lists no longer need
+  // (room for four times what they hold is kept, so a list that breathes
+  // does not reallocate every tick).
+  Give_Back_Room(o.objects_in_Vision);
+  Give_Back_Room(o.enemies_in_Vision);
+  Give_Back_Room(o.objects_in_Build_Repair_Range);
+  Give_Back_Room(o.sources_in_Vision);
 
   if (!my_VARS || o.index != my_VARS->index) return;
   const uint64_t before_stamp = Next_Query_Stamp();

@@ -130,3 +130,19 @@ TEST_F(Headless, WithoutAMapTheProgramStaysAtTheMenu) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(Count_In_List(Read(dump), "players", "index"), 0u);
 }
+
+TEST_F(Headless, ADeveloperCrowdIsTheSameInEveryRun) {
+  // A pile of aliens about the hero on mission 2, and the readout asked
+  // for: the run goes on as usual and two runs dump the same world.
+  fs::path a = dir / "a.json", b = dir / "b.json";
+  for (const fs::path& dump : {a, b}) {
+    Run_Result r =
+        Run_Headless("--map 2 --seed 3 --steps 60 --stats --crowd pile:40 --dump " + dump.string());
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+  }
+  std::string json = Read(a);
+  EXPECT_EQ(Count_In_List(json, "mobs", "index"), 40u);
+  double x = First_Number(json, "mobs", "x"), y = First_Number(json, "mobs", "y");
+  EXPECT_LT(std::hypot(x - 17.5, y - 17.5), 6.0);
+  EXPECT_EQ(json, Read(b));
+}

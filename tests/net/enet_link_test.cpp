@@ -114,10 +114,23 @@ net::Enet_Multiplayer_Service::Options Quick() {
   net::Enet_Multiplayer_Service::Options o;
   o.connect_timeout_ms = 400;
   o.answer_timeout_ms = 400;
-  o.peer_timeout_min_ms = 300;
-  o.peer_timeout_max_ms = 600;
+  // Short enough for the silent-server case, long enough that a busy
+  // machine's pause is not taken for a dead link.
+  o.peer_timeout_min_ms = 1000;
+  o.peer_timeout_max_ms = 2000;
   return o;
 }
+
+// A client of `server` that has joined and been greeted with "c".
+struct Joined_Client {
+  net::Enet_Multiplayer_Service service;
+  Client_Log log;
+  explicit Joined_Client(Test_Server& server) : service(server.Address(), Quick()) {}
+  bool Join_And_Wait(Test_Server& server) {
+    Join(service, log);
+    return Pump(service, &server.host, [&] { return !log.messages.empty(); });
+  }
+};
 
 }  // namespace
 
@@ -275,6 +288,23 @@ TEST(EnetLink, ServerAddressIsParsedStrictly) {
   EXPECT_NE(log.auth_failed->text.find("port out of range"), std::string::npos) << log.auth_failed->text;
 }
 
+TEST(EnetLink, AHostNameIsLookedUpBeforeTheConnect) {
+  Test_Server server;
+  net::Enet_Multiplayer_Service client("localhost:" + std::to_string(server.host.Port()), Quick());
+  Client_Log log;
+  Join(client, log);
+  ASSERT_TRUE(Pump(client, &server.host, [&] { return !log.messages.empty() || log.auth_failed; }));
+  EXPECT_FALSE(log.auth_failed.has_value()) << log.auth_failed->text;
+  EXPECT_EQ(log.messages.at(0), Message("c"));
+  // A name that no server has (".invalid" never resolves) fails the attempt
+  // like a missing server, by the same deadline at the latest.
+  net::Enet_Multiplayer_Service nowhere("no-such-host.invalid:27520", Quick());
+  Client_Log lost;
+  Join(nowhere, lost);
+  ASSERT_TRUE(Pump(nowhere, nullptr, [&] { return lost.auth_failed.has_value(); }, 2000));
+  EXPECT_EQ(lost.auth_failed->code, service_code::not_reachable) << lost.auth_failed->text;
+}
+
 TEST(EnetLink, ConnectedTurnsFalseWhenTheServerGoesAway) {
   struct Case {
     const char* what;
@@ -288,10 +318,9 @@ TEST(EnetLink, ConnectedTurnsFalseWhenTheServerGoesAway) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto server = std::make_unique<Test_Server>();
-    net::Enet_Multiplayer_Service client(server->Address(), Quick());
-    Client_Log log;
-    Join(client, log);
-    ASSERT_TRUE(Pump(client, &server->host, [&] { return !log.messages.empty(); }));
+    Joined_Client joined(*server);
+    ASSERT_TRUE(joined.Join_And_Wait(*server));
+    auto& [client, log] = joined;
     ASSERT_TRUE(log.connection->Connected());
     if (c.graceful) server->host.Stop(0);
     // Silent: the host is kept but never polled again, so nothing is
@@ -309,12 +338,36 @@ TEST(EnetLink, ConnectedTurnsFalseWhenTheServerGoesAway) {
   }
 }
 
+TEST(EnetLink, AGracefulStopDeliversTheNoticeFirst) {
+  Test_Server server;
+  Joined_Client joined(server);
+  ASSERT_TRUE(joined.Join_And_Wait(server));
+  auto& [client, log] = joined;
+  // The game polls from its own loop while the server stops: here a thread,
+  // the only one touching the client until it is joined.
+  std::thread game([&] {
+    auto until = Clock::now() + std::chrono::seconds(3);
+    while (!log.disconnected && Clock::now() < until) {
+      client.Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  EXPECT_TRUE(server.host.Broadcast(Message("f", int32_t{20})));
+  auto start = Clock::now();
+  server.host.Stop(1000);
+  auto took = Clock::now() - start;
+  game.join();
+  EXPECT_LT(took, std::chrono::milliseconds(900)) << "the client's acknowledgement ends the wait";
+  EXPECT_EQ(log.order, (std::vector<std::string>{"joined", "message c", "message f", "disconnect"}));
+  ASSERT_TRUE(log.disconnected.has_value());
+  EXPECT_EQ(log.disconnected->code, service_code::closed_by_server);
+}
+
 TEST(EnetLink, ALastMessageArrivesBeforeTheServerCloses) {
   Test_Server server;
-  net::Enet_Multiplayer_Service client(server.Address(), Quick());
-  Client_Log log;
-  Join(client, log);
-  ASSERT_TRUE(Pump(client, &server.host, [&] { return !log.messages.empty(); }));
+  Joined_Client joined(server);
+  ASSERT_TRUE(joined.Join_And_Wait(server));
+  auto& [client, log] = joined;
   Peer_Id peer = server.host.Joined_Peers().at(0);
   EXPECT_TRUE(server.host.Send(peer, Message("f", int32_t{20})));
   EXPECT_TRUE(server.host.Send(peer, Message("nb")));
@@ -347,12 +400,11 @@ TEST(EnetLink, AReconnectReusesTheConnectionTheGameHolds) {
 
 TEST(EnetLink, LargeServerMessagesArriveWhole) {
   Test_Server server;
-  net::Enet_Multiplayer_Service client(server.Address(), Quick());
-  Client_Log log;
-  Join(client, log);
-  ASSERT_TRUE(Pump(client, &server.host, [&] { return !log.messages.empty(); }));
-  // Start data of 1,024 records, several times over: more at once than ENet
-  // holds for a client between two polls.
+  Joined_Client joined(server);
+  ASSERT_TRUE(joined.Join_And_Wait(server));
+  auto& [client, log] = joined;
+  // Snapshots of 8,192 buildings (about 290 kB each), sixteen at once: more
+  // than ENet holds waiting for a client between two polls.
   Message big("Start_Buildings_Data");
   for (uint32_t i = 0; i < 8192; ++i) {
     for (Message_Value v : std::initializer_list<Message_Value>{i + 1, 1.f * i, 2.f, int32_t{201}, int32_t{1}, 100.f, 3u})

@@ -1,7 +1,6 @@
 // The real program's headless online client over ENet on 127.0.0.1, against
-// a room host in the test: it joins as the play button would, loads the game
-// scene on "c" and asks for the start data; a lost link and a missing server
-// end the run with a clear line and a non-zero exit.
+// a room host in the test: what it sends through the handshake, and a link
+// the server closes ending the run with a clear line and a non-zero exit.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -59,22 +58,4 @@ TEST(HeadlessOnline, JoinsLoadsAndEndsWhenTheServerClosesTheLink) {
   EXPECT_EQ(net::Pair_Value(joins[0].join_data, "version"), "0.0.2.2");
   ASSERT_FALSE(types.empty());
   EXPECT_EQ(types.back(), "L");
-}
-
-TEST(HeadlessOnline, NoServerThereEndsTheRunAfterTheConnectAttempt) {
-  uint16_t port;
-  {
-    net::Enet_Room_Host gone;
-    net::Enet_Room_Host::Options o;
-    o.bind_host = "127.0.0.1";
-    ASSERT_TRUE(gone.Start(o, {}, nullptr));
-    port = gone.Port();
-  }
-  // The steps bound the run at 10 s; the attempt gives up after 5.
-  Run_Result r = Run_Headless("--connect 127.0.0.1:" + std::to_string(port) + " --nick Vasya --steps 500");
-  EXPECT_EQ(r.exit_code, 1) << r.output;
-  EXPECT_NE(r.output.find("could not join the server at 127.0.0.1:" + std::to_string(port)),
-            std::string::npos)
-      << r.output;
-  EXPECT_NE(r.output.find("No server answered"), std::string::npos) << r.output;
 }

@@ -46,6 +46,9 @@ Run_Result Run_While(const std::string& args, const std::function<void()>& poll)
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   while (!done && std::chrono::steady_clock::now() < give_up) poll();
   runner.join();
+  // What the program sent just before it ended may still be on its way.
+  auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < settle) poll();
   return r;
 }
 
@@ -108,24 +111,31 @@ TEST_F(Headless_Online, JoinsLoadsTheServersWorldPlaysTheScriptAndDumpsItsMirror
   ASSERT_TRUE(server.Start());
   fs::path script = dir / "walk.script";
   fs::path shot = dir / "chat.png";
-  std::ofstream(script) << "40 key D down\n60 key D up\n80 screenshot " << shot.string() << "\n";
+  // The shot shows the chat open with the line typed, before it goes.
+  std::ofstream(script) << "40 key D down\n60 key D up\n"
+                         << "70 button Chat 0\n71 text Иду к вам\n72 screenshot " << shot.string()
+                         << "\n73 button Send_Message 0\n74 button Chat 0\n";
   fs::path dump = dir / "mirror.json";
   Run_Result r = Run_While("--size 1280x720 --connect " + server.Address() +
-                               " --nick Bot --script " + script.string() + " --steps 100 --dump " +
+                               " --nick Bot --script " + script.string() + " --steps 120 --dump " +
                                dump.string(),
                            [&] { server.host.Poll(2); });
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(server.nick, "Bot");
 
-  // The handshake's "L", then the walk of the script: one "m" east, one "s".
+  // The handshake's "L", then the script: one "m" east, one "s", the chat line.
   std::vector<std::string> types;
   for (const Message& m : server.received)
     if (!m.type.empty()) types.push_back(m.type);
-  EXPECT_EQ(types, (std::vector<std::string>{"L", "m", "s"}));
-  for (const Message& m : server.received)
+  EXPECT_EQ(types, (std::vector<std::string>{"L", "m", "s", "h"})) << r.output;
+  const Message expected_m("m", 0.0f), expected_h("h", std::string("Иду к вам"));
+  for (const Message& m : server.received) {
     if (m.type == "m") {
-      EXPECT_EQ(m, Message("m", 0.0f));
+      EXPECT_EQ(m, expected_m);
+    } else if (m.type == "h") {
+      EXPECT_EQ(m, expected_h);
     }
+  }
 
   std::string json = Read(dump);
   EXPECT_NE(json.find("\"userid\":\"Bot\""), std::string::npos) << json.substr(0, 400);

@@ -28,15 +28,22 @@ class Xorshift_Random : public Random_Source {
     return lo + (hi - lo) * static_cast<float>(Next() >> 40) / static_cast<float>(1 << 24);
   }
   float Angle() override { return static_cast<float>(Next() % 360000) / 1000.0f; }
+  uint64_t Draws() const override { return draws_; }
+  std::string State() const override {
+    return "xs64 " + std::to_string(draws_) + " " + std::to_string(state_);
+  }
+  bool Set_State(std::string_view) override { return false; }  // never asked here
 
  private:
   uint64_t Next() {
+    ++draws_;
     state_ ^= state_ >> 12;
     state_ ^= state_ << 25;
     state_ ^= state_ >> 27;
     return state_ * 2685821657736338717ULL;
   }
   uint64_t state_;
+  uint64_t draws_ = 0;
 };
 
 // Counts what the rules hand over to a client, and answers as the defaults do.
@@ -44,11 +51,17 @@ class Counting_Hooks : public Client_Hooks {
  public:
   explicit Counting_Hooks(std::map<std::string, int>& calls) : calls(calls) {}
   std::map<std::string, int>& calls;
-  void Death_Animation(VARS*) override { ++calls["Death_Animation"]; }
-  void Add_Sound(int, float, float) override { ++calls["Add_Sound"]; }
   void Enable_Animator_n_Sprite(VARS*) override { ++calls["Enable_Animator_n_Sprite"]; }
   void Create_Game_Windows() override { ++calls["Create_Game_Windows"]; }
   void Defeat_Window_Create() override { ++calls["Defeat_Window_Create"]; }
+};
+
+// Counts the events the rules report, by kind.
+class Counting_Sink : public Game_Event_Sink {
+ public:
+  explicit Counting_Sink(std::map<std::string, int>& calls) : calls(calls) {}
+  std::map<std::string, int>& calls;
+  void On_Event(const Game_Event& e) override { ++calls[Game_Event_Name(e.kind)]; }
 };
 
 struct Night_Outcome {
@@ -62,6 +75,7 @@ struct Night_Outcome {
   uint32_t days = 0;
   int hours = 0;
   size_t mobs_left = 0;
+  uint64_t draws = 0;  // from the rules' stream
   bool operator==(const Night_Outcome&) const = default;
 };
 
@@ -71,6 +85,11 @@ Night_Outcome Play_First_Night(std::map<std::string, int>* calls) {
   Xorshift_Random random{12345};
   Game_Services s;
   s.random = &random;
+  std::unique_ptr<Counting_Sink> sink;
+  if (calls) {
+    sink = std::make_unique<Counting_Sink>(*calls);
+    s.events = sink.get();
+  }
   GAME g(s);
   if (calls) g.hooks = std::make_unique<Counting_Hooks>(*calls);
   g.map_Code = 2;
@@ -100,6 +119,7 @@ Night_Outcome Play_First_Night(std::map<std::string, int>* calls) {
   out.days = g.days;
   out.hours = g.hours;
   out.mobs_left = g.mobs_DATA.size();
+  out.draws = random.Draws();
   return out;
 }
 
@@ -121,8 +141,8 @@ TEST(Rules_Alone, PlayTheFirstNightOfMissionTwoWithNoScreen) {
   }
 }
 
-// A client's hooks see the night's sounds, deaths, sights and the defeat,
-// and watching changes nothing the rules decide.
+// A client's hooks and event sink see the night's sounds, deaths, sights
+// and the defeat, and watching changes nothing the rules decide.
 TEST(Rules_Alone, AClientsHooksSeeTheNightAndChangeNothingInIt) {
   Night_Outcome unwatched = Play_First_Night(nullptr);
   std::map<std::string, int> calls;
@@ -130,10 +150,12 @@ TEST(Rules_Alone, AClientsHooksSeeTheNightAndChangeNothingInIt) {
   EXPECT_TRUE(watched == unwatched);
   EXPECT_EQ(calls["Create_Game_Windows"], 1);
   EXPECT_EQ(calls["Defeat_Window_Create"], watched.hero_dead ? 1 : 0);
-  EXPECT_GT(calls["Add_Sound"], 0);
+  EXPECT_GT(calls["Sound"], 0);
+  EXPECT_GT(calls["Shot"], 0);
   EXPECT_GT(calls["Enable_Animator_n_Sprite"], 0);
-  // Every killed alien leaves a dead view behind.
-  EXPECT_GE(calls["Death_Animation"], static_cast<int>(watched.aliens_spawned - watched.mobs_left));
+  EXPECT_EQ(calls["Spawn"], static_cast<int>(watched.aliens_spawned));
+  // Every killed alien is told of.
+  EXPECT_GE(calls["Death"], static_cast<int>(watched.aliens_spawned - watched.mobs_left));
 }
 
 }  // namespace

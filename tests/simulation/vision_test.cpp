@@ -588,6 +588,9 @@ namespace {
 TEST_F(Vision, MovingCrowdsMatchThePlainPassOverManyTicks) {
   for (const Crowd_Budget& budget : crowd_budgets)
     for (const bool plain : {false, true}) {
+      // The plain lanes with the game's own share only, which takes both
+      // roads (the other tests run them with every share).
+      if (plain && budget.percent != SIZE_MAX) continue;
       Test_World w;
       GAME& gg = *w.game;
       Set_Crowd_Budget(gg, budget);

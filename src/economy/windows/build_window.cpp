@@ -18,6 +18,28 @@ float Tab_Icon_Scale(const std::string& c) {
 
 }  // namespace
 
+Build_Window::Build_Window() {
+  command = "Build_Window";
+  key = "B";
+  pad_button = "RS_R1";
+  choose_command = "Choose_Building";
+  confirm_command = "Build";
+  hides_build_repair = true;
+}
+
+void Build_Window::Create(View parent) {
+  opened = &game->build_Window_opened;
+  bool made = Make_Panel(window_assets::build, parent, -480, -456);
+  Set_Up();
+  if (!made) return;
+  place_Building_Button = game->view()->Child(panel, "Place_Building_Button");
+  Add_Target(place_Building_Button, Window_Touch_Target::Kind::place_button);
+  Bind(Window_Touch_Target::Kind::build_tab, Window_Touch_Target::Kind::build_cell, "Building_Name",
+       "Building_Description", "Building_Properties");
+}
+
+void Build_Window::Captions() { Caption(place_Building_Button, "build_u"); }
+
 void Build_Window::Set_Up() {
   Fill_Grids(Grid_Window_Kind::build,
              [&](int type) { return game->Load_Building_Template(type)->vars; });

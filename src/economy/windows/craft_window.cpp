@@ -27,6 +27,31 @@ bool Is_Armour(int basic_type) { return basic_type >= helmet_BT && basic_type <=
 
 }  // namespace
 
+Craft_Window::Craft_Window() {
+  command = "Craft_Window";
+  key = "C";
+  pad_button = "RT_R2";
+  choose_command = "Choose_Item_to_Craft";
+  confirm_command = "Craft";
+}
+
+void Craft_Window::Create(View parent) {
+  opened = &game->craft_Window_opened;
+  bool made = Make_Panel(window_assets::craft, parent, -480, -456);
+  Set_Up();
+  if (!made) return;
+  craft_Item_Button = game->view()->Child(panel, "Craft_Item_Button");
+  craft_button = game->view()->Child(craft_Item_Button, "Caption");
+  Add_Target(craft_Item_Button, Window_Touch_Target::Kind::craft_button);
+  Bind(Window_Touch_Target::Kind::craft_tab, Window_Touch_Target::Kind::craft_cell, "Item_Name",
+       "Item_Description", "Item_Properties");
+}
+
+void Craft_Window::Captions() { Caption(craft_Item_Button, "craft_u"); }
+
+// The craft window opens only next to a finished constructor.
+bool Craft_Window::May_Open_On_Press() const { return game->my_VARS->near_constructor_1; }
+
 void Craft_Window::Set_Up() {
   Fill_Grids(Grid_Window_Kind::craft, [&](int type) { return game->Load_Item_Template(type); });
   if (View_Service* v = game->view(); v && craft_button)

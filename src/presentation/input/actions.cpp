@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/game.h"
+#include "economy/windows/windows.h"
 
 namespace {
 
@@ -26,25 +27,20 @@ void GAME::On_Key(std::string_view key, bool down) {
   if (!down) return;
   // While a window is open the arrow keys move its selection, as the right
   // stick does; otherwise they are developer keys.
-  if (build_Window_opened || craft_Window_opened || inventory_Window_opened) {
+  if (game_windows && game_windows->Any_Open()) {
     int dx = key == "RightArrow" ? 1 : key == "LeftArrow" ? -1 : 0;
     int dy = key == "DownArrow" ? 1 : key == "UpArrow" ? -1 : 0;
     if (dx || dy) {
-      if (build_Window_opened) Build_Window_Move_Selection(dx, dy);
-      if (craft_Window_opened) Craft_Window_Move_Selection(dx, dy);
-      if (inventory_Window_opened) Inventory_Window_Move_Selection(dx, dy);
+      game_windows->Move_Selection(dx, dy);
       return;
     }
   }
   // Every other key acts once, when pressed.
-  if (key == "Q") {
-    Inventory_Window_press();
-  } else if (key == "B") {
-    Build_Window_press();
-  } else if (key == "C") {
-    Craft_Window_press();
-    // A developer's walk to a fixed point of the open world.
-    if (!play_offline) Send_Tap_Move(45, 25);
+  if (Game_Window* w = game_windows ? game_windows->By_Key(key) : nullptr) {
+    game_windows->Press(*w);
+    // A developer's walk to a fixed point of the open world, on the craft
+    // window's key.
+    if (key == "C" && !play_offline) Send_Tap_Move(45, 25);
   } else if (key == "Escape") {
     if (!play_offline) Send_Close();
   } else if (key == "P") {
@@ -88,7 +84,9 @@ void GAME::On_Key(std::string_view key, bool down) {
 void GAME::On_Pad_Button(std::string_view button, bool down) {
   // Every gamepad button acts when its press starts.
   if (!down) return;
-  if (button == "3A")
+  if (Game_Window* w = game_windows ? game_windows->By_Pad_Button(button) : nullptr)
+    game_windows->Press(*w);
+  else if (button == "3A")
     Action_Button_Press();
   else if (button == "2B")
     Recycle_Building_Button_Press();
@@ -96,12 +94,6 @@ void GAME::On_Pad_Button(std::string_view button, bool down) {
     Build_Repair_Button_Press();
   else if (button == "1Y")
     Repeat_Building_press();
-  else if (button == "RS_R1")
-    Build_Window_press();
-  else if (button == "LS_L1")
-    Inventory_Window_press();
-  else if (button == "RT_R2")
-    Craft_Window_press();
 }
 
 void GAME::On_Stick(bool left_stick, float x, float y) {
@@ -195,19 +187,11 @@ void GAME::BUTTON_PRESSED(const std::string& destination, int code) {
 
 // A touch outside a window closes it; one outside every window closes all.
 void GAME::Close_Windows_Touched_Outside(const std::vector<int>& hits) {
-  if (!build_Window_opened && !craft_Window_opened && !inventory_Window_opened) return;
-  auto hit = [&](int iid) {
-    return iid != 0 && std::find(hits.begin(), hits.end(), iid) != hits.end();
-  };
-  if (hits.empty()) {
-    Build_Window_Close();
-    Craft_Window_Close();
-    Inventory_Window_Close();
-    return;
+  if (!game_windows || !game_windows->Any_Open()) return;
+  for (Game_Window* w : game_windows->list) {
+    bool inside = std::any_of(hits.begin(), hits.end(), [&](int iid) { return w->Panel_Hit(iid); });
+    if (!inside) game_windows->Close(*w);
   }
-  if (!hit(build_Window_IID)) Build_Window_Close();
-  if (!hit(craft_Window_IID)) Craft_Window_Close();
-  if (!hit(inventory_Window_IID) && !hit(item_description_IID)) Inventory_Window_Close();
 }
 
 void GAME::Action_Button_Press() {
@@ -238,9 +222,7 @@ void GAME::Right_Stick_Window_Navigation() {
     right_stick_freq_timer -= Fixed_Step_Length();
   } else if (right_Stick_X_activated || right_Stick_Y_activated) {
     auto move = [&](int dx, int dy) {
-      if (build_Window_opened) Build_Window_Move_Selection(dx, dy);
-      if (craft_Window_opened) Craft_Window_Move_Selection(dx, dy);
-      if (inventory_Window_opened) Inventory_Window_Move_Selection(dx, dy);
+      if (game_windows) game_windows->Move_Selection(dx, dy);
     };
     if (right_Stick_X_value > 0) move(1, 0);
     if (right_Stick_X_value < 0) move(-1, 0);
