@@ -22,8 +22,9 @@
 
 namespace {
 
-volatile std::sig_atomic_t stop_requested = 0;
+volatile std::sig_atomic_t stop_requested = 0, hold_requested = 0;
 void On_Stop_Signal(int) { stop_requested = 1; }
+void On_Hold_Signal(int) { hold_requested = 1; }
 
 // One line a console entry, with the time of day, on standard output.
 class Server_Console : public Console {
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGTERM, On_Stop_Signal);
   std::signal(SIGINT, On_Stop_Signal);
+  std::signal(SIGUSR1, On_Hold_Signal);
   std::signal(SIGPIPE, SIG_IGN);
   console.Log("brumserv listening on port " + std::to_string(host.Port()) + ", map " +
               std::to_string(o.map) + ", world file " + world_path);
@@ -138,7 +140,7 @@ int main(int argc, char** argv) {
       auto begin = Clock::now();
       room.Fixed_Step();
       ticks.Add(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
-      if (o.steps && world.Steps() >= o.steps) {
+      if ((o.steps && world.Steps() >= o.steps) || hold_requested) {
         held = true;
         console.Log("holding the world still at step " + std::to_string(world.Steps()));
         if (!o.dump_file.empty()) Write_World_Dump(world.Game(), o.dump_file);

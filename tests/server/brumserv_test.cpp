@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -71,6 +72,42 @@ struct Brumserv_Test : ::testing::Test {
     return a;
   }
 
+  // Script lines that dump the client's mirror every 50 steps from `from`
+  // to `to`, into NICK_STEP.json.
+  std::string Dumps(const std::string& nick, int from, int to) {
+    std::string lines;
+    for (int step = from; step <= to; step += 50)
+      lines += std::to_string(step) + " dump " +
+               (dir / (nick + "_" + std::to_string(step) + ".json")).string() + "\n";
+    return lines;
+  }
+  // Waits until one of the client's periodic dumps shows what `seen` asks
+  // for; the world's pace on a busy machine decides when, not the clock.
+  bool Wait_For_Mirror(const std::string& nick, const std::function<bool(const Json_Value&)>& seen,
+                       double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      for (const auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(nick + "_", 0) != 0 || e.path().extension() != ".json") continue;
+        Json_Value d = Json_Value::Parse(Read(e.path()));
+        if (d.kind == Json_Value::Kind::Object && seen(d)) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  static bool Has_Finished(const Json_Value& d, double type) {
+    for (const Json_Value& b : d["buildings"].items)
+      if (b["unit_Type"].number == type && b["finished"].b) return true;
+    return false;
+  }
+  // Holds the server's world still and waits until it says so.
+  void Hold(Test_Process& s) {
+    s.Signal(SIGUSR1);
+    ASSERT_TRUE(s.Wait_For_Output("holding the world still", 20)) << s.Output();
+  }
+
   static const Json_Value* By_Index(const Json_Value& list, double index) {
     for (const Json_Value& v : list.items)
       if (v["index"].number == index) return &v;
@@ -132,21 +169,27 @@ struct Brumserv_Test : ::testing::Test {
 
 TEST_F(Brumserv_Test, TwoClientsBuildSeeAliensChatAndEndWithTheServersWorld) {
   // A world running five times real time from the late afternoon, so the
-  // night comes once the wall stands; after 4500 steps it holds still and
-  // the clients' mirrors settle on it.
-  Start_Server({"--speed", "5", "--clock", "17:30", "--steps", "4500", "--dump",
-                (dir / "server.json").string()});
+  // night comes once the wall stands. When Anna's mirror has the wall and an
+  // alien, the world is held still and both mirrors settle on it.
+  Start_Server({"--speed", "5", "--clock", "17:30", "--dump", (dir / "server.json").string()});
   // Both walk off the quiet centre, where no hole opens; Anna lays a floor
   // where she stands, then a wall on it, and greets Boris.
   const std::string walk = "100 stick left 1 0\n150 stick left 0 0\n";
   Test_Process anna, boris;
-  ASSERT_TRUE(anna.Start(Client_Args("anna", 1100,
+  ASSERT_TRUE(anna.Start(Client_Args("anna", 1500,
                                      walk +
                                          "170 button Build 240\n172 button Build 240\n"
                                          "450 button Build 201\n452 button Build 201\n"
-                                         "1000 button Chat 0\n1001 text привет boris\n1002 button Send_Message 0\n"),
+                                         "1250 button Chat 0\n1251 text привет boris\n"
+                                         "1252 button Send_Message 0\n" +
+                                         Dumps("anna", 500, 1200)),
                          (dir / "anna.log").string()));
-  ASSERT_TRUE(boris.Start(Client_Args("boris", 1100, walk), (dir / "boris.log").string()));
+  ASSERT_TRUE(boris.Start(Client_Args("boris", 1500, walk), (dir / "boris.log").string()));
+  EXPECT_TRUE(Wait_For_Mirror(
+      "anna", [](const Json_Value& d) { return Has_Finished(d, 201) && !d["mobs"].items.empty(); },
+      40))
+      << "anna never saw her wall stand with an alien near: " << server.Output();
+  Hold(server);
   EXPECT_EQ(anna.Wait(60), 0) << anna.Output();
   EXPECT_EQ(boris.Wait(60), 0) << boris.Output();
   server.Signal(SIGTERM);
@@ -239,46 +282,53 @@ namespace {
 // A graceful stop and a restart on the same world file: both clients are
 // told, reconnect by themselves, and find their bases, metal and levels.
 TEST_F(Brumserv_Test, AGracefulStopAndRestartKeepsEveryonesWorld) {
-  // The world runs three times real time so the floor is up before the stop.
+  // The world runs three times real time; once Anna's floor stands in her
+  // mirror the server is stopped as an operator would.
   Start_Server({"--stop-notice", "2", "--speed", "3"});
   const std::string ports = std::to_string(port);
   Test_Process anna, boris;
-  ASSERT_TRUE(anna.Start(Client_Args("anna", 1000,
+  ASSERT_TRUE(anna.Start(Client_Args("anna", 1500,
                                      "100 stick left 1 0\n150 stick left 0 0\n"
-                                     "170 button Build 240\n172 button Build 240\n"
-                                     "380 dump " + (dir / "anna_notice.json").string() + "\n"),
+                                     "170 button Build 240\n172 button Build 240\n" +
+                                         Dumps("anna", 250, 1450)),
                          (dir / "anna.log").string()));
-  ASSERT_TRUE(boris.Start(Client_Args("boris", 1000), (dir / "boris.log").string()));
-  // The floor goes up; then the server is stopped as an operator would.
-  ASSERT_TRUE(server.Wait_For_Output("join boris", 20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+  ASSERT_TRUE(boris.Start(Client_Args("boris", 1500), (dir / "boris.log").string()));
+  ASSERT_TRUE(
+      Wait_For_Mirror("anna", [](const Json_Value& d) { return Has_Finished(d, 240); }, 30))
+      << server.Output();
   server.Signal(SIGTERM);
   ASSERT_EQ(server.Wait(20), 0) << server.Output();
   EXPECT_NE(server.Output().find("saved the world"), std::string::npos) << server.Output();
 
   // The same port and world file: the clients find it again by themselves.
-  // It holds its world still well before the clients end, so their mirrors
-  // can be held against it.
+  // Once both are back the world is held still, so their mirrors can be
+  // held against it.
   Test_Process again;
   std::vector<std::string> args{BRUMSERV_BINARY, "--port", ports, "--bind", "127.0.0.1",
                                 "--world", (dir / "world.brumsave").string(), "--speed", "3",
-                                "--steps", "1500", "--dump", (dir / "after.json").string()};
+                                "--dump", (dir / "after.json").string()};
   ASSERT_TRUE(again.Start(args, (dir / "again.log").string()));
+  EXPECT_TRUE(anna.Wait_For_Output("back on the server", 30)) << anna.Output();
+  EXPECT_TRUE(boris.Wait_For_Output("back on the server", 30)) << boris.Output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Hold(again);
   EXPECT_EQ(anna.Wait(60), 0) << anna.Output();
   EXPECT_EQ(boris.Wait(60), 0) << boris.Output();
   again.Signal(SIGTERM);
   EXPECT_EQ(again.Wait(20), 0) << again.Output();
   EXPECT_NE(again.Output().find("loaded the world"), std::string::npos) << again.Output();
   EXPECT_NE(again.Output().find("join anna"), std::string::npos) << again.Output();
-  EXPECT_NE(anna.Output().find("back on the server"), std::string::npos) << anna.Output();
-  EXPECT_NE(boris.Output().find("back on the server"), std::string::npos) << boris.Output();
 
   // Anna saw the saving notice while the server was away.
-  Json_Value notice = Json_Value::Parse(Read(dir / "anna_notice.json"));
-  bool told = false;
-  for (const Json_Value& line : notice["chat"].items)
-    told = told || line.text.find("Сервер сохраняет состояние") != std::string::npos;
-  EXPECT_TRUE(told) << Read(dir / "anna_notice.json").substr(0, 400);
+  bool told = Wait_For_Mirror(
+      "anna",
+      [](const Json_Value& d) {
+        for (const Json_Value& line : d["chat"].items)
+          if (line.text.find("Сервер сохраняет состояние") != std::string::npos) return true;
+        return false;
+      },
+      1);
+  EXPECT_TRUE(told);
 
   // Her floor stands finished in the world and in her mirror, and her metal
   // is the server's.
