@@ -5,9 +5,9 @@
 #   tick SHAPE   ms per 100 ms tick with 5,000 aliens in the open world,
 #                (t(1100 steps) - t(200 steps)) / 180; SHAPE spread or pile
 #   map2         times real time of mission 2's first day with the example
-#   memory N     peak resident MB of the open world, 1100 steps, N aliens
-#                spread (0: none); printed once
-# usage: scripts/measure-program.sh BINARY tick spread|pile | map2 | memory N
+#   memory N [SHAPE]  peak resident MB of the open world, 1100 steps, N
+#                aliens spread (or piled; 0: none); printed once
+# usage: scripts/measure-program.sh BINARY tick spread|pile | map2 | memory N [spread|pile]
 # Alternate two binaries run by run to compare them.
 set -euo pipefail
 bin=$1
@@ -35,12 +35,12 @@ case $what in
     ;;
   memory)
     crowd=""
-    [ "$3" != 0 ] && crowd="--crowd spread:$3"
+    [ "$3" != 0 ] && crowd="--crowd ${4:-spread}:$3"
     read -r _ _ kb < <(run "$bin" --headless --map 0 --seed 1 $crowd --steps 1100)
     awk -v kb="$kb" 'BEGIN { printf "%.1f\n", kb / 1024 }'
     ;;
   *)
-    echo "usage: $0 BINARY tick spread|pile | map2 | memory N" >&2
+    echo "usage: $0 BINARY tick spread|pile | map2 | memory N [spread|pile]" >&2
     exit 2
     ;;
 esac

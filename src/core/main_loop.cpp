@@ -35,7 +35,7 @@ void GAME::Fixed_Step(float dt) {
     if (Expired(timer_3s, 3)) Timer_3s();
     if (Expired(timer_5s, 5)) Timer_5s();
     if (Expired(timer_10s, 10)) Timer_10s();
-    Expired(timer_1m, 60);
+    if (Expired(timer_1m, 60) && play_offline && !mission_over) mission_save_due = true;
 
     Items_Views_Flight(dt);
   } else if (connect_timeout) {
@@ -253,8 +253,16 @@ void GAME::Check_Victory_by_Days() {
     bool alien_free = std::none_of(all_Units_DATA.begin(), all_Units_DATA.end(),
                                    [](const VARS* u) { return u->team == aliens_Team; });
     if (days >= g.at_once || (alien_free && days >= g.alien_free)) {
+      Mission_Over();
       hooks->Visctory_Screen_Create();
       if (services.engine) services.engine->Set_Time_Scale(0);
     }
   }
+}
+
+void GAME::Mission_Over() {
+  if (!play_offline) return;
+  mission_over = true;
+  mission_save_due = false;
+  if (remove_mission_save) remove_mission_save();
 }

@@ -26,6 +26,7 @@ void GAME::Visctory_Screen_Create() {
 }
 
 void GAME::Victory() {
+  Mission_Over();
   Visctory_Screen_Create();
   if (services.engine) services.engine->Set_Time_Scale(0);
 }

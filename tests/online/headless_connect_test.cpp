@@ -112,12 +112,14 @@ TEST_F(Headless_Online, JoinsLoadsTheServersWorldPlaysTheScriptAndDumpsItsMirror
   fs::path script = dir / "walk.script";
   fs::path shot = dir / "chat.png";
   // The shot shows the chat open with the line typed, before it goes.
-  std::ofstream(script) << "40 key D down\n60 key D up\n"
-                         << "70 button Chat 0\n71 text Иду к вам\n72 screenshot " << shot.string()
-                         << "\n73 button Send_Message 0\n74 button Chat 0\n";
+  // Joining takes real time; on a busy machine the first steps go by before
+  // the game scene is there, so the script waits well past them.
+  std::ofstream(script) << "140 key D down\n160 key D up\n"
+                         << "170 button Chat 0\n171 text Иду к вам\n172 screenshot " << shot.string()
+                         << "\n173 button Send_Message 0\n174 button Chat 0\n";
   fs::path dump = dir / "mirror.json";
   Run_Result r = Run_While("--size 1280x720 --connect " + server.Address() +
-                               " --nick Bot --script " + script.string() + " --steps 120 --dump " +
+                               " --nick Bot --script " + script.string() + " --steps 220 --dump " +
                                dump.string(),
                            [&] { server.host.Poll(2); });
   ASSERT_EQ(r.exit_code, 0) << r.output;

@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include "json_value.h"
 #include "server/client_mirror.h"
@@ -47,7 +49,7 @@ struct Brumserv_Test : ::testing::Test {
   // Starts the server on a free loopback port and reads the port it took.
   void Start_Server(std::vector<std::string> extra) {
     std::vector<std::string> args{BRUMSERV_BINARY, "--port", "0", "--bind", "127.0.0.1",
-                                  "--seed", "11"};
+                                  "--seed", "11", "--world", (dir / "world.brumsave").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_TRUE(server.Start(args, (dir / "server.log").string()));
     ASSERT_TRUE(server.Wait_For_Output("listening on port", 20)) << server.Output();
@@ -73,6 +75,42 @@ struct Brumserv_Test : ::testing::Test {
     return a;
   }
 
+  // Script lines that dump the client's mirror every 50 steps from `from`
+  // to `to`, into NICK_STEP.json.
+  std::string Dumps(const std::string& nick, int from, int to) {
+    std::string lines;
+    for (int step = from; step <= to; step += 50)
+      lines += std::to_string(step) + " dump " +
+               (dir / (nick + "_" + std::to_string(step) + ".json")).string() + "\n";
+    return lines;
+  }
+  // Waits until one of the client's periodic dumps shows what `seen` asks
+  // for; the world's pace on a busy machine decides when, not the clock.
+  bool Wait_For_Mirror(const std::string& nick, const std::function<bool(const Json_Value&)>& seen,
+                       double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      for (const auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(nick + "_", 0) != 0 || e.path().extension() != ".json") continue;
+        Json_Value d = Json_Value::Parse(Read(e.path()));
+        if (d.kind == Json_Value::Kind::Object && seen(d)) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  static bool Has_Finished(const Json_Value& d, double type) {
+    for (const Json_Value& b : d["buildings"].items)
+      if (b["unit_Type"].number == type && b["finished"].b) return true;
+    return false;
+  }
+  // Holds the server's world still and waits until it says so.
+  void Hold(Test_Process& s) {
+    s.Signal(SIGUSR1);
+    ASSERT_TRUE(s.Wait_For_Output("holding the world still", 20)) << s.Output();
+  }
+
   static const Json_Value* By_Index(const Json_Value& list, double index) {
     for (const Json_Value& v : list.items)
       if (v["index"].number == index) return &v;
@@ -83,25 +121,37 @@ struct Brumserv_Test : ::testing::Test {
            std::fabs(o["y"].number - hero["y"].number) < Client_Mirror::interest_half_height - 1;
   }
 
-  // Anna and Boris play `steps` steps, through the given ports, then the
-  // server stops; the three dumps are read. Both walk off the quiet centre,
-  // where no hole opens; Anna lays a floor where she stands, then a wall on
-  // it, and greets Boris. `late` puts off all of it by that many steps.
-  void Play_Together(int late, int steps, int anna_port, int boris_port, Json_Value& world,
+  // Anna and Boris play through the given ports. Both walk off the quiet
+  // centre, where no hole opens; Anna lays a floor where she stands, then a
+  // wall on it, and greets Boris. When her mirror has the wall and an alien
+  // the world is held still, the clients play on while their mirrors settle,
+  // and the three dumps are read. `late` puts off all of it by that many
+  // steps; without `alien` the wall alone is waited for.
+  void Play_Together(int late, bool alien, int anna_port, int boris_port, Json_Value& world,
                      Json_Value& a, Json_Value& b) {
     auto at = [late](int step, const std::string& what) {
       return std::to_string(step + late) + " " + what + "\n";
     };
     const std::string walk = at(100, "stick left 1 0") + at(150, "stick left 0 0");
+    const int steps = 1500 + late;
     Test_Process anna, boris;
     ASSERT_TRUE(anna.Start(
         Client_Args("anna", steps,
                     walk + at(170, "button Build 240") + at(172, "button Build 240") +
                         at(450, "button Build 201") + at(452, "button Build 201") +
-                        "1000 button Chat 0\n1001 text привет boris\n1002 button Send_Message 0\n",
+                        at(1250, "button Chat 0") + at(1251, "text привет boris") +
+                        at(1252, "button Send_Message 0") + Dumps("anna", 500 + late, 1200 + late),
                     anna_port),
         (dir / "anna.log").string()));
     ASSERT_TRUE(boris.Start(Client_Args("boris", steps, walk, boris_port), (dir / "boris.log").string()));
+    EXPECT_TRUE(Wait_For_Mirror(
+        "anna",
+        [alien](const Json_Value& d) {
+          return Has_Finished(d, 201) && (!alien || !d["mobs"].items.empty());
+        },
+        60))
+        << "anna never saw her wall stand with an alien near: " << server.Output();
+    Hold(server);
     EXPECT_EQ(anna.Wait(90), 0) << anna.Output();
     EXPECT_EQ(boris.Wait(90), 0) << boris.Output();
     server.Signal(SIGTERM);
@@ -165,12 +215,11 @@ struct Brumserv_Test : ::testing::Test {
 
 TEST_F(Brumserv_Test, TwoClientsBuildSeeAliensChatAndEndWithTheServersWorld) {
   // A world running five times real time from the late afternoon, so the
-  // night comes once the wall stands; after 4500 steps it holds still and
-  // the clients' mirrors settle on it.
-  Start_Server({"--speed", "5", "--clock", "17:30", "--steps", "4500", "--dump",
-                (dir / "server.json").string()});
+  // night comes once the wall stands. When Anna's mirror has the wall and an
+  // alien, the world is held still and both mirrors settle on it.
+  Start_Server({"--speed", "5", "--clock", "17:30", "--dump", (dir / "server.json").string()});
   Json_Value world, a, b;
-  Play_Together(0, 1100, port, port, world, a, b);
+  Play_Together(0, true, port, port, world, a, b);
   if (HasFatalFailure()) return;
 
   // A floor and a wall of Anna's stand finished, and Boris has both.
@@ -200,15 +249,14 @@ TEST_F(Brumserv_Test, TwoClientsBuildSeeAliensChatAndEndWithTheServersWorld) {
 
 TEST_F(Brumserv_Test, OverLossyLinksTheGameGoesOnAndTheMirrorsComeBackInLine) {
   // As above, but each client's link loses a fifth of its datagrams and
-  // holds the rest 150 ms, each way; the clients play on long after the
-  // world holds still, so what was resent and the snapshots can settle.
-  // The world runs at twice its pace here, not five times: every position
-  // still goes out reliably, and that many would queue behind the losses.
-  Start_Server({"--speed", "2", "--steps", "2000", "--dump", (dir / "server.json").string()});
+  // holds the rest 150 ms, each way. The world runs at twice its pace here,
+  // not five times: every position still goes out reliably, and that many
+  // would queue behind the losses.
+  Start_Server({"--speed", "2", "--dump", (dir / "server.json").string()});
   Lossy_Proxy to_anna(port, 0.2, 150, 1), to_boris(port, 0.2, 150, 2);
   // Joining takes longer over such a link, so everything starts later.
   Json_Value world, a, b;
-  Play_Together(150, 1600, to_anna.Port(), to_boris.Port(), world, a, b);
+  Play_Together(150, false, to_anna.Port(), to_boris.Port(), world, a, b);
   if (HasFatalFailure()) return;
   EXPECT_GT(to_anna.Dropped(), 0u);
   EXPECT_GT(to_boris.Dropped(), 0u);
@@ -227,29 +275,37 @@ TEST_F(Brumserv_Test, OverLossyLinksTheGameGoesOnAndTheMirrorsComeBackInLine) {
 }
 
 TEST_F(Brumserv_Test, AClientWhoseLinkDropsReconnectsByItselfAndFindsItsWorld) {
-  Start_Server({"--speed", "2", "--steps", "3600", "--dump", (dir / "server.json").string()});
+  Start_Server({"--speed", "2", "--dump", (dir / "server.json").string()});
   Lossy_Proxy to_boris(port, 0, 0, 3);
   // Boris walks off and lays a floor; once it stands his link goes dead
   // until the server has given up on it, and a while longer.
   Test_Process boris;
   ASSERT_TRUE(boris.Start(Client_Args("boris", 2400,
                                       "100 stick left 1 0\n150 stick left 0 0\n"
-                                      "170 button Build 240\n172 button Build 240\n",
+                                      "170 button Build 240\n172 button Build 240\n" +
+                                          Dumps("boris", 250, 2350),
                                       to_boris.Port()),
                           (dir / "boris.log").string()));
-  ASSERT_TRUE(server.Wait_For_Output("join boris", 20)) << server.Output();
-  std::this_thread::sleep_for(std::chrono::seconds(12));  // his floor is up by then
+  ASSERT_TRUE(Wait_For_Mirror("boris", [](const Json_Value& d) { return Has_Finished(d, 240); }, 40))
+      << server.Output();
   to_boris.Cut(true);
-  ASSERT_TRUE(server.Wait_For_Output("leave boris", 15)) << server.Output();
-  std::this_thread::sleep_for(std::chrono::seconds(4));
+  ASSERT_TRUE(server.Wait_For_Output("leave boris", 20)) << server.Output();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   to_boris.Cut(false);
+  auto joins = [&] {
+    std::string log = server.Output();
+    size_t first = log.find("join boris");
+    return first != std::string::npos && log.find("join boris", first + 1) != std::string::npos;
+  };
+  for (int i = 0; i < 300 && !joins(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(joins()) << "boris came back: " << server.Output();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  Hold(server);
   EXPECT_EQ(boris.Wait(60), 0) << boris.Output();
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Wait(20), 0) << server.Output();
 
   std::string log = server.Output();
-  size_t first = log.find("join boris");
-  EXPECT_NE(log.find("join boris", first + 1), std::string::npos) << "boris came back: " << log;
   Json_Value world = Json_Value::Parse(Read(dir / "server.json"));
   Json_Value b = Json_Value::Parse(Read(dir / "boris.json"));
   ASSERT_EQ(world.kind, Json_Value::Kind::Object) << log;
@@ -327,6 +383,75 @@ TEST_F(Brumserv_Test, RefusalsReachTheClientWithTheCodesAndTextsItShows) {
   EXPECT_NE(second.Output().find("This nickname is taken"), std::string::npos)
       << second.Output();
   EXPECT_EQ(first.Wait(30), 0) << "the first dora plays on: " << first.Output();
+}
+
+}  // namespace
+
+namespace {
+
+// A graceful stop and a restart on the same world file: both clients are
+// told, reconnect by themselves, and find their bases, metal and levels.
+TEST_F(Brumserv_Test, AGracefulStopAndRestartKeepsEveryonesWorld) {
+  // The world runs three times real time; once Anna's floor stands in her
+  // mirror the server is stopped as an operator would.
+  Start_Server({"--stop-notice", "2", "--speed", "3"});
+  const std::string ports = std::to_string(port);
+  Test_Process anna, boris;
+  ASSERT_TRUE(anna.Start(Client_Args("anna", 1500,
+                                     "100 stick left 1 0\n150 stick left 0 0\n"
+                                     "170 button Build 240\n172 button Build 240\n" +
+                                         Dumps("anna", 250, 1450)),
+                         (dir / "anna.log").string()));
+  ASSERT_TRUE(boris.Start(Client_Args("boris", 1500), (dir / "boris.log").string()));
+  ASSERT_TRUE(
+      Wait_For_Mirror("anna", [](const Json_Value& d) { return Has_Finished(d, 240); }, 30))
+      << server.Output();
+  server.Signal(SIGTERM);
+  ASSERT_EQ(server.Wait(20), 0) << server.Output();
+  EXPECT_NE(server.Output().find("saved the world"), std::string::npos) << server.Output();
+
+  // The same port and world file: the clients find it again by themselves.
+  // Once both are back the world is held still, so their mirrors can be
+  // held against it.
+  Test_Process again;
+  std::vector<std::string> args{BRUMSERV_BINARY, "--port", ports, "--bind", "127.0.0.1",
+                                "--world", (dir / "world.brumsave").string(), "--speed", "3",
+                                "--dump", (dir / "after.json").string()};
+  ASSERT_TRUE(again.Start(args, (dir / "again.log").string()));
+  EXPECT_TRUE(anna.Wait_For_Output("back on the server", 30)) << anna.Output();
+  EXPECT_TRUE(boris.Wait_For_Output("back on the server", 30)) << boris.Output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Hold(again);
+  EXPECT_EQ(anna.Wait(60), 0) << anna.Output();
+  EXPECT_EQ(boris.Wait(60), 0) << boris.Output();
+  again.Signal(SIGTERM);
+  EXPECT_EQ(again.Wait(20), 0) << again.Output();
+  EXPECT_NE(again.Output().find("loaded the world"), std::string::npos) << again.Output();
+  EXPECT_NE(again.Output().find("join anna"), std::string::npos) << again.Output();
+
+  // Anna saw the saving notice while the server was away.
+  bool told = Wait_For_Mirror(
+      "anna",
+      [](const Json_Value& d) {
+        for (const Json_Value& line : d["chat"].items)
+          if (line.text.find("Сервер сохраняет состояние") != std::string::npos) return true;
+        return false;
+      },
+      1);
+  EXPECT_TRUE(told);
+
+  // Her floor stands finished in the world and in her mirror, and her metal
+  // is the server's.
+  Json_Value world = Json_Value::Parse(Read(dir / "after.json"));
+  Json_Value a = Json_Value::Parse(Read(dir / "anna.json"));
+  int floors = 0;
+  for (const Json_Value& b : world["buildings"].items)
+    if (b["unit_Type"].number == 240 && b["finished"].b) {
+      ++floors;
+      EXPECT_NE(By_Index(a["buildings"], b["index"].number), nullptr);
+    }
+  EXPECT_EQ(floors, 1);
+  Expect_Mirror(world, a, "anna");
 }
 
 }  // namespace
