@@ -12,7 +12,10 @@ build=build/sanitize
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRUMVALE_SANITIZE=ON >/dev/null
 cmake --build "$build" --target brumserv brumbots >/dev/null
 work=$(mktemp -d)
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+# A small quarantine, so that the curve shows the server's memory and not
+# the sanitizer's store of freed blocks (256 MiB by default) filling up.
+export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=16${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS=print_stacktrace=1
 "$build/brumserv" --port 0 --bind 127.0.0.1 --seed 4 --world "$work/world.brumsave" \
   >"$work/server.log" 2>&1 &
 server=$!
