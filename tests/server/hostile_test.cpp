@@ -7,8 +7,10 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <regex>
 
+#include "core/constants.h"
 #include "net/protocol.h"
 #include "tests/server/processes.h"
 #include "tests/server/raw_client.h"
@@ -252,6 +254,42 @@ TEST_F(Hostile_Test, MalformedMessagesOfEveryTypeHarmNobody) {
     EXPECT_NE(m.type, "h") << "a malformed chat line went to the room";
   }
   EXPECT_EQ(offender.Got("o"), 0u) << "a malformed ping was answered";
+}
+
+TEST_F(Hostile_Test, IdsOfAnotherPlayersItemsAndBuildingsMoveNothingOfHis) {
+  // A player who stands still beside the offender: nothing of his may
+  // change while the offender names his items, his buildings and him.
+  Bot_Options o;
+  o.address = "127.0.0.1:" + std::to_string(port);
+  o.nick_prefix = "still";
+  o.act_min = o.act_max = 1e9;
+  o.leave_one_in = o.chat_one_in = 0;
+  Bot still(o, 1);
+  Raw_Client offender;
+  ASSERT_TRUE(Run_Until([&] { still.Poll(now()); return still.Joined(); }, nullptr, 15));
+  ASSERT_TRUE(offender.Join(port, "offender"));
+  auto poll_still = [&](double seconds) {
+    Run_Until([&] { still.Poll(now()); return false; }, &offender, seconds);
+  };
+  poll_still(1.0);
+  const char* own_news[] = {"New_Iventory_Value_to_C", "New_Limit_Values_to_C"};
+  std::map<std::string, uint64_t> before;
+  for (const char* t : own_news)
+    before[t] = still.Counters().in_by_type.count(t) ? still.Counters().in_by_type.at(t) : 0;
+  for (uint32_t id = 1; id <= 300; id += 10) {
+    for (uint32_t k = id; k < id + 10; ++k)
+      offender.Send(Message("p", int32_t(k % 7), int32_t((k + 1) % 7), k));
+    offender.Send(Message("r", std::string("still1"), 0.0f, 0.0f));
+    offender.Send(Message("b", std::string("still1"), 0.0f, 0.0f, int32_t{0}, int32_t{floor_1},
+                          int32_t{aliens_Team}));
+    poll_still(0.1);
+  }
+  poll_still(1.0);
+  for (const char* t : own_news) {
+    uint64_t after = still.Counters().in_by_type.count(t) ? still.Counters().in_by_type.at(t) : 0;
+    EXPECT_EQ(after, before[t]) << "the still player was told of a change of his own: " << t;
+  }
+  Expect_Player_Unharmed(&offender);
 }
 
 TEST_F(Hostile_Test, AChatFloodPassesAboutALineASecondOfAtMost200Bytes) {
