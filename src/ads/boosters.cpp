@@ -49,6 +49,11 @@ void Show_Advert(GAME& game) {
 }
 
 void Choose_Booster(GAME& game, int destination) {
+  if (!game.services.adverts || !game.services.adverts->Is_Loaded()) {
+    // Nothing to watch yet: the window stays, and the player is told why.
+    game.Show_Notice("advert_not_loaded");
+    return;
+  }
   game.ad_destination = destination;
   if (!game.play_offline) game.Send_I_Want_to_Watch_the_Ad();
   game.Booster_Window_Close();
@@ -75,6 +80,7 @@ int64_t Ad_Token(const GAME& game) {
 void GAME::Booster_Window_Button_Press() {
   if (build_Window_opened) return;
   View_Service* v = view();
+  if (Alive(v, victory_Screen)) return;  // the game is over and frozen
   bool booster_open = Alive(v, booster_Window);
   bool defeat_open = Alive(v, defeat_Window);
   if (!booster_open && !defeat_open)
@@ -133,6 +139,7 @@ void GAME::Get_Life_Booster_Button_Press() {
   // hero with no way back, so without a ready advert the press waits.
   if (!services.adverts || !services.adverts->Is_Loaded()) {
     Log("boosters: no advert is ready; the defeat window stays");
+    Show_Notice("advert_not_loaded");
     return;
   }
   Booster_Window_Close();

@@ -1174,6 +1174,27 @@ class GAME {
   std::vector<Xml_Entry> translation_entries;  // the loaded file's elements, in file order
   std::string translations_dir = BRUMVALE_ASSETS_DIR "/Translations";
   View victory_Screen = 0, defeat_Window = 0, life_Booster_Button = 0, restart_Button = 0;
+  // The way out of a game (menus/pause_menu.cpp): the pause menu, the
+  // on-screen pause button, and the to-the-menu buttons of the end screens.
+  View pause_Menu = 0, pause_Button = 0, victory_Menu_Button = 0, defeat_Menu_Button = 0;
+  std::vector<View> pause_Menu_Buttons;
+  bool game_paused = false;
+  float time_scale_before_pause = 1;
+  void Pause_Button_Create();
+  void Pause_Menu_Open();
+  void Pause_Menu_Close();
+  void Pause_Menu_Toggle();
+  // Ends the game (offline) or leaves the world (online) and loads the menu.
+  void Leave_to_Menu();
+  // The notice lines at the lower left: short translated texts that fade
+  // after a few seconds, newest at the bottom.
+  struct Notice_Line {
+    View text = 0;
+    float seconds_left = 0;
+  };
+  std::vector<Notice_Line> notice_lines;
+  void Show_Notice(const std::string& translation_key);
+  void Notices_Frame(float frame_dt);
   void Set_Language(int lang_num);
   // The text of a translation key: the dictionary, else the key itself.
   std::string Translate(const std::string& key) const;

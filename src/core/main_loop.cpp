@@ -253,8 +253,7 @@ void GAME::Check_Victory_by_Days() {
     bool alien_free = std::none_of(all_Units_DATA.begin(), all_Units_DATA.end(),
                                    [](const VARS* u) { return u->team == aliens_Team; });
     if (days >= g.at_once || (alien_free && days >= g.alien_free)) {
-      Visctory_Screen_Create();
-      if (services.engine) services.engine->Set_Time_Scale(0);
+      Victory();
     }
   }
 }

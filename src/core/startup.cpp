@@ -147,6 +147,7 @@ void GAME::Game_Scene_Loaded() {
             level_txt + " " + (my_VARS ? std::to_string(my_VARS->level) : std::string("0")));
 
   GameStarted();
+  Pause_Button_Create();
 
   if (!play_offline) {
     Send_I_am_Loaded();

@@ -401,6 +401,14 @@ void GAME::Menu_Button_Pressed(const std::string& destination, int code) {
     Store_Fullscreen(services.prefs, !Read_Settings(services.prefs).fullscreen);
     Apply_Settings(*this);
     Update_Settings_TXT(*this);
+  } else if (destination == "Pause") {
+    Pause_Menu_Toggle();
+  } else if (destination == "Resume") {
+    Pause_Menu_Close();
+  } else if (destination == "Pause_Settings") {
+    Toggle_Settings_Window(*this);
+  } else if (destination == "Leave_to_Menu") {
+    Leave_to_Menu();
   } else if (destination == "try_again") {
     Try_Again();
   } else if (destination == "Get_Life_Booster") {
@@ -460,7 +468,8 @@ void GAME::Nickname_Backspace() {
   v->Set_Text(field, text);
 }
 
-void GAME::Menu_Frame(float) {
+void GAME::Menu_Frame(float frame_dt) {
+  Notices_Frame(frame_dt);
   Menu_State(*this).downloads->Deliver();
   Ads_Frame(*this);
 }

@@ -70,6 +70,10 @@ const std::vector<Translation_Key_Group>& Translation_Key_Groups() {
       {"settings window",
        {"settings", "sound_volume", "fullscreen", "language", "on", "off", "close"}},
       {"local advert", {"advert", "advert_reward_in", "skip"}},
+      {"pause menu", {"pause", "resume", "to_menu"}},
+      {"notices",
+       {"limit_reached", "not_enough_metal", "no_constructor_near", "advert_not_loaded",
+        "server_no_answer", "protected"}},
   };
   return groups;
 }

@@ -43,14 +43,18 @@ void GAME::Connect_To_Server() {
         [this](const Service_Error& e) {
           Append_Info(*this, "\n" + e.text);
           if (e.code == 16 || e.code == 17 || e.code == 18) Append_Info(*this, not_available);
+          Show_Notice("server_no_answer");
           connecting = false;
         },
         [this](const Service_Error& e) {
           Append_Info(*this, "\n" + e.text);
           if (e.code == 16 || e.code == 17 || e.code == 18) Append_Info(*this, not_available);
+          Show_Notice("server_no_answer");
           connecting = false;
         });
     if (info) v->Set_Text(info, "Connecting...");
+  } else if (link_down && !connecting && !my_userid.empty() && !services.multiplayer) {
+    Show_Notice("server_no_answer");  // no service to reach at all
   }
   if (my_VARS) my_VARS->idle_time = 0;
 }

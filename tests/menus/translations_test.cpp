@@ -227,7 +227,7 @@ namespace {
 // fails here until the word is written.
 TEST(Translation_Keys_Table, HoldsEveryKeyTheSourcesAskFor) {
   std::set<std::string> known(Translation_Keys().begin(), Translation_Keys().end());
-  const std::regex call(R"re(Translate\("([A-Za-z0-9_]+)"\))re");
+  const std::regex call(R"re((?:Translate|Show_Notice)\("([A-Za-z0-9_]+)"\))re");
   int found = 0;
   for (const auto& f : std::filesystem::recursive_directory_iterator(BRUMVALE_SOURCE_DIR "/src")) {
     if (f.path().extension() != ".cpp" && f.path().extension() != ".h") continue;

@@ -285,6 +285,8 @@ void GAME::Craft_Window_press() {
     Craft_Window_Close();
   else if (Alive(my_VARS) && my_VARS->near_constructor_1)
     Craft_Window_Open();
+  else if (Alive(my_VARS))
+    Show_Notice("no_constructor_near");
 }
 
 void GAME::Craft_Window_Open() {

@@ -45,6 +45,9 @@ void GAME::On_Key(std::string_view key, bool down) {
     Craft_Window_press();
   } else if (key == "Escape") {
     if (!play_offline) Send_to_Server(Message("close"));
+    Pause_Menu_Toggle();
+  } else if (key == "Space" || key == "E") {
+    Action_Button_Press();
   } else if (key == "P") {
     if (!play_offline) {
       int r = services.random ? services.random->Range(0, 100000) : 0;
@@ -103,6 +106,8 @@ void GAME::On_Pad_Button(std::string_view button, bool down) {
     Inventory_Window_press();
   else if (button == "RT_R2")
     Craft_Window_press();
+  else if (button == "Start")
+    Pause_Menu_Toggle();
 }
 
 void GAME::On_Stick(bool left_stick, float x, float y) {

@@ -1,0 +1,146 @@
+// A way out of every game screen: the pause menu (Escape, the pad's Start,
+// the phone's back button or the on-screen button) with resume, settings
+// and leave, the to-the-menu buttons of the victory and defeat screens, and
+// the notice lines at the lower left that tell the player why something was
+// refused.
+#include <algorithm>
+
+#include "menus/menus.h"
+
+namespace {
+
+bool Alive(View_Service* v, View o) { return v && o && v->Exists(o); }
+
+constexpr float notice_seconds = 4;
+constexpr size_t notice_lines_max = 4;
+constexpr float notice_line_height = 44;
+
+// A wide button on the canvas with its label and what it does.
+View Make_Button(GAME& g, View parent, float x, float y, const char* destination,
+                 const std::string& label) {
+  View_Service* v = g.view();
+  View b = v->Create(menu_assets::button, 0, 0, 0, 0);
+  if (!b) return 0;
+  if (parent) v->Set_Parent(b, parent);
+  v->Set_Local_Position(b, x, y, 0);
+  Screen_Button_Destination(g, b, destination);
+  if (View text = v->Child(b, "Text")) v->Set_Text(text, label);
+  return b;
+}
+
+}  // namespace
+
+void GAME::Pause_Button_Create() {
+  View_Service* v = view();
+  if (!v || Alive(v, pause_Button)) return;
+  View canvas = v->Find("Canvas");
+  pause_Button = v->Create("GUI/Pause_Button", 0, 0, 0, 0);
+  if (!pause_Button) return;
+  if (canvas) v->Set_Parent(pause_Button, canvas);
+  // Top right, left of the boosters' play button.
+  v->Set_Local_Position(pause_Button, screen_Width / 2 - 250, screen_Height / 2 - 70, 0);
+  Screen_Button_Destination(*this, pause_Button, "Pause");
+}
+
+void GAME::Pause_Menu_Open() {
+  View_Service* v = view();
+  if (!v || !game_is_Started || Alive(v, pause_Menu)) return;
+  // The end screens have their own way out; nothing pauses a finished game.
+  if (Alive(v, victory_Screen)) return;
+  pause_Menu = v->Create("GUI/Pause_Menu", 0, 0, 0, 0);
+  if (!pause_Menu) return;
+  if (View canvas = v->Find("Canvas")) v->Set_Parent(pause_Menu, canvas);
+  v->Set_Local_Position(pause_Menu, 0, 0, 0);
+  if (View title = v->Child(pause_Menu, "title")) v->Set_Text(title, Translate("pause"));
+  pause_Menu_Buttons = {Make_Button(*this, pause_Menu, 0, 70, "Resume", Translate("resume")),
+                        Make_Button(*this, pause_Menu, 0, -70, "Pause_Settings",
+                                    Translate("settings")),
+                        Make_Button(*this, pause_Menu, 0, -210, "Leave_to_Menu",
+                                    Translate("to_menu"))};
+  // Offline the world waits for the player; online it goes on without him.
+  if (play_offline && services.engine && !game_paused) {
+    time_scale_before_pause = services.engine->Time_Scale();
+    services.engine->Set_Time_Scale(0);
+    game_paused = true;
+  }
+}
+
+void GAME::Pause_Menu_Close() {
+  View_Service* v = view();
+  if (Alive(v, pause_Menu)) v->Destroy(pause_Menu);
+  pause_Menu = 0;
+  pause_Menu_Buttons.clear();
+  if (game_paused && services.engine) services.engine->Set_Time_Scale(time_scale_before_pause);
+  game_paused = false;
+}
+
+void GAME::Pause_Menu_Toggle() {
+  View_Service* v = view();
+  if (Alive(v, pause_Menu))
+    Pause_Menu_Close();
+  else
+    Pause_Menu_Open();
+}
+
+void GAME::Leave_to_Menu() {
+  Pause_Menu_Close();
+  Visctory_Screen_Close();
+  Defeat_Window_Close();
+  Booster_Window_Close();
+  if (!play_offline && room_connection) {
+    Send_to_Server(Message("close"), false);
+    // Dropped rather than left unconnected, or the connection watch would
+    // take the leave for a lost link and reconnect.
+    room_connection->on_message = nullptr;
+    room_connection->Disconnect();
+    room_connection = nullptr;
+  }
+  game_is_Started = false;
+  game_is_loading = false;
+  connect_timeout = false;
+  notice_lines.clear();
+  Clear_GAME_DATA();
+  pause_Button = victory_Menu_Button = defeat_Menu_Button = 0;
+  if (services.engine) {
+    services.engine->Set_Time_Scale(1);
+    services.engine->Load_Scene("Game");
+  }
+}
+
+void GAME::Show_Notice(const std::string& translation_key) {
+  View_Service* v = view();
+  std::string text = Translate(translation_key);
+  Log("notice: " + text);
+  if (!v) return;
+  View canvas = v->Find("Canvas");
+  std::erase_if(notice_lines, [&](const Notice_Line& n) { return !Alive(v, n.text); });
+  // The same refusal twice in a row renews its line rather than adding one.
+  if (!notice_lines.empty() && v->Text(notice_lines.back().text) == text) {
+    notice_lines.back().seconds_left = notice_seconds;
+    return;
+  }
+  while (notice_lines.size() >= notice_lines_max) {
+    v->Destroy(notice_lines.front().text);
+    notice_lines.erase(notice_lines.begin());
+  }
+  View line = v->Create("GUI/Notice_Line", 0, 0, 0, 0);
+  if (!line) return;
+  if (canvas) v->Set_Parent(line, canvas);
+  v->Set_Text(line, text);
+  notice_lines.push_back({line, notice_seconds});
+  // Newest at the bottom, above the move stick.
+  const float left = -screen_Width / 2 + 40, bottom = -screen_Height / 2 + 430;
+  for (size_t i = 0; i < notice_lines.size(); ++i)
+    v->Set_Local_Position(notice_lines[i].text, left,
+                          bottom + notice_line_height * (notice_lines.size() - 1 - i), 0);
+}
+
+void GAME::Notices_Frame(float frame_dt) {
+  View_Service* v = view();
+  for (Notice_Line& n : notice_lines) {
+    n.seconds_left -= frame_dt;
+    if (n.seconds_left <= 0 && Alive(v, n.text)) v->Destroy(n.text);
+  }
+  std::erase_if(notice_lines,
+                [&](const Notice_Line& n) { return n.seconds_left <= 0 || !Alive(v, n.text); });
+}
