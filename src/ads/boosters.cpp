@@ -149,6 +149,14 @@ void GAME::Get_Life_Booster_Button_Press() {
   Show_Advert(*this);
 }
 
+void GAME::Ad_Skipped() {
+  Log("boosters: the advert was skipped; no reward");
+  // A life booster closed the defeat window: a hero still dead gets it back,
+  // or he would be left with no way on.
+  if (ad_destination == life_Reward && my_VARS && my_VARS->dead) Defeat_Window_Create();
+  ad_destination = 0;
+}
+
 void GAME::Send_I_Want_to_Watch_the_Ad() {
   Booster_Window_Close();
   Send_to_Server(Message("ad", ad_destination), false);
@@ -254,6 +262,7 @@ bool GAME::Advert_Entry_Point(std::string_view name, int argument) {
       {"Send_I_Started_Watching_the_Ad", &GAME::Send_I_Started_Watching_the_Ad},
       {"Send_I_Finished_Watching_the_Ad", &GAME::Send_I_Finished_Watching_the_Ad},
       {"Got_Reward_Offline", &GAME::Got_Reward_Offline},
+      {"Ad_Skipped", &GAME::Ad_Skipped},
   };
   if (name == "Send_I_got_a_Reward_from_the_Service") {
     Send_I_got_a_Reward_from_the_Service(argument);

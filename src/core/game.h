@@ -1139,6 +1139,8 @@ class GAME {
   View get_booster_button = 0;
   View loading_anim = 0;
   void Booster_Window_Button_Press();
+  // The provider's word that the player closed an advert before its end.
+  void Ad_Skipped();
   void Booster_Window_Create();
   void Booster_Window_Close();
   void Get_Booster_for_Watching_Ad_Button_Press(int ad);
