@@ -16,7 +16,8 @@ std::string Usage() {
   return "usage: brumvale [--headless] [--map N] [--seed S] [--steps K] [--script FILE] "
          "[--dump FILE] [--size WxH] [--setting KEY=VALUE]...\n"
          "settings: news_url, privacy_url, ad_provider (local, local_no_fill, none), "
-         "volume (0-100), fullscreen (0 or 1)\n";
+         "volume (0-100), fullscreen (0 or 1), lang (RUS or ENG)\n"
+         "maps: 0, 1 the open world; 2, 3, 4 the missions; 5 the crimson land\n";
 }
 
 Options_Result Parse_Options(const std::vector<std::string>& args) {
@@ -40,7 +41,12 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
     } else if (a == "--map") {
       int n = 0;
       if (!value(v)) return r;
-      if (!Number(v, n)) return r.error = "--map needs a whole number, got '" + v + "'", r;
+      // The maps there are: 0 and 1 the open world, 2 to 4 the
+      // confrontation missions, 5 the crimson land.
+      if (!Number(v, n) || n < 0 || n > 5)
+        return r.error = "--map needs one of 0, 1 (the open world), 2, 3, 4 (the missions) or "
+                         "5 (the crimson land), got '" + v + "'",
+               r;
       o.map = n;
     } else if (a == "--seed") {
       unsigned long long s = 0;
@@ -61,7 +67,7 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       size_t eq = v.find('=');
       std::string key = eq == std::string::npos ? v : v.substr(0, eq);
       static const char* known[] = {"news_url", "privacy_url", "ad_provider", "volume",
-                                    "fullscreen"};
+                                    "fullscreen", "lang"};
       bool is_known = false;
       for (const char* k : known) is_known = is_known || key == k;
       if (eq == std::string::npos || !is_known)
@@ -71,14 +77,16 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
         int n = 0;
         if (!Number(value_text, n)) return r.error = "--setting " + key + " needs a number", r;
       }
+      if (key == "lang" && value_text != "RUS" && value_text != "ENG")
+        return r.error = "--setting lang needs RUS or ENG, got '" + value_text + "'", r;
       o.settings.emplace_back(key, value_text);
     } else if (a == "--size") {
       if (!value(v)) return r;
       size_t x = v.find('x');
       int w = 0, h = 0;
       if (x == std::string::npos || !Number(v.substr(0, x), w) || !Number(v.substr(x + 1), h) ||
-          w < 64 || h < 64 || w > 8192 || h > 8192)
-        return r.error = "--size needs WxH, got '" + v + "'", r;
+          w < 64 || h < 64 || w > 4096 || h > 4096)
+        return r.error = "--size needs WxH, each from 64 to 4096, got '" + v + "'", r;
       o.width = w;
       o.height = h;
     } else {
