@@ -394,7 +394,9 @@ void GAME::Menu_Button_Pressed(const std::string& destination, int code) {
     Toggle_Settings_Window(*this);
   } else if (destination == "Volume") {
     // code: the step in percent, e.g. +10 or -10
-    Store_Volume(services.prefs, Read_Settings(services.prefs).volume + code);
+    // Any code may come from a script or a scene: the step is bounded
+    // first, so the sum cannot overflow (the store clamps it to 0..100).
+    Store_Volume(services.prefs, Read_Settings(services.prefs).volume + std::clamp(code, -100, 100));
     Apply_Settings(*this);
     Update_Settings_TXT(*this);
   } else if (destination == "Fullscreen") {

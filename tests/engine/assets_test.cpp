@@ -122,6 +122,7 @@ TEST(Prefab_Format, Typos_Cycles_And_Missing_Instances_Are_Reported) {
   assets.Prefab("Hollow", R"(<prefab><instance asset="Not_There"/>
       <animator><state name="S"><track target="Nobody" property="alpha"><key t="0" v="1"/></track></state></animator></prefab>)");
   assets.Prefab("Broken", "<prefab><sprite></prefab>");
+  assets.Prefab("Far", R"(<prefab><node name="n" x="1e10"><sprite w="1e12" h="1"/></node></prefab>)");
   engine::Prefab_Library lib(assets.Dir());
   auto joined = [&](const std::string& path) {
     std::string all;
@@ -137,8 +138,15 @@ TEST(Prefab_Format, Typos_Cycles_And_Missing_Instances_Are_Reported) {
   std::string hollow = joined("Hollow");
   EXPECT_NE(hollow.find("Not_There"), std::string::npos) << hollow;
   EXPECT_NE(hollow.find("target Nobody"), std::string::npos) << hollow;
+  std::string far = joined("Far");
+  EXPECT_NE(far.find("number out of range in x"), std::string::npos) << far;
+  EXPECT_NE(far.find("number out of range in w"), std::string::npos) << far;
+  testing::internal::CaptureStderr();
   EXPECT_EQ(lib.Prefab_At("Broken"), nullptr);
   EXPECT_EQ(lib.Prefab_At("Broken"), nullptr) << "a miss is cached, not retried";
+  std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("prefabs/Broken.xml is not readable XML"), std::string::npos) << told;
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << "one line, once";
 }
 
 TEST(Prefab_Format, Instances_Take_Their_Place_Name_And_Tint) {

@@ -2,6 +2,8 @@
 // offline start, scaling, the nickname field, the buttons and the settings.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "menu_world.h"
 
 namespace {
@@ -254,6 +256,11 @@ TEST_F(Main_Menu, SettingsAreStoredClampedAndApplied) {
   for (int i = 0; i < 15; ++i) game->Menu_Button_Pressed("Volume", -10);
   EXPECT_EQ(prefs.Get_Int("volume"), 0);
   EXPECT_EQ(Read_Settings(&prefs).volume, 0);
+  // Codes at the ends of the int range only move the volume to its ends.
+  game->Menu_Button_Pressed("Volume", std::numeric_limits<int>::max());
+  EXPECT_EQ(prefs.Get_Int("volume"), 100);
+  game->Menu_Button_Pressed("Volume", std::numeric_limits<int>::min());
+  EXPECT_EQ(prefs.Get_Int("volume"), 0);
   EXPECT_TRUE(Read_Settings(&prefs).fullscreen);
   game->Menu_Button_Pressed("Close_Settings", 0);
   EXPECT_FALSE(Active(w.root));
