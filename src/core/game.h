@@ -1212,6 +1212,8 @@ class GAME {
   void Start_Game();
   // Typing into the nickname field.
   void Nickname_Text_Input(std::string_view utf8);
+  // A nickname from outside (the stored one) cut to what typing allows.
+  std::string Clean_Nickname(std::string_view stored) const;
   void Nickname_Backspace();
   // Once per frame on the main thread: hands finished downloads to the menu
   // and runs the local advert's countdown.

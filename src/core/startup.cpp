@@ -45,7 +45,9 @@ void GAME::Start() {
   if (services.prefs && services.prefs->Has_Key("nick")) {
     View input = Find(v, "InputField");
     if (input) {
-      my_userid = services.prefs->Get_String("nick");
+      // The stored nick passes the same filter and cap as a typed one: the
+      // file is outside input.
+      my_userid = Clean_Nickname(services.prefs->Get_String("nick"));
       v->Set_Text(input, my_userid);
     }
   }

@@ -436,11 +436,11 @@ void GAME::Menu_Button_Pressed(const std::string& destination, int code) {
   }
 }
 
-void GAME::Nickname_Text_Input(std::string_view utf8) {
-  View_Service* v = view();
-  View field = Nickname_Field(*this);
-  if (!v || !field) return;
-  std::string text = v->Text(field);
+namespace {
+
+// Appends the characters of `utf8` that a nickname may hold to `text`, up to
+// the longest nickname.
+void Append_Nickname_Chars(std::string& text, std::string_view utf8) {
   size_t count = UTF8_Length(text);
   for (size_t i = 0; i < utf8.size() && count < nickname_max_chars;) {
     uint32_t cp = 0;
@@ -455,6 +455,22 @@ void GAME::Nickname_Text_Input(std::string_view utf8) {
     }
     i += len;
   }
+}
+
+}  // namespace
+
+std::string GAME::Clean_Nickname(std::string_view stored) const {
+  std::string text;
+  Append_Nickname_Chars(text, stored);
+  return text;
+}
+
+void GAME::Nickname_Text_Input(std::string_view utf8) {
+  View_Service* v = view();
+  View field = Nickname_Field(*this);
+  if (!v || !field) return;
+  std::string text = v->Text(field);
+  Append_Nickname_Chars(text, utf8);
   v->Set_Text(field, text);
 }
 

@@ -195,6 +195,13 @@ TEST_F(Main_Menu, TheNicknameFieldTakesPrintableCharactersUpToTheLimit) {
   EXPECT_EQ(Text_Of(input), "");
 }
 
+TEST_F(Main_Menu, AStoredNicknamePassesTheSameFilterAndCap) {
+  prefs.Set_String("nick", "<b>" + std::string(1 << 20, 'N') + "\x01");
+  Start_Menu();
+  EXPECT_EQ(Text_Of(input), "b" + std::string(15, 'N'));
+  EXPECT_EQ(game->my_userid, "b" + std::string(15, 'N'));
+}
+
 TEST(Button_Names, CarryTheDestinationAndTheCode) {
   struct Case {
     const char* name;
