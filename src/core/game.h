@@ -772,6 +772,10 @@ class GAME {
   void Spawn_MOB(int type, uint32_t id, float x, float y, bool force_use_index);
   void Remove_Hole(int index);
   void Choose_Target_to_Spawn_Hole(float x, float y, int type);
+  // The most aliens a map holds (living and queued in holes), and how many
+  // it holds now.
+  size_t Alien_Cap() const;
+  size_t Aliens_Alive_And_Coming() const;
   void Locate_Spawn_Holes(float x, float y, int type);
   void Spawn_Hole(int x, int y, int type);
   Hole* hole = nullptr;  // the hole being handled
