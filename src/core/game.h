@@ -760,6 +760,8 @@ class GAME {
   void Set_Level_Up(const std::string& userid, float health_max, int level, float speed,
                     int rate_of_fire, float next_level_exp);
   void Player_Respawn(uint32_t id, bool save_stats);
+  // Counts down the respawned heroes' protection (from the death step).
+  void Respawn_Protection_Countdown();
   void Defeat();
   // Drops the empty entries, walking from the last to the first.
   static void Clean_Up_List_VARS(VARS_List& list);

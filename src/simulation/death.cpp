@@ -31,7 +31,29 @@ void Add_Unique_Paired(std::vector<T*>& list, Id_List& ids, T* x, uint32_t id) {
 
 }  // namespace
 
+namespace {
+
+// A respawned hero's second chance: five seconds in which nothing harms him,
+// to walk away from the aliens that killed him. His glow shows it.
+constexpr int32_t respawn_protection_ticks = 50;
+
+void Show_Protection(GAME& g, VARS* p, bool on) {
+  View_Service* v = g.view();
+  if (!v || !p->view_Object || !v->Exists(p->view_Object)) return;
+  if (View glow = v->Child(p->view_Object, "glow")) v->Set_Active(glow, on);
+}
+
+}  // namespace
+
+void GAME::Respawn_Protection_Countdown() {
+  for (VARS* p : players_DATA) {
+    if (!p || p->protection_Ticks <= 0) continue;
+    if (--p->protection_Ticks == 0) Show_Protection(*this, p, false);
+  }
+}
+
 void GAME::DEATH() {
+  Respawn_Protection_Countdown();
   for (int i = static_cast<int>(attacked_Units.size()) - 1; i >= 0; --i) {
     if (i >= static_cast<int>(attacked_Units.size())) continue;
     Physics_Object* body = attacked_Units[i];
@@ -268,6 +290,11 @@ void GAME::Player_Respawn(uint32_t id, bool save_stats) {
     body->x_velocity = body->y_velocity = 0;
   }
   if (p->sprite_Control) Sprite_Control_Respawn(p->sprite_Control);
+  if (i_am_BRUMSERVER) {
+    p->protection_Ticks = respawn_protection_ticks;
+    Show_Protection(*this, p, true);
+    if (local) Show_Notice("protected");
+  }
 
   if (my_VARS && p->userid == my_VARS->userid) {
     Update_Iventory_Value_GUI(p, iron_R);
