@@ -37,8 +37,8 @@ void GAME::Pause_Button_Create() {
   pause_Button = v->Create("GUI/Pause_Button", 0, 0, 0, 0);
   if (!pause_Button) return;
   if (canvas) v->Set_Parent(pause_Button, canvas);
-  // Top right, left of the boosters' play button.
-  v->Set_Local_Position(pause_Button, screen_Width / 2 - 250, screen_Height / 2 - 70, 0);
+  // Top centre, in the gap between the two top panels.
+  v->Set_Local_Position(pause_Button, 0, screen_Height / 2 - 62, 0);
   Screen_Button_Destination(*this, pause_Button, "Pause");
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "fixture.h"
@@ -55,6 +56,7 @@ TEST(Long_Run, DISABLED_MissionFourToItsLastDayWithTheHeroFallingAndRestarting) 
   Test_World w;
   w.Enter_Offline_Game(4);
   Play_Days(w, 16, true);
+  w.Run_Ticks(20);  // the 1 s step that sees the sixteenth day
   EXPECT_NE(w.game->victory_Screen, 0u) << "the sixteenth day is a victory";
   EXPECT_LT(Peak_Rss_Mb(), 300);
 }
@@ -62,7 +64,12 @@ TEST(Long_Run, DISABLED_MissionFourToItsLastDayWithTheHeroFallingAndRestarting) 
 TEST(Long_Run, DISABLED_AWeekOfTheOpenWorldWithAHeroStandingStill) {
   Test_World w;
   w.Enter_Offline_Game(0);
-  w.game->my_VARS->health = w.game->my_VARS->health_MAX = 1e9f;  // he never falls
+  GAME& g = *w.game;
+  g.my_VARS->health = g.my_VARS->health_MAX = 1e9f;  // he never falls
+  // Out in the far ring, where every wave timer sends its aliens (the centre
+  // is left alone).
+  g.my_VARS->physics_Object->x = g.map_center_X + std::sqrt(g.ring5) + 10;
+  g.my_VARS->physics_Object->y = g.map_center_Y;
   Play_Days(w, 7, false);
   EXPECT_LT(Peak_Rss_Mb(), 300);
 }

@@ -24,6 +24,8 @@ void GAME::On_Key(std::string_view key, bool down) {
   else if (key == "D")
     keyboard_Move_D_activated = down;
   if (!down) return;
+  // While the pause menu is open only Escape (which closes it) acts.
+  if (pause_Menu && key != "Escape") return;
   // While a window is open the arrow keys move its selection, as the right
   // stick does; otherwise they are developer keys.
   if (build_Window_opened || craft_Window_opened || inventory_Window_opened) {
@@ -92,6 +94,7 @@ void GAME::On_Key(std::string_view key, bool down) {
 void GAME::On_Pad_Button(std::string_view button, bool down) {
   // Every gamepad button acts when its press starts.
   if (!down) return;
+  if (pause_Menu && button != "Start") return;  // only Start, which resumes
   if (button == "3A")
     Action_Button_Press();
   else if (button == "2B")
