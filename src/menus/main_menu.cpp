@@ -67,11 +67,16 @@ void Open_News_Window(GAME& game) {
   const char* language = game.option_Language == ENG ? "_ENG.txt" : "_RUS.txt";
   for (const News_File& f : news_files) {
     View label = w.*(f.label);
+    const bool first = &f == &news_files[0];
     m.downloads->Request(News_URL(game, std::string(f.stem) + language),
-                         [&game, generation, label](const Web_Result& r) {
-                           // A failed download shows an empty text.
+                         [&game, generation, label, first](const Web_Result& r) {
                            if (Menu_State(game).news_generation != generation) return;
-                           Set_Label(game.view(), label, r.ok ? r.text : std::string());
+                           // A failed download says so once, in the first text,
+                           // rather than leaving the window empty.
+                           std::string text = r.ok ? r.text
+                                              : first ? game.Translate("news_not_loaded")
+                                                      : std::string();
+                           Set_Label(game.view(), label, text);
                          });
   }
   Show_Menu_Elements(game, false);

@@ -71,6 +71,7 @@ const std::vector<Translation_Key_Group>& Translation_Key_Groups() {
        {"settings", "sound_volume", "fullscreen", "language", "on", "off", "close"}},
       {"local advert", {"advert", "advert_reward_in", "skip"}},
       {"pause menu", {"pause", "resume", "to_menu"}},
+      {"news", {"news_not_loaded"}},
       {"notices",
        {"limit_reached", "not_enough_metal", "no_constructor_near", "advert_not_loaded",
         "server_no_answer", "protected"}},

@@ -73,7 +73,11 @@ TEST_F(Main_Menu, OpeningTheNewsFillsItHidesTheStarAndStoresTheNewestKey) {
   game->Menu_Button_Pressed("News", 0);
   Finish_Downloads();
   EXPECT_EQ(prefs.Get_String("news"), "42");
-  EXPECT_EQ(Text_Of(News().whats_New), "");
+  // The window says the news could not be loaded, once, not three times.
+  EXPECT_EQ(Text_Of(News().whats_New),
+            "Не удалось загрузить новости. Проверьте соединение и откройте новости снова.");
+  EXPECT_EQ(Text_Of(News().in_the_next_update_text), "");
+  EXPECT_EQ(Text_Of(News().now_in_process_text), "");
 }
 
 TEST_F(Main_Menu, EnglishNewsComesFromTheEnglishFiles) {
