@@ -44,8 +44,10 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       // The maps there are: 0 and 1 the open world, 2 to 4 the
       // confrontation missions, 5 the crimson land.
       if (!Number(v, n) || n < 0 || n > 5)
-        return r.error = "--map needs one of 0, 1 (the open world), 2, 3, 4 (the missions) or "
-                         "5 (the crimson land), got '" + v + "'",
+        return r.error =
+                   "--map needs one of 0, 1 (the open world), 2, 3, 4 (the missions) or "
+                   "5 (the crimson land), got '" +
+                   v + "'",
                r;
       o.map = n;
     } else if (a == "--seed") {
@@ -66,8 +68,8 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       size_t eq = v.find('=');
       std::string key = eq == std::string::npos ? v : v.substr(0, eq);
-      static const char* known[] = {"news_url", "privacy_url", "ad_provider", "volume",
-                                    "fullscreen", "lang"};
+      static const char* known[] = {"news_url", "privacy_url", "ad_provider",
+                                    "volume",   "fullscreen",  "lang"};
       bool is_known = false;
       for (const char* k : known) is_known = is_known || key == k;
       if (eq == std::string::npos || !is_known)

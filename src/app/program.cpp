@@ -172,6 +172,16 @@ int Run_Program(const Program_Options& o) {
   services.xml = &xml;
   services.web = web.get();
   services.adverts = adverts.get();
+  // A windowed first start follows the system's language; a headless run
+  // stays with the game's own default, so its pictures never depend on the
+  // machine it runs on.
+  if (!o.headless) {
+    services.system_language = "en";
+    if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+      if (locales[0].language) services.system_language = locales[0].language;
+      SDL_free(locales);
+    }
+  }
   GAME game(services);
   game.colliders_at_point = [&](float x, float y) {
     std::vector<int> ids;

@@ -37,6 +37,9 @@ struct Game_Services {
   Xml_Reader* xml = nullptr;
   Advert_Provider* adverts = nullptr;
   Multiplayer_Service* multiplayer = nullptr;
+  // The language the system prefers first, as an ISO 639 code ("ru", "en",
+  // ...); empty when not known, and then a first start is Russian.
+  std::string system_language;
 };
 
 // A picked-up item's view flying to whoever collected it.

@@ -22,8 +22,8 @@ void GAME::Fixed_Step(float dt) {
     if (my_VARS) Movement_Input();
 
     const int64_t dt_us = Step_Timer::To_Us(dt);
-    for (Step_Timer* t : {&timer_100ms, &timer_200ms, &timer_500ms, &timer_1s, &timer_2s,
-                          &timer_3s, &timer_5s, &timer_10s, &timer_1m})
+    for (Step_Timer* t : {&timer_100ms, &timer_200ms, &timer_500ms, &timer_1s, &timer_2s, &timer_3s,
+                          &timer_5s, &timer_10s, &timer_1m})
       t->us -= dt_us;
 
     if (Expired(timer_100ms, 0.1f)) GAME_100ms();

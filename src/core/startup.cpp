@@ -74,7 +74,7 @@ void GAME::Connected_to_Brumserv() {
   play_offline = false;
   i_am_BRUMSERVER = false;
   Defeat_Window_Close();
-  Set_Label(view(), Find(view(), "Info_from_Server"), "Connected!\nL O A D I N G");
+  Set_Label(view(), Find(view(), "Info_from_Server"), Translate("connected_loading"));
   if (services.engine) services.engine->Load_Scene("Game1");
 }
 

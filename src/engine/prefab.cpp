@@ -502,8 +502,7 @@ std::unique_ptr<Prefab> Parse_Prefab(std::string_view text, std::string path, bo
   pugi::xml_document doc;
   pugi::xml_parse_result ok = doc.load_buffer(text.data(), text.size());
   if (!ok) {
-    if (why)
-      *why = std::string(ok.description()) + " at byte " + std::to_string(ok.offset);
+    if (why) *why = std::string(ok.description()) + " at byte " + std::to_string(ok.offset);
     return nullptr;
   }
   auto prefab = std::make_unique<Prefab>();

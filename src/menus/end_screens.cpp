@@ -30,7 +30,8 @@ void GAME::Visctory_Screen_Create() {
     v->Set_Parent(victory_Menu_Button, screen);
     v->Set_Local_Position(victory_Menu_Button, 0, -300, 0);
     Screen_Button_Destination(*this, victory_Menu_Button, "Leave_to_Menu");
-    if (View label = v->Child(victory_Menu_Button, "Text")) v->Set_Text(label, Translate("to_menu"));
+    if (View label = v->Child(victory_Menu_Button, "Text"))
+      v->Set_Text(label, Translate("to_menu"));
   }
 }
 
@@ -87,7 +88,8 @@ void GAME::Defeat_Window_Create() {
       if (canvas) v->Set_Parent(defeat_Menu_Button, canvas);
       v->Set_Local_Position(defeat_Menu_Button, 0, -310, 0);
       Screen_Button_Destination(*this, defeat_Menu_Button, "Leave_to_Menu");
-      if (View label = v->Child(defeat_Menu_Button, "Text")) v->Set_Text(label, Translate("to_menu"));
+      if (View label = v->Child(defeat_Menu_Button, "Text"))
+        v->Set_Text(label, Translate("to_menu"));
     }
   }
 }

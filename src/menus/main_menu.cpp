@@ -73,7 +73,7 @@ void Open_News_Window(GAME& game) {
                            if (Menu_State(game).news_generation != generation) return;
                            // A failed download says so once, in the first text,
                            // rather than leaving the window empty.
-                           std::string text = r.ok ? r.text
+                           std::string text = r.ok    ? r.text
                                               : first ? game.Translate("news_not_loaded")
                                                       : std::string();
                            Set_Label(game.view(), label, text);
@@ -401,7 +401,8 @@ void GAME::Menu_Button_Pressed(const std::string& destination, int code) {
     // code: the step in percent, e.g. +10 or -10
     // Any code may come from a script or a scene: the step is bounded
     // first, so the sum cannot overflow (the store clamps it to 0..100).
-    Store_Volume(services.prefs, Read_Settings(services.prefs).volume + std::clamp(code, -100, 100));
+    Store_Volume(services.prefs,
+                 Read_Settings(services.prefs).volume + std::clamp(code, -100, 100));
     Apply_Settings(*this);
     Update_Settings_TXT(*this);
   } else if (destination == "Fullscreen") {

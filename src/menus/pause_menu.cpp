@@ -52,11 +52,10 @@ void GAME::Pause_Menu_Open() {
   if (View canvas = v->Find("Canvas")) v->Set_Parent(pause_Menu, canvas);
   v->Set_Local_Position(pause_Menu, 0, 0, 0);
   if (View title = v->Child(pause_Menu, "title")) v->Set_Text(title, Translate("pause"));
-  pause_Menu_Buttons = {Make_Button(*this, pause_Menu, 0, 70, "Resume", Translate("resume")),
-                        Make_Button(*this, pause_Menu, 0, -70, "Pause_Settings",
-                                    Translate("settings")),
-                        Make_Button(*this, pause_Menu, 0, -210, "Leave_to_Menu",
-                                    Translate("to_menu"))};
+  pause_Menu_Buttons = {
+      Make_Button(*this, pause_Menu, 0, 70, "Resume", Translate("resume")),
+      Make_Button(*this, pause_Menu, 0, -70, "Pause_Settings", Translate("settings")),
+      Make_Button(*this, pause_Menu, 0, -210, "Leave_to_Menu", Translate("to_menu"))};
   // Offline the world waits for the player; online it goes on without him.
   if (play_offline && services.engine && !game_paused) {
     time_scale_before_pause = services.engine->Time_Scale();

@@ -72,6 +72,8 @@ const std::vector<Translation_Key_Group>& Translation_Key_Groups() {
       {"local advert", {"advert", "advert_reward_in", "skip"}},
       {"pause menu", {"pause", "resume", "to_menu"}},
       {"news", {"news_not_loaded"}},
+      {"connection",
+       {"must_enter_nick", "connecting", "server_not_available", "connected_loading"}},
       {"notices",
        {"limit_reached", "not_enough_metal", "no_constructor_near", "advert_not_loaded",
         "server_no_answer", "protected"}},

@@ -91,9 +91,13 @@ void Update_Lobby_TXT(GAME& game) {
 
 void GAME::Load_XML_Translation() {
   option_Language = RUS;
+  // A first start follows the system: Russian for Russian, English for any
+  // other language it names.
+  std::string first_start =
+      services.system_language.empty() || services.system_language == "ru" ? "RUS" : "ENG";
   std::string stored = services.prefs && services.prefs->Has_Key("lang")
                            ? services.prefs->Get_String("lang")
-                           : std::string("RUS");
+                           : first_start;
   if (stored == "ENG") option_Language = ENG;
   const char* wanted = Language_Name(option_Language);
   const char* other = Language_Name(option_Language == ENG ? RUS : ENG);
@@ -149,6 +153,12 @@ void GAME::Load_XML_Translation() {
     }
   }
   Update_Lobby_TXT(*this);
+  // The RU and EN buttons show which language is on.
+  if (v)
+    for (auto [name, lang] : {std::pair{"RUS", RUS}, std::pair{"ENG", ENG}})
+      if (View b = v->Find(name))
+        v->Set_Color(
+            b, option_Language == lang ? Color{1, 0.78f, 0.25f, 1} : Color{0.55f, 0.55f, 0.55f, 1});
 }
 
 void GAME::Set_Language(int lang_num) {

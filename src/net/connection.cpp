@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr const char* not_available =
-    "\nСервер BRUMVALE не доступен\nServer BRUMVALE is not available";
-
 void Append_Info(GAME& g, const std::string& text) {
   View_Service* v = g.view();
   if (!v) return;
@@ -23,7 +20,7 @@ void GAME::Connect_To_Server() {
   View input = v ? v->Find("InputField") : 0;
   if (!reconnect_mode) {
     if (input) my_userid = v->Text(input);
-    if (my_userid.empty() && info) v->Set_Text(info, "Нужно ввеси ник\nYou must enter a nickname");
+    if (my_userid.empty() && info) v->Set_Text(info, Translate("must_enter_nick"));
   }
   bool link_down = !room_connection || !room_connection->Connected();
   if (link_down && !connecting && !my_userid.empty() && services.multiplayer) {
@@ -42,17 +39,19 @@ void GAME::Connect_To_Server() {
         },
         [this](const Service_Error& e) {
           Append_Info(*this, "\n" + e.text);
-          if (e.code == 16 || e.code == 17 || e.code == 18) Append_Info(*this, not_available);
+          if (e.code == 16 || e.code == 17 || e.code == 18)
+            Append_Info(*this, "\n" + Translate("server_not_available"));
           Show_Notice("server_no_answer");
           connecting = false;
         },
         [this](const Service_Error& e) {
           Append_Info(*this, "\n" + e.text);
-          if (e.code == 16 || e.code == 17 || e.code == 18) Append_Info(*this, not_available);
+          if (e.code == 16 || e.code == 17 || e.code == 18)
+            Append_Info(*this, "\n" + Translate("server_not_available"));
           Show_Notice("server_no_answer");
           connecting = false;
         });
-    if (info) v->Set_Text(info, "Connecting...");
+    if (info) v->Set_Text(info, Translate("connecting"));
   } else if (link_down && !connecting && !my_userid.empty() && !services.multiplayer) {
     Show_Notice("server_no_answer");  // no service to reach at all
   }

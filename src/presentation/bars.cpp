@@ -109,9 +109,8 @@ void GAME::Set_Health_GUI(VARS* unit) {
                   : std::max(0.0f, my_VARS->health / my_VARS->health_MAX);
     v->Set_Scale(healthbar_GUI, x, s.y, 1);
     if (health_amount_GUI)
-      v->Set_Text(health_amount_GUI,
-                  One_Decimal_Text(std::max(0.0f, my_VARS->health)) + "/" +
-                      Number_Text(my_VARS->health_MAX));
+      v->Set_Text(health_amount_GUI, One_Decimal_Text(std::max(0.0f, my_VARS->health)) + "/" +
+                                         Number_Text(my_VARS->health_MAX));
   }
 }
 

@@ -122,7 +122,8 @@ TEST(Prefab_Format, Typos_Cycles_And_Missing_Instances_Are_Reported) {
   assets.Prefab("Hollow", R"(<prefab><instance asset="Not_There"/>
       <animator><state name="S"><track target="Nobody" property="alpha"><key t="0" v="1"/></track></state></animator></prefab>)");
   assets.Prefab("Broken", "<prefab><sprite></prefab>");
-  assets.Prefab("Far", R"(<prefab><node name="n" x="1e10"><sprite w="1e12" h="1"/></node></prefab>)");
+  assets.Prefab("Far",
+                R"(<prefab><node name="n" x="1e10"><sprite w="1e12" h="1"/></node></prefab>)");
   engine::Prefab_Library lib(assets.Dir());
   auto joined = [&](const std::string& path) {
     std::string all;

@@ -253,8 +253,8 @@ TEST_F(Way_Out, RefusalsAreToldInTheNoticeLines) {
       {"past the building limit",
        [&] {
          hero->building_Limit = 0;
-         game->Try_to_place_Building(hero->userid, hero->physics_Object->x,
-                                     hero->physics_Object->y, wall_1, hero->team);
+         game->Try_to_place_Building(hero->userid, hero->physics_Object->x, hero->physics_Object->y,
+                                     wall_1, hero->team);
        },
        "Достигнут лимит построек"},
       {"a booster with no advert", [&] { game->Metal_Booster_Button_Press(); },
@@ -267,7 +267,7 @@ TEST_F(Way_Out, RefusalsAreToldInTheNoticeLines) {
     EXPECT_EQ(Notices().back(), c.notice);
   }
   EXPECT_EQ(Notices().size(), 4u);  // one line each
-  game->Notices_Frame(5);  // they fade after a few seconds
+  game->Notices_Frame(5);           // they fade after a few seconds
   EXPECT_TRUE(Notices().empty());
 }
 

@@ -25,6 +25,35 @@ TEST_F(Translations, FirstStartIsRussianAndFillsTheLobby) {
   EXPECT_TRUE(console.lines.empty()) << console.lines.front();
 }
 
+TEST_F(Translations, AFirstStartFollowsTheSystemsLanguageAndAStoredOneWins) {
+  struct Case {
+    const char* system;
+    const char* stored;  // nullptr: a first start
+    int expected;
+  };
+  const Case cases[] = {{"ru", nullptr, RUS}, {"en", nullptr, ENG}, {"de", nullptr, ENG},
+                        {"", nullptr, RUS},   {"ru", "ENG", ENG},   {"en", "RUS", RUS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.system << " " << (c.stored ? c.stored : "-"));
+    if (c.stored)
+      prefs.Set_String("lang", c.stored);
+    else
+      prefs.Delete_Key("lang");
+    game->services.system_language = c.system;
+    Build_Menu_Scene();
+    for (const char* name : {"RUS", "ENG"})
+      if (!view.Find(name)) view.Create_Empty(name, 0);
+    game->On_Scene_Entered("Game");
+    EXPECT_EQ(game->option_Language, c.expected);
+    // The active language's button is lit, the other one dimmed.
+    View on = view.Find(c.expected == ENG ? "ENG" : "RUS");
+    View off = view.Find(c.expected == ENG ? "RUS" : "ENG");
+    ASSERT_TRUE(on && off);
+    EXPECT_GT(view.Get_Color(on).b, 0.2f);
+    EXPECT_GT(view.Get_Color(on).r, view.Get_Color(off).r);
+  }
+}
+
 TEST_F(Translations, EnglishIsStoredRefreshesTheLobbyAndSurvivesARestart) {
   Start_Menu();
   game->Menu_Button_Pressed("Language", ENG);  // the lobby's language button

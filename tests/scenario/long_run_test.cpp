@@ -45,8 +45,8 @@ void Play_Days(Test_World& w, uint32_t last_day, bool restart) {
     }
     most_overall = std::max(most_overall, day.most_aliens);
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("day %2u: most aliens %4zu (cap %zu), deaths %d, peak RSS %ld MB, %.0f s\n",
-                today, day.most_aliens, g.Alien_Cap(), day.deaths, Peak_Rss_Mb(), s);
+    std::printf("day %2u: most aliens %4zu (cap %zu), deaths %d, peak RSS %ld MB, %.0f s\n", today,
+                day.most_aliens, g.Alien_Cap(), day.deaths, Peak_Rss_Mb(), s);
     EXPECT_LE(day.most_aliens, g.Alien_Cap() + 13) << "day " << today;
   }
   EXPECT_LE(most_overall, g.Alien_Cap() + 13);
