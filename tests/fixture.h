@@ -129,6 +129,8 @@ struct Test_World {
     s.random = &random;
     s.console = &console;
     s.multiplayer = &multiplayer;
+    // A player who has seen the first-start card; its own tests remove this.
+    prefs.Set_Int("intro_seen", 1);
     game = std::make_unique<GAME>(s);
   }
 

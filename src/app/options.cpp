@@ -16,7 +16,7 @@ std::string Usage() {
   return "usage: brumvale [--headless] [--map N] [--seed S] [--steps K] [--script FILE] "
          "[--dump FILE] [--size WxH] [--setting KEY=VALUE]...\n"
          "settings: news_url, privacy_url, ad_provider (local, local_no_fill, none), "
-         "volume (0-100), fullscreen (0 or 1), lang (RUS or ENG)\n"
+         "volume (0-100), fullscreen (0 or 1), lang (RUS or ENG), intro_seen (0 or 1)\n"
          "maps: 0, 1 the open world; 2, 3, 4 the missions; 5 the crimson land\n";
 }
 
@@ -68,14 +68,14 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       size_t eq = v.find('=');
       std::string key = eq == std::string::npos ? v : v.substr(0, eq);
-      static const char* known[] = {"news_url", "privacy_url", "ad_provider",
-                                    "volume",   "fullscreen",  "lang"};
+      static const char* known[] = {"news_url",   "privacy_url", "ad_provider", "volume",
+                                    "fullscreen", "lang",        "intro_seen"};
       bool is_known = false;
       for (const char* k : known) is_known = is_known || key == k;
       if (eq == std::string::npos || !is_known)
         return r.error = "--setting needs KEY=VALUE with a known key, got '" + v + "'", r;
       std::string value_text = v.substr(eq + 1);
-      if (key == "volume" || key == "fullscreen") {
+      if (key == "volume" || key == "fullscreen" || key == "intro_seen") {
         int n = 0;
         if (!Number(value_text, n)) return r.error = "--setting " + key + " needs a number", r;
       }

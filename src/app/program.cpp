@@ -144,8 +144,11 @@ int Run_Program(const Program_Options& o) {
   System_Clock clock;
   Pugixml_Reader xml;
   bool news_url_given = false;
+  // A headless run plays its script from the first step: the first-start
+  // card stays away unless asked for (--setting intro_seen=0).
+  if (o.headless) prefs->Set_Int("intro_seen", 1);
   for (const auto& [key, value] : o.settings) {
-    if (key == "volume" || key == "fullscreen")
+    if (key == "volume" || key == "fullscreen" || key == "intro_seen")
       prefs->Set_Int(key, std::stoi(value));
     else
       prefs->Set_String(key, value);

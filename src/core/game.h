@@ -1204,6 +1204,17 @@ class GAME {
     float seconds_left = 0;
   };
   std::vector<Notice_Line> notice_lines;
+  // The input in use: the first-start card shows its controls, and the touch
+  // stick shows only while touch is in use.
+  enum Input_Device { keys_Device, pad_Device, touch_Device };
+  Input_Device input_device = keys_Device;
+  void Note_Input_Device(Input_Device device);
+  // The first-start card: shown once, on the first game, until any input.
+  View intro_Card = 0;
+  float time_scale_before_intro = 1;
+  void Intro_Card_Show();
+  // True when the input went to dismissing the card.
+  bool Intro_Card_Dismiss();
   void Show_Notice(const std::string& translation_key);
   void Notices_Frame(float frame_dt);
   void Set_Language(int lang_num);

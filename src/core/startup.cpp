@@ -150,6 +150,10 @@ void GAME::Game_Scene_Loaded() {
 
   GameStarted();
   Pause_Button_Create();
+  // A fresh game starts with the stick shown only for touch.
+  for (View part : {move_Stick, move_Stick_Base})
+    if (part && v) v->Set_Active(part, input_device == touch_Device);
+  Intro_Card_Show();
 
   if (!play_offline) {
     Send_I_am_Loaded();

@@ -374,6 +374,7 @@ void GAME::Start_Game() {
 }
 
 void GAME::Menu_Button_Pressed(const std::string& destination, int code) {
+  if (Intro_Card_Dismiss()) return;  // the press only dismisses the card
   View_Service* v = view();
   if (destination == "News") {
     News_Button_Pressed();

@@ -2,7 +2,7 @@
 // the phone's back button or the on-screen button) with resume, settings
 // and leave, the to-the-menu buttons of the victory and defeat screens, and
 // the notice lines at the lower left that tell the player why something was
-// refused.
+// refused; the first-start card and the input in use.
 #include <algorithm>
 
 #include "menus/menus.h"
@@ -142,4 +142,52 @@ void GAME::Notices_Frame(float frame_dt) {
   }
   std::erase_if(notice_lines,
                 [&](const Notice_Line& n) { return n.seconds_left <= 0 || !Alive(v, n.text); });
+}
+
+void GAME::Note_Input_Device(Input_Device device) {
+  if (device == input_device) return;
+  input_device = device;
+  View_Service* v = view();
+  if (!v) return;
+  // The stick's picture goes with touch; its handle stays, so the first
+  // touch on it still takes hold (and brings the picture back).
+  for (View part : {move_Stick, move_Stick_Base})
+    if (Alive(v, part)) v->Set_Active(part, device == touch_Device);
+}
+
+void GAME::Intro_Card_Show() {
+  View_Service* v = view();
+  if (!v || !play_offline || Alive(v, intro_Card)) return;
+  if (services.prefs && services.prefs->Get_Int("intro_seen", 0) == 1) return;
+  intro_Card = v->Create("GUI/Intro_Card", 0, 0, 0, 0);
+  if (!intro_Card) return;
+  if (View canvas = v->Find("Canvas")) v->Set_Parent(intro_Card, canvas);
+  v->Set_Local_Position(intro_Card, 0, 0, 0);
+  const char* controls = input_device == pad_Device     ? "intro_pad"
+                         : input_device == touch_Device ? "intro_touch"
+                                                        : "intro_keys";
+  // Missions 2 to 4 are won by days; the others are played for as long as
+  // the hero lasts.
+  int goal_day = map_Code == 2 ? 6 : map_Code == 3 ? 11 : map_Code == 4 ? 16 : 0;
+  std::string goal = goal_day ? Translate("intro_goal_days") + " " + std::to_string(goal_day)
+                              : Translate("intro_goal_open");
+  if (View t = v->Child(intro_Card, "title")) v->Set_Text(t, Translate("intro_title"));
+  if (View t = v->Child(intro_Card, "controls")) v->Set_Text(t, Translate(controls));
+  if (View t = v->Child(intro_Card, "goal")) v->Set_Text(t, goal);
+  if (View t = v->Child(intro_Card, "hint")) v->Set_Text(t, Translate("intro_dismiss"));
+  // The world waits while the player reads.
+  if (services.engine) {
+    time_scale_before_intro = services.engine->Time_Scale();
+    services.engine->Set_Time_Scale(0);
+  }
+}
+
+bool GAME::Intro_Card_Dismiss() {
+  View_Service* v = view();
+  if (!Alive(v, intro_Card)) return false;
+  v->Destroy(intro_Card);
+  intro_Card = 0;
+  if (services.prefs) services.prefs->Set_Int("intro_seen", 1);
+  if (services.engine) services.engine->Set_Time_Scale(time_scale_before_intro);
+  return true;
 }

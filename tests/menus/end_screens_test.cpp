@@ -272,3 +272,65 @@ TEST_F(Way_Out, RefusalsAreToldInTheNoticeLines) {
 }
 
 }  // namespace
+
+namespace {
+
+class First_Start : public End_Screens {};
+
+TEST_F(First_Start, TheCardShowsTheControlsInUseAndTheGoalOnceUntilAnyInput) {
+  prefs.Delete_Key("intro_seen");
+  Enter_Game(2);
+  ASSERT_NE(game->intro_Card, 0u);
+  EXPECT_EQ(engine.time_scale, 0) << "the world waits while he reads";
+  EXPECT_EQ(view.Text(view.Child(game->intro_Card, "controls")), game->Translate("intro_keys"));
+  EXPECT_EQ(view.Text(view.Child(game->intro_Card, "goal")), "Цель: продержаться до дня 6");
+  game->On_Key("Q", true);  // any key: it only dismisses the card
+  EXPECT_EQ(game->intro_Card, 0u);
+  EXPECT_FALSE(game->inventory_Window_opened);
+  EXPECT_EQ(engine.time_scale, 1);
+  // Never again, not even on another mission.
+  Enter_Game(3);
+  EXPECT_EQ(game->intro_Card, 0u);
+
+  // On a phone the first touch is the input in use: the card shows touch.
+  struct Case {
+    std::function<void()> first_input;
+    const char* controls;
+    std::function<void()> dismiss;
+  };
+  const Case cases[] = {
+      {[&] { game->On_Touch(0, 10, 10, Touch_Phase::up); }, "intro_touch",
+       [&] { game->On_Touch(0, 10, 10, Touch_Phase::down); }},
+      {[&] { game->On_Pad_Button("3A", true); }, "intro_pad",
+       [&] { game->On_Pad_Button("1Y", true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.controls);
+    prefs.Delete_Key("intro_seen");
+    c.first_input();
+    Enter_Game(1);
+    ASSERT_NE(game->intro_Card, 0u);
+    EXPECT_EQ(view.Text(view.Child(game->intro_Card, "controls")), game->Translate(c.controls));
+    EXPECT_EQ(view.Text(view.Child(game->intro_Card, "goal")), game->Translate("intro_goal_open"));
+    c.dismiss();
+    EXPECT_EQ(game->intro_Card, 0u);
+  }
+}
+
+TEST_F(First_Start, TheTouchStickShowsOnlyWhileTouchIsInUse) {
+  Enter_Game(2);
+  View stick = view.Find("Move_Stick"), base = view.Find("Move_Stick_Base");
+  if (!stick) stick = game->move_Stick = view.Create_Empty("Move_Stick", canvas);
+  if (!base) base = game->move_Stick_Base = view.Create_Empty("Move_Stick_Base", canvas);
+  game->On_Touch(0, 100, 100, Touch_Phase::down);
+  game->On_Key("W", true);  // a keyboard player has no use for it
+  EXPECT_FALSE(view.Active(stick));
+  EXPECT_FALSE(view.Active(base));
+  game->On_Touch(0, 100, 100, Touch_Phase::down);  // the first touch brings it back
+  EXPECT_TRUE(view.Active(stick));
+  EXPECT_TRUE(view.Active(base));
+  game->On_Stick(true, 0.5f, 0);  // a pad's stick takes over
+  EXPECT_FALSE(view.Active(stick));
+}
+
+}  // namespace

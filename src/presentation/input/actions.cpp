@@ -14,6 +14,8 @@ constexpr float window_navigation_repeat = 0.15f;
 }  // namespace
 
 void GAME::On_Key(std::string_view key, bool down) {
+  Note_Input_Device(keys_Device);
+  if (down && Intro_Card_Dismiss()) return;
   // The movement keys are held actions: set while down, cleared on release.
   if (key == "W")
     keyboard_Move_W_activated = down;
@@ -94,6 +96,8 @@ void GAME::On_Key(std::string_view key, bool down) {
 void GAME::On_Pad_Button(std::string_view button, bool down) {
   // Every gamepad button acts when its press starts.
   if (!down) return;
+  Note_Input_Device(pad_Device);
+  if (Intro_Card_Dismiss()) return;
   if (pause_Menu && button != "Start") return;  // only Start, which resumes
   if (button == "3A")
     Action_Button_Press();
@@ -114,6 +118,7 @@ void GAME::On_Pad_Button(std::string_view button, bool down) {
 }
 
 void GAME::On_Stick(bool left_stick, float x, float y) {
+  if (x != 0 || y != 0) Note_Input_Device(pad_Device);
   bool& x_on = left_stick ? left_Stick_X_activated : right_Stick_X_activated;
   bool& y_on = left_stick ? left_Stick_Y_activated : right_Stick_Y_activated;
   float& x_value = left_stick ? left_Stick_X_value : right_Stick_X_value;
@@ -126,6 +131,8 @@ void GAME::On_Stick(bool left_stick, float x, float y) {
 }
 
 void GAME::On_Touch(int finger, float screen_x, float screen_y, Touch_Phase phase) {
+  Note_Input_Device(touch_Device);
+  if (phase == Touch_Phase::down && Intro_Card_Dismiss()) return;
   View_Service* v = view();
   if (phase == Touch_Phase::up) {
     // The finger's contact ended: it lets go of the stick if it held it.
