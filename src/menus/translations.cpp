@@ -157,8 +157,8 @@ void GAME::Load_XML_Translation() {
   if (v)
     for (auto [name, lang] : {std::pair{"RUS", RUS}, std::pair{"ENG", ENG}})
       if (View b = v->Find(name))
-        v->Set_Color(
-            b, option_Language == lang ? Color{1, 0.78f, 0.25f, 1} : Color{0.55f, 0.55f, 0.55f, 1});
+        v->Set_Color(b, option_Language == lang ? Color{0.85f, 0.6f, 0.12f, 1}
+                                                : Color{0.165f, 0.204f, 0.267f, 1});
 }
 
 void GAME::Set_Language(int lang_num) {

@@ -49,7 +49,6 @@ TEST_F(Translations, AFirstStartFollowsTheSystemsLanguageAndAStoredOneWins) {
     View on = view.Find(c.expected == ENG ? "ENG" : "RUS");
     View off = view.Find(c.expected == ENG ? "RUS" : "ENG");
     ASSERT_TRUE(on && off);
-    EXPECT_GT(view.Get_Color(on).b, 0.2f);
     EXPECT_GT(view.Get_Color(on).r, view.Get_Color(off).r);
   }
 }
