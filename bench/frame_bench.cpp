@@ -14,6 +14,7 @@
 #include "core/game.h"
 #include "engine/engine.h"
 #include "engine/render.h"
+#include "presentation/screen_hooks.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct Busy_Base {
   SDL_Renderer* sdl = nullptr;
   std::unique_ptr<engine::Renderer> renderer;
   Seeded_Random random{7};
+  Seeded_Random view_random{Seeded_Random::View_Seed(7)};
   int frame = 0;
 
   Busy_Base() {
@@ -36,7 +38,9 @@ struct Busy_Base {
     s.view = &eng->Views();
     s.engine = &eng->Control();
     s.random = &random;
+    s.view_random = &view_random;
     game = std::make_unique<GAME>(s);
+    Attach_Screen_Hooks(*game);
     GAME& g = *game;
     g.Fill_Catalogue();
     View_Service& v = eng->Views();

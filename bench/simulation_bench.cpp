@@ -3,7 +3,9 @@
 // vision and the attack-target search, on two scenes:
 //   spread: 5,000 aliens scattered over the map walking at the hero in the
 //           centre, 50 buildings;
-//   siege:  2,000 aliens converging on a walled base of 100 buildings.
+//   siege:  2,000 aliens converging on a walled base of 100 buildings;
+//   pile:   5,000 aliens piled within 5 units of the hero inside a ring of
+//           his walls (the scene the program's --crowd pile:5000 makes).
 // Each iteration is one 100 ms tick of the measured step(s) on a running
 // scene.
 #include <benchmark/benchmark.h>
@@ -15,6 +17,8 @@
 #include "core/game.h"
 #include "simulation/physics_oracle.h"
 // The plain reference lives with the tests; the benchmark compiles it in.
+#include "simulation/grid_cache.h"
+#include "simulation/physics_cache.h"
 #include "simulation/physics_oracle.cpp"
 
 namespace {
@@ -97,14 +101,18 @@ World Spread() {
   return w;
 }
 
-World Siege() {
+// The hero inside a ring of walls `ring` cells out, a turret at each corner
+// of a square 4 cells out, and `count` aliens about the centre at the
+// distance `distance` draws from the stream, all chasing; then `settle`
+// ticks of chasing and physics before measuring.
+template <class Distance>
+World Walled_Crowd(unsigned seed, int ring, int count, Distance distance, int settle) {
   World w;
   GAME& g = *w.game;
   sim_scene::Square_Map(g, 568);
-  std::mt19937 rng(7);
+  std::mt19937 rng(seed);
   auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
-  // 96 walls on a ring 12 cells out, 4 turrets inside.
-  const int c = 284, k = 12;
+  const int c = 284, k = ring;
   for (int dx = -k; dx <= k; ++dx)
     for (int dy = -k; dy <= k; ++dy)
       if (std::max(std::abs(dx), std::abs(dy)) == k)
@@ -114,33 +122,40 @@ World Siege() {
   Add_Turret(g, c - 4, c + 4);
   Add_Turret(g, c + 4, c + 4);
   w.hero = Add_Hero(g, g.map_center_X, g.map_center_Y);
-  for (int i = 0; i < 2000; ++i) {
-    float a = uni(0, 6.2831853f), d = uni(8, 25);
+  for (int i = 0; i < count; ++i) {
+    float a = uni(0, 6.2831853f), d = distance(uni);
     Add_Alien(g, rng, g.map_center_X + d * std::cos(a), g.map_center_Y + d * std::sin(a));
   }
   for (int i = static_cast<int>(g.melee_AI.size()) - 1; i >= 0; --i)
     g.Melee_AI_Search_Chasing_Target(g.melee_AI[i]);
-  // Let the horde reach the walls and pile up before measuring.
-  for (int t = 0; t < 120; ++t) {
+  for (int t = 0; t < settle; ++t) {
     Tick_Chase(g);
     g.PHYSICS();
   }
   return w;
 }
 
-World Make(int scene) { return scene == 0 ? Spread() : Siege(); }
-const char* Name(int scene) { return scene == 0 ? "spread" : "siege"; }
-
-void Rebuild(GAME& g) {
-  g.Clear_Units_in_Map_cells();
-  g.WRITE_UNIT_POS_to_MAP_CELLS();
+// 96 walls on a ring 12 cells out; the horde reaches the walls and piles
+// up before measuring.
+World Siege() {
+  return Walled_Crowd(7, 12, 2000, [](auto& uni) { return uni(8, 25); }, 120);
 }
+
+// 16 walls on a ring 2 cells out; the aliens evenly over the disc of 5 units.
+World Pile() {
+  return Walled_Crowd(11, 2, 5000, [](auto& uni) { return 5 * std::sqrt(uni(0, 1)); }, 20);
+}
+
+World Make(int scene) { return scene == 0 ? Spread() : scene == 1 ? Siege() : Pile(); }
+const char* Name(int scene) { return scene == 0 ? "spread" : scene == 1 ? "siege" : "pile"; }
+
+void Rebuild(GAME& g) { g.Rebuild_Unit_Grid(); }
 
 void BM_Physics(benchmark::State& state) {
   World w = Make(static_cast<int>(state.range(0)));
   state.SetLabel(Name(static_cast<int>(state.range(0))));
-  const uint64_t builds_before = w.game->phys_pairs.builds;
-  const uint64_t refreshes_before = w.game->phys_pairs.refreshes;
+  const uint64_t builds_before = w.game->physics_cache->pairs.builds;
+  const uint64_t refreshes_before = w.game->physics_cache->pairs.refreshes;
   for (auto _ : state) {
     state.PauseTiming();
     Tick_Chase(*w.game);
@@ -151,9 +166,9 @@ void BM_Physics(benchmark::State& state) {
   // how many bodies gathered their own.
   const double ticks = static_cast<double>(state.iterations());
   state.counters["pair_builds_per_tick"] =
-      static_cast<double>(w.game->phys_pairs.builds - builds_before) / ticks;
+      static_cast<double>(w.game->physics_cache->pairs.builds - builds_before) / ticks;
   state.counters["refreshes_per_tick"] =
-      static_cast<double>(w.game->phys_pairs.refreshes - refreshes_before) / ticks;
+      static_cast<double>(w.game->physics_cache->pairs.refreshes - refreshes_before) / ticks;
 }
 
 // The same step walking its rows with the plain four-float lanes (what a
@@ -161,7 +176,7 @@ void BM_Physics(benchmark::State& state) {
 void BM_Physics_Plain_Lanes(benchmark::State& state) {
   World w = Make(static_cast<int>(state.range(0)));
   state.SetLabel(Name(static_cast<int>(state.range(0))));
-  w.game->phys_plain_lanes = true;
+  w.game->physics_cache->plain_lanes = true;
   for (auto _ : state) {
     state.PauseTiming();
     Tick_Chase(*w.game);
@@ -214,7 +229,7 @@ void BM_Grid_Rebuild(benchmark::State& state) {
       state.ResumeTiming();
     }
     Rebuild(g);
-    kept += g.grid_write_kept_lists;
+    kept += g.grid_cache->write_kept_lists;
   }
   // How many rebuilds left the lists that came out the same alone (1 = all).
   state.counters["kept_lists"] = kept / static_cast<double>(state.iterations());
@@ -269,15 +284,15 @@ void BM_Tick_All_Steps(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Physics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_Physics)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_Physics_Plain_Lanes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_Physics_Plain_Loops)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Grid_Rebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // A fixed number of ticks, so that every run meets the crowd in the same places.
 BENCHMARK(BM_Grid_Rebuild)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(60);
-BENCHMARK(BM_Vision)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vision)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search_Attack_Target)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Tick_All_Steps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_Tick_All_Steps)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace
 

@@ -9,7 +9,14 @@ packages=(
   libpugixml-dev libcurl4-openssl-dev libenet-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  python3
 )
+
+# With --fuzz, also what scripts/fuzz.sh builds with (clang and its libFuzzer
+# runtime); CI does not need them.
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

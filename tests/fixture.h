@@ -12,6 +12,7 @@
 #include "app/adapters.h"
 #include "core/game.h"
 #include "presentation/recording_view.h"
+#include "presentation/screen_hooks.h"
 
 using Memory_Store = Memory_Key_Value_Store;
 
@@ -116,22 +117,29 @@ struct Test_World {
   Recording_View view;
   Fake_Engine engine;
   Memory_Store prefs;
-  Seeded_Random random{12345};
+  // Both streams from one seed, as the program seeds them from --seed.
+  Seeded_Random random;
+  Seeded_Random view_random;
   Capture_Console console;
   Recording_Multiplayer multiplayer;
   std::unique_ptr<GAME> game;
 
-  Test_World() {
+  // With `with_view` false the game runs as a server would, with no view,
+  // no client hooks and no client event sink.
+  explicit Test_World(bool with_view = true, uint64_t seed = 12345)
+      : random(seed), view_random(Seeded_Random::View_Seed(seed)) {
     Game_Services s;
-    s.view = &view;
+    s.view = with_view ? &view : nullptr;
     s.engine = &engine;
     s.prefs = &prefs;
     s.random = &random;
+    s.view_random = &view_random;
     s.console = &console;
     s.multiplayer = &multiplayer;
     // A player who has seen the first-start card; its own tests remove this.
     prefs.Set_Int("intro_seen", 1);
     game = std::make_unique<GAME>(s);
+    if (with_view) Attach_Screen_Hooks(*game);
   }
 
   // Applies the scene requests the game made, as the engine would between

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the prefabs of the aliens (but the slugs), the corpses, the human
-buildings, the effects, the items and the tap-move markers.
+buildings with their alien and gray re-tints, the effects, the items and the
+tap-move markers.
 
 Everything is drawn top-down facing +x from vector shapes, with shading by
 two-colour gradients, dark outlines and soft shadows. Colours live in the
@@ -10,8 +11,10 @@ replaces the sprite colour.
 
 Run from anywhere: python3 assets/prefabs/make_art.py
 """
+import colorsys
 import math
 import os
+import re
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
 
@@ -740,6 +743,53 @@ def shards(n, comment, count, size):
 
 # ---------------------------------------------------------------- effects --
 
+# The other races' building sets are the human set re-tinted: every colour
+# of a file goes through the race's map, so shapes, animation and names stay
+# the same and the three sets read as one family. Aliens build in glossy
+# violet and acid green, the grays in cold desaturated steel.
+def alien_tint(h, l, s):
+    # steel blues and greys turn violet, warm accents turn acid green
+    if s < 0.12 or 0.5 < h < 0.72:
+        return (0.78 + (h - 0.6) * 0.3) % 1.0, l * 0.92, min(1.0, s * 1.3 + 0.18)
+    return (h + 0.22) % 1.0, l, min(1.0, s * 1.1)
+
+
+def gray_tint(h, l, s):
+    return 0.58, min(1.0, l * 0.95 + 0.03), s * 0.18
+
+
+RACE_TINTS = {"Alien": alien_tint, "Gray": gray_tint}
+HEX = re.compile(r"#([0-9a-fA-F]{6})([0-9a-fA-F]{2})?")
+
+
+def retint_hex(match, tint):
+    rgb = match.group(1)
+    r, g, b = (int(rgb[i:i + 2], 16) / 255 for i in (0, 2, 4))
+    h, l, s = colorsys.rgb_to_hls(r, g, b)
+    h, l, s = tint(h, l, s)
+    r, g, b = colorsys.hls_to_rgb(h, l, s)
+    out = "#" + "".join("%02x" % round(max(0.0, min(1.0, c)) * 255) for c in (r, g, b))
+    return out + (match.group(2) or "")
+
+
+def race_building_sets():
+    human = os.path.join(ROOT, "Building", "Human")
+    for race, tint in RACE_TINTS.items():
+        for name in sorted(os.listdir(human)):
+            if not name.endswith(".xml"):
+                continue
+            with open(os.path.join(human, name)) as f:
+                text = f.read()
+            comment_end = text.index("-->")
+            text = text[:comment_end].rstrip() + f" ({race.lower()} set) " + text[comment_end:]
+            text = text.replace("Building/Human/", f"Building/{race}/")
+            text = HEX.sub(lambda m: retint_hex(m, tint), text)
+            out = os.path.join(ROOT, "Building", race)
+            os.makedirs(out, exist_ok=True)
+            with open(os.path.join(out, name), "w") as f:
+                f.write(text)
+
+
 def effect(name, comment, body):
     write("Effects/" + name, comment, body)
 
@@ -983,6 +1033,7 @@ def main():
     constructor()
     shards(1, "Wreckage of a finished building: twisted plates that fade away.", 9, 0.5)
     shards(2, "Wreckage of a building that was still going up: a few scattered beams.", 5, 0.35)
+    race_building_sets()
     effects()
     items()
     gui()

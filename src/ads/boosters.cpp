@@ -1,9 +1,7 @@
 // Boosters and the advert-provider entry points: the booster window and its
-// buttons, the advert button's states, the reports to the server and the
-// offline reward.
+// buttons, the advert button's states and the reports to the server (the
+// reward itself is in ads/rewards.cpp).
 #include "ads/boosters.h"
-
-#include <cstdlib>
 
 #include "ads/local_advert_provider.h"
 
@@ -65,16 +63,6 @@ void Choose_Booster(GAME& game, int destination) {
 GAME::Booster_Screens& Booster_State(GAME& game) {
   if (!game.booster_screens) game.booster_screens = std::make_shared<GAME::Booster_Screens>();
   return *game.booster_screens;
-}
-
-int64_t Ad_Token(const GAME& game) {
-  if (game.services.prefs) {
-    std::string s = game.services.prefs->Get_String("ad_token", "");
-    char* end = nullptr;
-    long long v = s.empty() ? 0 : std::strtoll(s.c_str(), &end, 10);
-    if (!s.empty() && end && *end == '\0') return v;
-  }
-  return default_ad_token;
 }
 
 void GAME::Booster_Window_Button_Press() {
@@ -228,24 +216,6 @@ void GAME::Send_I_got_a_Reward_from_the_Service(int reward_name) {
   Send_to_Server(Message("w", Ad_Token(*this), static_cast<int32_t>(reward_name)));
   Booster_Window_Close();
   Ads_Loading();
-}
-
-void GAME::Got_Reward_Offline() {
-  if (!my_VARS) return;
-  switch (ad_destination) {
-    case metal_Reward:
-      Add_Inventory_Value(my_VARS, iron_R, metal_booster_amount);
-      break;
-    case rate_of_Fire_Reward:
-      my_VARS->damage_Buff = damage_booster_multiplier;
-      my_VARS->damage_Buff_Timer = damage_booster_seconds;
-      break;
-    case life_Reward:
-      Player_Respawn(my_VARS->index, true);
-      break;
-    default:
-      break;
-  }
 }
 
 bool GAME::Advert_Entry_Point(std::string_view name, int argument) {

@@ -200,6 +200,12 @@ std::string Dump_World_Json(GAME& g) {
   }
   j.End_Array();
 
+  // How far the rules' stream has run: a run with or without a view must
+  // agree on it (the view's own stream is not the world's).
+  j.Key("random").Begin_Object();
+  j.Field("draws", g.services.random ? g.services.random->Draws() : 0);
+  j.End_Object();
+
   j.End_Object();
   return j.str() + "\n";
 }

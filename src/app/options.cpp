@@ -10,13 +10,26 @@ bool Number(const std::string& s, T& out) {
   return ec == std::errc() && p == s.data() + s.size();
 }
 
+// HOST:PORT with a host and a port in 1..65535 (the host is resolved only
+// when connecting).
+bool Host_Port(const std::string& s) {
+  size_t colon = s.rfind(':');
+  int port = 0;
+  return colon != std::string::npos && colon > 0 && Number(s.substr(colon + 1), port) &&
+         port > 0 && port < 65536;
+}
+
 }  // namespace
 
 std::string Usage() {
   return "usage: brumvale [--headless] [--map N] [--seed S] [--steps K] [--script FILE] "
-         "[--dump FILE] [--size WxH] [--setting KEY=VALUE]...\n"
+         "[--dump FILE] [--size WxH] [--setting KEY=VALUE]... [--stats] "
+         "[--crowd spread:N|pile:N]\n"
+         "       brumvale --headless --connect HOST:PORT --nick NAME [--script FILE] "
+         "[--steps K] [--dump FILE]\n"
          "settings: news_url, privacy_url, ad_provider (local, local_no_fill, none), "
-         "volume (0-100), fullscreen (0 or 1), lang (RUS or ENG), intro_seen (0 or 1)\n"
+         "volume (0-100), fullscreen (0 or 1), server (HOST:PORT), lang (RUS or ENG), "
+         "intro_seen (0 or 1)\n"
          "maps: 0, 1 the open world; 2, 3, 4 the missions; 5 the crimson land\n";
 }
 
@@ -60,16 +73,35 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       if (!Number(v, k) || k < 0) return r.error = "--steps needs a count, got '" + v + "'", r;
       o.steps = k;
+    } else if (a == "--stats") {
+      o.stats = true;
+    } else if (a == "--crowd") {
+      if (!value(v)) return r;
+      size_t colon = v.find(':');
+      std::string kind = colon == std::string::npos ? v : v.substr(0, colon);
+      int n = 0;
+      if ((kind != "spread" && kind != "pile") || colon == std::string::npos ||
+          !Number(v.substr(colon + 1), n) || n < 1 || n > 100000)
+        return r.error = "--crowd needs spread:N or pile:N (N up to 100000), got '" + v + "'", r;
+      o.crowd = kind == "spread" ? Program_Options::Crowd::spread : Program_Options::Crowd::pile;
+      o.crowd_count = n;
     } else if (a == "--script") {
       if (!value(o.script)) return r;
     } else if (a == "--dump") {
       if (!value(o.dump)) return r;
+    } else if (a == "--connect") {
+      if (!value(v)) return r;
+      if (!Host_Port(v)) return r.error = "--connect needs HOST:PORT, got '" + v + "'", r;
+      o.connect = v;
+    } else if (a == "--nick") {
+      if (!value(o.nick)) return r;
+      if (o.nick.empty()) return r.error = "--nick needs a name", r;
     } else if (a == "--setting") {
       if (!value(v)) return r;
       size_t eq = v.find('=');
       std::string key = eq == std::string::npos ? v : v.substr(0, eq);
       static const char* known[] = {"news_url",   "privacy_url", "ad_provider", "volume",
-                                    "fullscreen", "lang",        "intro_seen"};
+                                    "fullscreen", "server",      "lang",        "intro_seen"};
       bool is_known = false;
       for (const char* k : known) is_known = is_known || key == k;
       if (eq == std::string::npos || !is_known)
@@ -81,6 +113,8 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       }
       if (key == "lang" && value_text != "RUS" && value_text != "ENG")
         return r.error = "--setting lang needs RUS or ENG, got '" + value_text + "'", r;
+      if (key == "server" && !Host_Port(value_text))
+        return r.error = "--setting server needs HOST:PORT, got '" + value_text + "'", r;
       o.settings.emplace_back(key, value_text);
     } else if (a == "--size") {
       if (!value(v)) return r;
@@ -96,5 +130,8 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       return r;
     }
   }
+  if (o.connect && o.nick.empty()) r.error = "--connect needs --nick NAME";
+  if (!o.connect && !o.nick.empty()) r.error = "--nick goes with --connect";
+  if (o.connect && o.map) r.error = "--connect plays the server's world; leave out --map";
   return r;
 }

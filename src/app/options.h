@@ -13,9 +13,20 @@ struct Program_Options {
   std::string script;
   std::string dump;
   int width = 1280, height = 720;  // window or headless frame size
+  // Online: join the server at HOST:PORT as the lobby's play button would,
+  // under this nickname, then play the script.
+  std::optional<std::string> connect;
+  std::string nick;
   // Settings stored before the game starts: news_url, privacy_url,
-  // ad_provider, volume, fullscreen.
+  // ad_provider, volume, fullscreen, server.
   std::vector<std::pair<std::string, std::string>> settings;
+  // Developer load: this many aliens put into the started game at once,
+  // scattered over the map ("spread") or packed about the hero ("pile").
+  enum class Crowd { none, spread, pile };
+  Crowd crowd = Crowd::none;
+  int crowd_count = 0;
+  // Frame and tick times printed to stderr once a second.
+  bool stats = false;
   bool help = false;
 };
 

@@ -3,18 +3,24 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "ads/local_advert_provider.h"
 #include "app/adapters.h"
+#include "app/crowd.h"
 #include "app/dump.h"
 #include "core/game.h"
 #include "engine/engine.h"
 #include "menus/curl_web_client.h"
 #include "menus/menus.h"
 #include "menus/settings.h"
+#include "net/enet_service.h"
+#include "net/service_settings.h"
 #include "presentation/input/sdl_input.h"
+#include "presentation/screen_hooks.h"
 
 namespace {
 
@@ -83,6 +89,13 @@ class Script_Runner {
       case V::action:
         game_.Action_Button_Press();
         break;
+      case V::text:
+        // The menu's field is the nickname, the game's the chat line.
+        if (engine_.Control().Current_Scene() == "Game")
+          game_.Nickname_Text_Input(c.name);
+        else
+          game_.Chat_Text_Input(c.name);
+        break;
       case V::dump:
         if (!Write_World_Dump(game_, c.name)) {
           std::fprintf(stderr, "brumvale: cannot write the dump %s\n", c.name.c_str());
@@ -100,7 +113,21 @@ class Script_Runner {
   }
 };
 
+// The lobby's status text, on one line, for a message on the console.
+std::string Info_Text(engine::Engine& eng) {
+  engine::Engine_View& v = eng.Views();
+  View info = v.Find("Info_from_Server");
+  std::string text = info ? v.Text(info) : std::string();
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text.empty() ? std::string("no answer") : text;
+}
+
 }  // namespace
+
+std::unique_ptr<Multiplayer_Service> Make_Room_Service(const std::string& address) {
+  return std::make_unique<net::Enet_Multiplayer_Service>(address);
+}
 
 int Run_Program(const Program_Options& o) {
   std::vector<Script_Command> commands;
@@ -141,6 +168,9 @@ int Run_Program(const Program_Options& o) {
     prefs = std::make_unique<File_Key_Value_Store>(File_Key_Value_Store::Default_Path(), &console);
   std::unique_ptr<Seeded_Random> random =
       o.seed ? std::make_unique<Seeded_Random>(*o.seed) : std::make_unique<Seeded_Random>();
+  std::unique_ptr<Seeded_Random> view_random =
+      o.seed ? std::make_unique<Seeded_Random>(Seeded_Random::View_Seed(*o.seed))
+             : std::make_unique<Seeded_Random>();
   System_Clock clock;
   Pugixml_Reader xml;
   bool news_url_given = false;
@@ -154,7 +184,16 @@ int Run_Program(const Program_Options& o) {
       prefs->Set_String(key, value);
     news_url_given = news_url_given || key == "news_url";
   }
+  // --connect names the server for this run, as the setting would.
+  if (o.connect) prefs->Set_String(service_setting_keys::server, *o.connect);
   Game_Settings settings = Read_Settings(prefs.get());
+  std::string server_address = prefs->Has_Key(service_setting_keys::server)
+                                   ? prefs->Get_String(service_setting_keys::server)
+                                   : std::string();
+  if (server_address.empty()) server_address = default_server_address;
+  std::unique_ptr<Multiplayer_Service> room_service = Make_Room_Service(server_address);
+  if (auto* enet = dynamic_cast<net::Enet_Multiplayer_Service*>(room_service.get()))
+    enet->log = [&console](std::string_view line) { console.Log(line); };
   // A scripted headless run reaches out for news only when told where.
   std::unique_ptr<Curl_Web_Client> web;
   if (!o.headless || news_url_given) web = std::make_unique<Curl_Web_Client>();
@@ -170,6 +209,7 @@ int Run_Program(const Program_Options& o) {
   services.engine = &eng.Control();
   services.prefs = prefs.get();
   services.random = random.get();
+  services.view_random = view_random.get();
   services.clock = &clock;
   services.console = &console;
   services.xml = &xml;
@@ -185,7 +225,9 @@ int Run_Program(const Program_Options& o) {
       SDL_free(locales);
     }
   }
+  services.multiplayer = room_service.get();
   GAME game(services);
+  Attach_Screen_Hooks(game);
   game.colliders_at_point = [&](float x, float y) {
     std::vector<int> ids;
     for (View v : eng.Pick_Colliders(x, y)) ids.push_back(eng.Collider_Id(v));
@@ -211,8 +253,16 @@ int Run_Program(const Program_Options& o) {
   Script_Runner script(std::move(commands), game, eng);
   long fixed_steps = 0;
   bool script_ok = true;
+  bool crowd_due = o.crowd != Program_Options::Crowd::none;
   eng.on_fixed_step = [&](float dt) {
     if (!o.headless) script_ok = script.Run_Due(fixed_steps) && script_ok;
+    if (crowd_due)
+      crowd_due = !Spawn_Crowd(game,
+                               o.crowd == Program_Options::Crowd::pile ? Crowd_Shape::pile
+                                                                       : Crowd_Shape::spread,
+                               o.crowd_count);
+    // The link's callbacks run here, so what arrived is drained this step.
+    if (room_service) room_service->Poll();
     game.Fixed_Step(dt);
     ++fixed_steps;
   };
@@ -220,7 +270,18 @@ int Run_Program(const Program_Options& o) {
     game.Menu_Frame(frame_dt);
     game.Frame_Update(frame_dt);
   };
+  // The open chat field takes the keyboard (and on a phone brings up the
+  // on-screen keyboard) until it is closed.
+  game.text_input_focus = [](bool on) {
+    if (on)
+      SDL_StartTextInput();
+    else
+      SDL_StopTextInput();
+  };
   eng.on_event = [&](const SDL_Event& e) {
+    // F9, which the game leaves unused: the frame-time readout on and off.
+    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F9)
+      eng.Show_Stats(!eng.Showing_Stats());
     input.screen_width = eng.Screen_Width();
     input.screen_height = eng.Screen_Height();
     bool in_menu = eng.Control().Current_Scene() == "Game";
@@ -231,6 +292,23 @@ int Run_Program(const Program_Options& o) {
     if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE && in_menu) {
       game.Nickname_Backspace();
       return;
+    }
+    if (game.chat_is_Active && !in_menu) {
+      if (e.type == SDL_TEXTINPUT) {
+        game.Chat_Text_Input(e.text.text);
+        return;
+      }
+      if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+        // Typed keys are text, not the game's controls.
+        if (e.type == SDL_KEYDOWN) {
+          SDL_Scancode k = e.key.keysym.scancode;
+          if (k == SDL_SCANCODE_BACKSPACE) game.Chat_Backspace();
+          if (k == SDL_SCANCODE_RETURN || k == SDL_SCANCODE_KP_ENTER)
+            game.Send_Message_Button_Press();
+          if (k == SDL_SCANCODE_ESCAPE) game.Chat_Button_Press();
+        }
+        return;
+      }
     }
     const bool press = e.type == SDL_FINGERDOWN ||
                        (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT);
@@ -244,6 +322,10 @@ int Run_Program(const Program_Options& o) {
         Sdl_Input::Dispatch(game, a);
     }
   };
+  if (o.stats)
+    eng.on_stats = [](const engine::Frame_Stats_Summary& s) {
+      std::fprintf(stderr, "stats: %s\n", engine::Format_Frame_Stats(s).c_str());
+    };
   eng.on_scene_entered = [&](const std::string& scene) {
     if (scene == "Game") {
       if (View kept = eng.Views().Find("GAME")) eng.Keep_Across_Loads(kept);
@@ -259,7 +341,64 @@ int Run_Program(const Program_Options& o) {
     game.Play_Offline();
   }
 
-  if (o.headless) {
+  if (o.connect) {
+    // Join as the lobby's play button would: the nickname in the field, then
+    // the button. A window then plays on as usual.
+    if (!room_service) {
+      std::fprintf(stderr, "brumvale: this build has no room service to connect with\n");
+      return 1;
+    }
+    if (View field = eng.Views().Find("InputField")) eng.Views().Set_Text(field, o.nick);
+    game.Connect_To_Server();
+  }
+
+  if (o.connect && o.headless) {
+    // The server sets the world's pace, so the fixed steps run at real time;
+    // the script's steps still count from the start.
+    // With neither a step count nor a script it plays until the link ends.
+    const bool until_the_end = !o.steps && o.script.empty();
+    long steps = o.steps ? *o.steps : script.Last_Step() + 1;
+    auto start = std::chrono::steady_clock::now();
+    bool joined = false;
+    int result = 0;
+    for (long i = 0; until_the_end || i < steps; ++i) {
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(i * config.fixed_dt));
+      script_ok = script.Run_Due(i) && script_ok;
+      eng.Step_Headless();
+      headless_seconds += config.fixed_dt;
+      joined = joined || game.room_connection != nullptr;
+      if (!joined && !game.connecting) {
+        std::fprintf(stderr, "brumvale: could not join the server at %s: %s\n",
+                     server_address.c_str(), Info_Text(eng).c_str());
+        result = 1;
+        break;
+      }
+      if (joined && !game.room_connection->Connected()) {
+        std::fprintf(stderr, "brumvale: the link to the server at %s was lost at step %ld\n",
+                     server_address.c_str(), i);
+        result = 3;
+        break;
+      }
+    }
+    if (result == 0 && !joined) {
+      std::fprintf(stderr, "brumvale: the run ended before the server at %s answered\n",
+                   server_address.c_str());
+      result = 1;
+    }
+    if (result != 0) {
+      if (!o.dump.empty()) Write_World_Dump(game, o.dump);
+      return result;
+    }
+    // Leave the room cleanly: the link closes after what is still queued
+    // (the last steps' messages) has gone, and the server sees us leave
+    // rather than time out. A short grace is enough on any working link.
+    game.room_connection->Disconnect();
+    auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < grace) {
+      room_service->Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  } else if (o.headless) {
     long steps = o.steps ? *o.steps : script.Last_Step() + 1;
     for (long i = 0; i < steps; ++i) {
       script_ok = script.Run_Due(i) && script_ok;

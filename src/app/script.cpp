@@ -84,6 +84,13 @@ std::string Parse_Line(const std::vector<std::string>& w, Script_Command& c) {
   } else if (verb == "action") {
     c.verb = V::action;
     if (!args(0)) return "action takes no arguments";
+  } else if (verb == "text") {
+    // Typed into the open text field: the words as they stand, one space
+    // between them.
+    c.verb = V::text;
+    if (w.size() < 3) return "text needs the words to type";
+    c.name = w[2];
+    for (size_t i = 3; i < w.size(); ++i) c.name += " " + w[i];
   } else if (verb == "dump" || verb == "screenshot") {
     c.verb = verb == "dump" ? V::dump : V::screenshot;
     if (!args(1)) return verb + " needs FILE";

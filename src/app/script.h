@@ -8,10 +8,10 @@
 #include <vector>
 
 struct Script_Command {
-  enum class Verb { key, pad, stick, touch, button, action, dump, screenshot };
+  enum class Verb { key, pad, stick, touch, button, action, dump, screenshot, text };
   long step = 0;
   Verb verb = Verb::action;
-  std::string name;    // key, pad or button name; stick side; file of dump/screenshot
+  std::string name;    // key, pad or button name; stick side; file of dump/screenshot; text
   bool down = false;   // key, pad
   float x = 0, y = 0;  // stick axes, touch point
   int finger = 0;      // touch

@@ -4,12 +4,6 @@
 // cache miss (the list's own buffer) that a std::vector costs per cell.
 // It reads like a vector of pointers; only what the game uses is offered.
 //
-// A grid may also put off emptying its lists: it arms a Deferred_Clear over
-// the cells' memory, and the first touch of any list in there (a read as
-// much as a write) has the grid empty its lists for real before it goes on.
-// A rebuild that follows at once finds the old entries still in place and
-// rewrites only the lists that changed.
-//
 // A cell's deposit is a Noted_Pointer: every store of a deposit into one is
 // noted, so that the rebuild can keep the few cells holding deposits without
 // looking over the whole grid.
@@ -19,66 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-
-class Deferred_Clear {
- public:
-  using Settle_Fn = void (*)(void* owner);
-  Deferred_Clear() = default;
-  Deferred_Clear(const Deferred_Clear&) = delete;
-  Deferred_Clear& operator=(const Deferred_Clear&) = delete;
-  ~Deferred_Clear() { Disarm(); }
-
-  // From now on a touch of memory in [begin, end) first calls settle(owner).
-  void Arm(const void* begin, const void* end, Settle_Fn settle, void* owner) {
-    Disarm();
-    begin_ = reinterpret_cast<uintptr_t>(begin);
-    end_ = reinterpret_cast<uintptr_t>(end);
-    settle_ = settle;
-    owner_ = owner;
-    list_ = &armed_;
-    next_ = armed_;
-    if (next_) next_->prev_ = this;
-    prev_ = nullptr;
-    armed_ = this;
-  }
-  // Unhooks without settling: the owner takes care of its lists itself.
-  void Disarm() {
-    if (!list_) return;
-    if (prev_)
-      prev_->next_ = next_;
-    else
-      *list_ = next_;
-    if (next_) next_->prev_ = prev_;
-    list_ = nullptr;
-    prev_ = next_ = nullptr;
-  }
-  bool Armed() const { return list_ != nullptr; }
-
-  // Called by every list on every touch; costs one load while nothing is
-  // armed on this thread.
-  static void Before_Touch(const void* at) {
-    if (__builtin_expect(armed_ != nullptr, 0)) Settle_Containing(reinterpret_cast<uintptr_t>(at));
-  }
-
- private:
-  static void Settle_Containing(uintptr_t at) {
-    for (Deferred_Clear* d = armed_; d; d = d->next_)
-      if (at >= d->begin_ && at < d->end_) {
-        // Unhooked first: the lists the owner empties touch the same memory.
-        d->Disarm();
-        d->settle_(d->owner_);
-        return;
-      }
-  }
-
-  // A grid lives on one thread; so does its hook.
-  static inline thread_local constinit Deferred_Clear* armed_ = nullptr;
-  Deferred_Clear** list_ = nullptr;
-  Deferred_Clear *prev_ = nullptr, *next_ = nullptr;
-  uintptr_t begin_ = 0, end_ = 0;
-  Settle_Fn settle_ = nullptr;
-  void* owner_ = nullptr;
-};
 
 template <class T>
 class Small_Pointer_List {
@@ -109,24 +43,14 @@ class Small_Pointer_List {
   // destroyed and made again in the same memory must not pass for the one
   // its last write left.
   ~Small_Pointer_List() {
-    Touch();
     if (size_ != 0) ++changes_;
     Release();
   }
 
-  size_t size() const {
-    Touch();
-    return size_;
-  }
-  bool empty() const { return size() == 0; }
-  T** data() {
-    Touch();
-    return Slots();
-  }
-  T* const* data() const {
-    Touch();
-    return Slots();
-  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T** data() { return Slots(); }
+  T* const* data() const { return Slots(); }
   T** begin() { return data(); }
   T** end() { return data() + size_; }
   T* const* begin() const { return data(); }
@@ -152,11 +76,8 @@ class Small_Pointer_List {
   // not counted; nothing in the game writes a list that way.)
   static uint64_t Changes() { return changes_; }
 
-  // For the grid's own rebuild, which has settled its put-off clear before
-  // and takes the count after: the same operations, neither hooked nor
-  // counted.
-  size_t Own_Size() const { return size_; }
-  T* const* Own_Data() const { return Slots(); }
+  // For the grid's own rebuild, which takes the count after: the same
+  // changes, not counted.
   void Own_Clear() { size_ = 0; }
   void Own_Push(T* item) {
     if (size_ == capacity_) Grow();
@@ -167,11 +88,7 @@ class Small_Pointer_List {
   static constexpr uint32_t inline_slots = 2;
 
   bool On_Heap() const { return capacity_ > inline_slots; }
-  void Touch() const { Deferred_Clear::Before_Touch(this); }
-  void Change() {
-    Touch();
-    ++changes_;
-  }
+  void Change() { ++changes_; }
   T** Slots() { return On_Heap() ? heap_ : inline_; }
   T* const* Slots() const { return On_Heap() ? heap_ : inline_; }
 

@@ -70,7 +70,7 @@ void GAME::Create_Unit_View(Physics_Object* unit) {
   if (v->status_nick_obj) vs->Set_Parent(v->status_nick_obj, world_Canvas_Dynamic);
 
   if (v->player_Control)
-    Status_Nick_Update(v);
+    hooks->Status_Nick_Update(v);
   else if (v->status_nick_obj)
     vs->Set_Active(v->status_nick_obj, false);
 
@@ -80,7 +80,7 @@ void GAME::Create_Unit_View(Physics_Object* unit) {
     vs->Set_Color(vs->Child(v->status, "healthbar_fill"), enemy_health_fill);
 
   // Every new unit is invisible until some vision step shows it.
-  Disable_Animator_n_Sprite(v);
+  hooks->Disable_Animator_n_Sprite(v);
 }
 
 void GAME::Create_Building(int type, uint32_t id, bool force_use_index) {
@@ -126,7 +126,7 @@ void GAME::Create_Building_View(Physics_Object* building) {
   v->status_nick_obj = vs->Child(v->status, "nick_obj");
   Status_Align_Pos_to_Unit(v);
 
-  Disable_Animator_n_Sprite(v);
+  hooks->Disable_Animator_n_Sprite(v);
 }
 
 void GAME::Status_Align_Pos_to_Unit(VARS* unit) {
@@ -139,6 +139,7 @@ void GAME::Status_Align_Pos_to_Unit(VARS* unit) {
   // The widget sits on the body; the name floats above it by 1.5 view radii
   // and the bars hang the same distance below.
   float y_offset = unit->visual_radius * 1.5f;
+  unit->status_behind = false;
   vs->Set_Position(s, x, y, 0);
   if (unit->status_nick_obj) {
     vs->Set_Position(unit->status_nick_obj, x, y + y_offset, 0);
@@ -158,9 +159,9 @@ void GAME::Status_Align_Pos_to_Unit(VARS* unit) {
   if (unit->object_Type == surface_OT)
     vs->Set_Color(vs->Child(s, "healthbar_fill"), floor_health_fill);
 
-  Buildbar_Update(unit);
-  Healthbar_Update(unit);
-  Set_Health_GUI(unit);
+  hooks->Buildbar_Update(unit);
+  hooks->Healthbar_Update(unit);
+  hooks->Set_Health_GUI(unit);
 }
 
 void GAME::Color_My_Animation(VARS* unit) {

@@ -74,9 +74,9 @@ Source* GAME::Create_Source(int cell_x, int cell_y, int, float capacity, uint32_
   if (source->view_Object) vs->Set_Sorting_Layer(source->view_Object, "Default", -20);
   source->status = vs->Create("Unit_Status", source->view_Object, x, y, 0);
   if (View nick = vs->Child(source->status, "nick_obj")) vs->Set_Parent(nick, world_Canvas_Static);
-  Status_Align_Pos_to_Source(source);
+  hooks->Status_Align_Pos_to_Source(source);
   // Hidden until some player sees the deposit; the widget goes with its view.
-  Disable_Animator_n_Sprite_for_source(source);
+  hooks->Disable_Animator_n_Sprite_for_source(source);
   vs->Set_Parent(source->view_Object, sources_group);
   return source;
 }

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#include "simulation/grid_cache.h"
+#include "simulation/physics_cache.h"
+#include "simulation/vision_cache.h"
+
 namespace {
 
 // Fills a square neighbourhood table row by row (dy ascending, then dx),
@@ -22,13 +26,19 @@ void Bake(std::array<int, N>& xs, std::array<int, N>& ys, int half, Skip skip) {
 
 }  // namespace
 
-GAME::GAME(Game_Services s) : services(s) {
+GAME::GAME(Game_Services s)
+    : services(s),
+      grid_cache(std::make_unique<Grid_Cache>()),
+      physics_cache(std::make_unique<Physics_Cache>()),
+      vision_cache(std::make_unique<Vision_Cache>()) {
   Bake(baked_1half_x, baked_1half_y, 1, [](int, int) { return false; });
   Bake(baked_2half_x, baked_2half_y, 2, [](int, int) { return false; });
   // The 7 x 7 block without its four corners.
   Bake(baked_3half_x, baked_3half_y, 3,
        [](int dx, int dy) { return (dx == -3 || dx == 3) && (dy == -3 || dy == 3); });
 }
+
+GAME::~GAME() = default;
 
 VARS* GAME::New_VARS() { return vars_pool.New(); }
 
@@ -113,6 +123,24 @@ void GAME::Clear_GAME_DATA() {
   holes_DATA.clear();
 }
 
+int GAME::Collider_IID(View v) {
+  if (!v) return 0;
+  if (collider_id_of) return collider_id_of(v);
+  return view() ? view()->Collider_Id(v) : 0;
+}
+
 void GAME::Log(std::string_view line) const {
   if (services.console) services.console->Log(line);
+}
+
+Game_Event GAME::Event_About(Game_Event_Kind kind, VARS* unit) {
+  Game_Event e{kind};
+  e.id = unit->index;
+  e.type = unit->unit_Type;
+  if (const Physics_Object* b = unit->physics_Object) {
+    e.x = b->x;
+    e.y = b->y;
+  }
+  e.unit = unit;
+  return e;
 }

@@ -9,12 +9,15 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/client_hooks.h"
 #include "core/constants.h"
+#include "core/game_events.h"
 #include "core/grid_allocator.h"
 #include "core/platform.h"
 #include "core/record_pool.h"
@@ -24,13 +27,29 @@
 #include "presentation/input/bindings.h"
 #include "presentation/view.h"
 
+// The speed-up state of the grid rebuild, physics and vision, each in its
+// own header: only the rooms that use one include it.
+struct Grid_Cache;
+struct Physics_Cache;
+struct Vision_Cache;
+
 // The platform services GAME talks to. Any may be null; the operation that
 // needs a missing one skips its step.
+//
+// Two random streams: `random` is the rules' (deposits, holes, anything the
+// world's state depends on) and draws the same numbers whether or not there
+// is a view, so a game without a screen (a server, a headless check) makes
+// the same decisions as one with it. `view_random` serves what only this side
+// shows or sends for itself (effect turns, a splatter's size, which claw
+// sound, the ping's number); drawing from it never changes the world.
 struct Game_Services {
   View_Service* view = nullptr;
   Engine_Control* engine = nullptr;
   Key_Value_Store* prefs = nullptr;
   Random_Source* random = nullptr;
+  Random_Source* view_random = nullptr;
+  // Where the rules report what others must see; null: nobody is told.
+  Game_Event_Sink* events = nullptr;
   Wall_Clock* clock = nullptr;
   Console* console = nullptr;
   Web_Client* web = nullptr;
@@ -52,10 +71,16 @@ struct Item_View_Flight {
 class GAME {
  public:
   explicit GAME(Game_Services services);
+  ~GAME();
   GAME(const GAME&) = delete;
   GAME& operator=(const GAME&) = delete;
 
   Game_Services services;
+  // Where the rules hand over to the screen; does nothing until a client
+  // attaches its own (presentation/screen_hooks.h). The methods in the
+  // sections marked "client library" below are defined there, not in the
+  // rules, and the rules reach them only through these hooks.
+  std::unique_ptr<Client_Hooks> hooks = std::make_unique<Client_Hooks>();
 
   // ===== core/records: pools, ids, registries (core/game.cpp) =====
   Record_Pool<VARS> vars_pool;
@@ -347,6 +372,11 @@ class GAME {
   void Night_Attack_10s();
 
   // ===== simulation: spatial index (simulation/spatial_index.cpp) =====
+  // The tick's rebuild of the cells' unit lists: the clear and the write as
+  // one step, so that the write can keep the lists that come out the same.
+  void Rebuild_Unit_Grid();
+  // The two halves on their own: the clear empties the listed cells at once,
+  // the write enters every ground unit in the cells as they are.
   void Clear_Units_in_Map_cells();
   void WRITE_UNIT_POS_to_MAP_CELLS();
   // -- spatial index --
@@ -366,23 +396,10 @@ class GAME {
   // Stamp that makes each query's "already in the result" test O(1).
   uint64_t query_Stamp = 0;
   uint64_t Next_Query_Stamp() { return ++query_Stamp; }
-  // What the last rebuild wrote, unit by unit in the order it wrote them:
-  // the record entered and the clamped rectangle of cells it was entered in
-  // (right < left when none). Exact when the rebuild started on a cleared
-  // grid and entered every unit in every cell of its rectangle; vision then
-  // reads this instead of walking the grid, as long as no other write came
-  // after.
-  struct Grid_Write {
-    VARS* vars;
-    int32_t left, right, bottom, top;
-  };
-  std::vector<Grid_Write> grid_writes;
-  size_t grid_writes_cells = 0;  // the changed-cells lists' length after it
-  int32_t grid_writes_width = 0, grid_writes_height = 0;
-  bool grid_writes_exact = false;
-  bool grid_units_cleared = false;  // no unit listed since the last clear
-  uint64_t grid_other_writes = 0;   // clears and single writes, counted
-  // True when grid_writes still describes the cells' unit lists.
+  // The rebuild's record of its last write, its scratch and the cells with
+  // deposits (simulation/grid_cache.h).
+  std::unique_ptr<Grid_Cache> grid_cache;
+  // True when grid_cache->writes still describes the cells' unit lists.
   bool Grid_Writes_Current() const;
   // One unit with its vars into the cells of r; returns the cells it entered.
   int Enter_Unit_in_Cells(VARS* v, const struct Cell_Rect& r);
@@ -395,79 +412,15 @@ class GAME {
   // off): only the lists that change are emptied and written. False, with
   // no cell touched, when the last write cannot serve.
   bool Write_Over_Last_Units();
-  // The clear puts its work off until the write, which mostly finds the
-  // lists it would write in place; anything else touching a cell first has
-  // the clear done for real (see Deferred_Clear).
+  // The rebuild's clear in two parts: what it has to empty is noted (no
+  // cell touched), then either emptied or taken over by the write, which
+  // mostly finds the lists it would write in place.
+  void Put_Off_Grid_Clear();
   void Settle_Grid_Clear();
+  void Write_Unit_Grid(bool clear_put_off);
   // Empties the lists of the cells named, as the clear has always done.
   void Clear_Listed_Cells(MapCell* cells, size_t count, int width, int height,
                           const std::vector<int>& xs, const std::vector<int>& ys);
-  // Scratch of the rebuild, kept between ticks so that a rebuild allocates
-  // nothing once grown: the (cell, unit) pairs of one write in write order,
-  // the units, and the pairs ordered by where their cells lie in memory.
-  struct Grid_Rebuild_Scratch {
-    std::vector<uint32_t> cell;   // cell index (x * map_Height + y) per pair
-    std::vector<uint32_t> unit;   // the pair's unit, by write position
-    std::vector<uint32_t> first;  // each unit's first pair, and the end
-    std::vector<VARS*> vars;      // the units' records, in write order
-    std::vector<uint8_t> entered, gatherable;
-    std::vector<uint32_t> order, run_start;
-    // The changed-cells lists are `cell` as `order` sorts it: the clear may
-    // take that order once it has checked the lists still say the same.
-    bool lists_ordered = false;
-    // The put-off clear: the cells it has still to empty and where the grid
-    // lay when it was put off.
-    std::vector<int> cleared_x, cleared_y;
-    MapCell* cleared_cells = nullptr;
-    size_t cleared_count = 0;
-    int cleared_width = 0, cleared_height = 0;
-    // The last write's record, whether it wrote every unit into every cell
-    // of its rectangle on an emptied grid, and the count of list changes
-    // after it (any change since rules it out as a start).
-    std::vector<Grid_Write> last_writes;
-    std::vector<int> basis_x, basis_y;  // the changed-cells lists it left
-    // Whether every unit in the cells is one of its entries, shown when it
-    // began on an empty grid (and then the grid it wrote).
-    bool listed_exactly = false;
-    const MapCell* basis_cells = nullptr;
-    size_t basis_count = 0;
-    // Whether the last clear empties every cell that holds a unit, and the
-    // count of list changes when it was made.
-    bool clear_complete = false;
-    uint64_t clear_changes = 0;
-    bool basis_exact = false;
-    uint64_t basis_changes = 0;
-    // The cells whose lists change, listed and as one bit per cell.
-    std::vector<uint32_t> dirty;
-    std::vector<uint64_t> dirty_bits;
-    // The entries the write makes into those cells, in write order.
-    std::vector<uint32_t> push_cell, push_unit;
-  };
-  Grid_Rebuild_Scratch grid_scratch;
-  Deferred_Clear grid_clear_pending;  // armed between a clear and the write
-  // The last write took over the put-off clear and left alone every list
-  // that came out the same.
-  bool grid_write_kept_lists = false;
-  // Changed cells beyond what stays in cache between emptying a cell and
-  // writing it: from so many on, that write fetches each changed cell once.
-  size_t grid_fetch_once_cells = (size_t{256} << 10) / sizeof(MapCell);
-  // The cells that may hold a deposit: every cell a deposit was stored in
-  // (cell stores are noted, see Noted_Pointer) since the grid was last
-  // looked over whole. From them the write knows which cells can be mined
-  // without reading the cells under every unit.
-  struct Deposit_Cells {
-    const MapCell* cells = nullptr;  // the grid they were kept for
-    size_t count = 0;
-    int width = 0, height = 0;
-    bool known = false;
-    uint64_t noted = 0;            // the cell stores read up to
-    const void* ring = nullptr;    // in the ring of this thread
-    std::vector<uint32_t> listed;  // cell indices (x * map_Height + y)
-    std::vector<uint64_t> listed_bits;
-    std::vector<uint32_t> minable;  // of those, the ones a unit can mine now
-    std::vector<uint64_t> minable_bits;
-  };
-  Deposit_Cells grid_deposits;
   // Brings the cells with deposits up to date with the stores since.
   void Keep_Deposit_Cells();
   // Which of them hold iron with no building over it, as bits per cell.
@@ -483,99 +436,10 @@ class GAME {
   void PHYS_Solids_Collisions();
   void PHYS_Dynamic_Collisions();
   void PHYS_Set_New_Pos();
-  // Broad-phase scratch, kept between ticks so that a step allocates nothing
-  // once the lists have grown: the buildings near each cell, by position in
-  // solids_DATA_1, each with a copy of its square so the push-out reads
-  // the cell's entries alone.
-  struct Phys_Solid_Entry {
-    float x, y, radius;
-    int position;
-  };
-  std::vector<int> solid_cell_start;
-  std::vector<Phys_Solid_Entry> solid_cell_items;
-  // The whole step can run on packed copies of the bodies, one column per
-  // field so that the walking runs four rows at a time, written back at the
-  // end; it does whenever every body is listed once and no building is also
-  // a ground unit. Rows at rest pad the columns to a multiple of four.
-  struct Phys_Columns {
-    int n = 0, padded = 0;
-    std::vector<float> x, y, x_velocity, y_velocity, radius, mass, move_Point_x, move_Point_y,
-        speed, x_after_col, y_after_col;
-    std::vector<uint32_t> index;
-    // Flags as lane masks (all bits set or clear).
-    std::vector<int32_t> dynamic_body, moving, moving_to_Point;
-    std::vector<int32_t> flags_in;  // the unit's walking flags as loaded (bit 0 moving, 1 to point)
-    std::vector<int32_t> alien_count;  // how often each row is listed as an alien
-    std::vector<float> xyr;            // x, y, radius, 0 of each row, for the pair tests
-    // A pass's touching pairs, in the order their pushes add up: the row
-    // pushed, its neighbour, and whether the row is the pair's first body.
-    std::vector<int32_t> push_row, push_other, push_row_first;
-    // The lists (and units) the last step found regular; while they stay
-    // the same, so do the rows of the aliens.
-    bool checked = false;
-    std::vector<Physics_Object*> ground, aliens, solids;
-    std::vector<VARS*> units;
-  };
-  Phys_Columns phys_cols;
   bool PHYS_Packed_Step();
-  // Walk the rows with the plain four-float lanes even where SSE2 is there
-  // (the same bits either way; tests run both).
-  bool phys_plain_lanes = false;
-  // The unit pairs worth testing: for every row, the rows whose places
-  // (ref_x, ref_y: where each row was last placed) lie within touch distance
-  // plus both half skins on both axes, lowest position first, bodies sharing
-  // an id left out. A row that strays half its skin from its place is placed
-  // again and gathers its own pairs; the lists are kept from step to step
-  // while the rows hold the same bodies.
-  struct Phys_Place {
-    float x, y, radius, half_skin;
-    uint32_t index;
-    int row;
-  };
-  struct Phys_Pair_Lists {
-    std::vector<const Physics_Object*> body;
-    std::vector<uint32_t> index;
-    std::vector<float> radius, ref_x, ref_y, half_skin;
-    // Where each row stood when last placed, and how far it had gone since
-    // the place before (its place may lie ahead of where it stood).
-    std::vector<float> stood_x, stood_y, went_x, went_y;
-    std::vector<int> cand, count;  // row k's candidates: cand[k * cap ..][0 .. count[k])
-    int cap = 0;
-    float skin = 0, max_r = 0, max_h = 0, max_abs = 0;
-    bool valid = false;
-    bool loose = false;      // a skin twice as wide, for a thin crowd
-    uint64_t builds = 0;     // how often every list was gathered (for tests)
-    uint64_t refreshes = 0;  // rows placed again on their own
-    uint64_t leads = 0;      // of them, placed ahead of where they stood
-    // The places on a grid (cells column by column), sorted by cell.
-    float grid_x = 0, grid_y = 0, grid_size = 1;
-    int grid_w = 1, grid_h = 1;
-    std::vector<int> cell_of, cell_start, cell_items;
-    std::vector<Phys_Place> places;
-    std::vector<int> escaped, mark, fresh, old, build_start, build_items;
-    std::vector<uint64_t> gather_bits;  // one bit per row, to sort what a query finds
-    // Rows placed again since the places were sorted: their old entries are
-    // blanked and queries test them one by one, until there are enough of
-    // them to be worth sorting again.
-    std::vector<Phys_Place> stale;
-    std::vector<int> stale_slot;  // row's entry in stale, plus one (0: none)
-    // While the lists are loose (a thin crowd): every candidate pair once,
-    // lower row first, ordered by the lower row then the higher, kept with
-    // the lists so that a pass tests each pair once in one flat sweep.
-    // `touching` holds those found touching in the pass.
-    struct Row_Pair {
-      int low, high;
-      bool operator<(const Row_Pair& o) const { return low != o.low ? low < o.low : high < o.high; }
-    };
-    std::vector<Row_Pair> pairs, pairs_new, pairs_merged, touching;
-    bool pairs_valid = false;
-    std::vector<int> lowest_below;  // per row: its lowest touching row below it, or -1
-  };
-  Phys_Pair_Lists phys_pairs;
-  // Twice how far a body may stray before it gathers its pairs again: wider
-  // means longer lists, narrower more gathering (0.8 suits a dense pile,
-  // whose bodies are pushed about every pass).
-  float phys_pair_skin = 0.8f;
+  // The packed columns, the pair lists and the buildings near each cell
+  // (simulation/physics_cache.h).
+  std::unique_ptr<Physics_Cache> physics_cache;
 
   // ===== simulation: vision (simulation/vision.cpp) =====
   void VISION();
@@ -583,108 +447,9 @@ class GAME {
   // Rebuilds one observer's sight lists; for the local hero, also shows what
   // came into view since last tick.
   void Write_Objects_in_Vision(Physics_Object* unit);
-  // A compact picture of the grid, taken once per VISION pass and shared by
-  // all observers (the cells do not change while vision runs): one bit per
-  // cell that holds anything (column-major, 64 cells a word), for those
-  // cells their units (and, in vision_statics, their buildings, floors and
-  // deposits), and every object met packed into a slot with what the range
-  // test reads.
-  std::vector<uint64_t> vision_bits;
-  std::vector<uint32_t> vision_word_base;  // cells with a bit in the words before
-  std::vector<size_t> vision_cell_index;   // each marked cell's place in map_cells
-  // Marked cell k's units (slots, in the cell's list from last to first) are
-  // vision_cell_units[start[k] .. start[k + 1]); the own lists hold only the
-  // units whose lowest-left cell it is.
-  std::vector<uint32_t> vision_cell_start, vision_cell_units;
-  std::vector<uint32_t> vision_cell_own_start, vision_cell_own;
-  struct Vision_Box {
-    int32_t left, bottom, right, top, cells, last_rank;
-  };
-  std::vector<Vision_Box> vision_boxes;  // per slot: the cells listing it
-  bool vision_own_lists = false;         // every unit is listed on a full rectangle
-  bool vision_cell_own_built = false;    // vision_cell_own and its starts are filled
-  // The slots, one array per field: the range test walks them in runs.
-  std::vector<VARS*> vision_slot_vars;
-  std::vector<float> vision_slot_x, vision_slot_y, vision_slot_r;
-  std::vector<int32_t> vision_slot_form, vision_slot_team, vision_slot_basic;
-  std::vector<uint8_t> vision_slot_body;
-  // When the picture is taken from the rebuild's record, the units come
-  // first among the slots, ordered by their lowest-left cell (columns, then
-  // rows) and within it as that cell lists them; so the units first met in
-  // any run of cells of one column are one run of slots.
-  bool vision_from_writes = false;         // slots laid out as above, no object twice
-  std::vector<uint64_t> vision_own_bits;   // the lowest-left cells, as vision_bits
-  std::vector<uint32_t> vision_own_base;   // own cells in the words before
-  std::vector<uint32_t> vision_own_start;  // first unit slot of each own cell
-  // Per marked cell, the units whose own row (or own column) it is.
-  std::vector<uint32_t> vision_row_first_start, vision_row_first, vision_row_cursor;
-  std::vector<uint32_t> vision_col_first_start, vision_col_first, vision_col_cursor;
-  // The own-row lists again with what the range test reads of each entry,
-  // side by side and padded by four: a column's cells follow one another
-  // there, so a sight rectangle's left column above its corner is one run,
-  // tested four at a time as the slots' runs are.
-  struct Vision_Run_Copy {
-    std::vector<float> x, y, r;
-    std::vector<int32_t> team;
-    std::vector<VARS*> vars;
-  };
-  Vision_Run_Copy vision_row_copy;
-  // The own-column lists once more, row by row (a row's cells left to
-  // right, each entry with its column): a sight rectangle's bottom row right
-  // of its corner is one run of them, tested before the columns are walked;
-  // what it keeps waits there, with its flags, for its column.
-  Vision_Run_Copy vision_bottom_copy;
-  std::vector<int32_t> vision_bottom_col;
-  std::vector<uint32_t> vision_bottom_start;  // row y's run: [start[y], start[y + 1])
-  std::vector<VARS*> vision_bottom_kept;
-  std::vector<int32_t> vision_bottom_kept_col;
-  std::vector<uint8_t> vision_bottom_kept_flag;
-  struct Vision_Static {
-    int32_t cx, cy, building, floor;  // slots, -1 = none
-    Source* source;
-  };
-  // The marked cells with a building, floor or deposit, column by column.
-  std::vector<Vision_Static> vision_statics;
-  std::vector<uint32_t> vision_static_col;  // column x's run: [col[x], col[x + 1])
-  std::vector<uint32_t> vision_write_rank, vision_write_slot, vision_cursor;
-  std::vector<uint8_t> vision_out_flag;
-  std::vector<uint32_t> vision_enemy_at, vision_reach_at;  // places among the kept slots
-  std::vector<VARS*> vision_seen;                          // the kept records
-  // For observers with few units around: the units by blocks of 8 x 8
-  // cells (blocks column by column), each with what the look reads, field
-  // by field with four entries of padding, so that any run of them is read
-  // four at a time; and the statics by the same blocks. Such an observer
-  // gathers what it sees from a few runs and puts it in sweep order by
-  // where each is met.
-  struct Vision_Near {
-    std::vector<float> x, y, radius;
-    std::vector<int32_t> team, left, bottom, right, top;
-    std::vector<uint32_t> slot;
-    std::vector<int32_t> order;  // within a cell: the later written lower
-  };
-  Vision_Near vision_near;
-  std::vector<uint32_t> vision_near_start, vision_block_static_start, vision_block_statics;
-  int32_t vision_blocks_high = 0, vision_unit_extent = 0;
-  std::vector<uint8_t> vision_static_near;  // per block: a static within two blocks
-  bool vision_near_ok = false;
-  // What one such look met, in the order met, with four entries of padding:
-  // where (the column and row within the sight rectangle, 15 bits each, in
-  // `cell`; the order within the cell in `order`), the slot (while the runs
-  // are read, the unit's entry in them, flags and all), and the flags.
-  struct Vision_Met {
-    std::vector<int32_t> cell, order;
-    std::vector<uint32_t> slot;
-    std::vector<uint8_t> flag;
-    std::vector<uint32_t> place;                         // in sweep order
-    std::vector<std::pair<uint64_t, uint32_t>> sorting;  // (where, entry), for many
-  };
-  Vision_Met vision_met;
-  // What the crowd observers gathered from blocks in this pass, before the
-  // cells' unit lists were made, may add up to: a share of the picture's
-  // slots, in percent (0: every crowd walks cells). Making the lists costs
-  // about what gathering twice the map's units does.
-  size_t vision_few_crowd = 0, vision_few_crowd_budget = 0, vision_few_crowd_percent = 200;
-  std::vector<std::pair<uint64_t, Source*>> vision_met_sources;  // a hero's, by where met
+  // The grid's picture shared by every observer of a pass, and the
+  // observers' scratch (simulation/vision_cache.h).
+  std::unique_ptr<Vision_Cache> vision_cache;
   // Whether an observer is an exploding alien, worked out only once a wall
   // or floor is in its sight rectangle: its weapon lies three records away.
   struct Vision_Exploding {
@@ -696,22 +461,9 @@ class GAME {
   void Vision_Picture_from_Cells();
   void Vision_Index_Statics();
   bool Vision_Picture_from_Writes();
-  // The cells and their unit lists, made from the record only once a look
-  // walks cells (most observers in a thin crowd never do).
-  bool vision_cell_lists_due = false;
-  std::vector<uint64_t> vision_static_read;  // cells read for statics, as vision_bits
   void Vision_Picture_Cell_Lists();
   void Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& exploding);
   void Vision_Look_Marked(Physics_Object* unit, VARS& o, Vision_Exploding& exploding);
-  std::vector<uint32_t> vision_slot_mark;  // "already listed" per observer
-  uint32_t vision_observer_stamp = 0;
-  std::vector<uint32_t> vision_listed, vision_gone;  // one observer's scratch
-  // The observers in the order they are looked at: by strips of columns and
-  // up each strip, so neighbours in the order read the same cells.
-  std::vector<uint32_t> vision_order, vision_order_tmp, vision_order_row, vision_order_strip;
-  std::vector<uint8_t> vision_order_near;  // per observer: a static within two blocks
-  uint64_t vision_pass_stamp = 0;
-  bool vision_pass_open = false;
   void Vision_Take_Grid_Picture();
 
   // ===== simulation: targeting and melee AI (simulation/targeting.cpp) =====
@@ -746,6 +498,9 @@ class GAME {
   void Burn_End(VARS* victim);
   void Splash_Damage(VARS* exploding);
   bool Check_Collision_in_Unit(float x, float y, Physics_Object* object);
+  // A line of fire, and a sound at a unit, told to the event sink.
+  void Report_Shot(VARS* shooter, float x, float y, float to_x, float to_y, float angle);
+  void Report_Sound(VARS* from, int clip);
   float tan4_sqr = 0.004889759f;
   float fire_range_1 = 0.5625f, fire_radius_1 = 0.28125f;
   float fire_range_2 = 0.92475f, fire_radius_2 = 0.4588875f;
@@ -765,6 +520,8 @@ class GAME {
   void Player_Respawn(uint32_t id, bool save_stats);
   // Counts down the respawned heroes' protection (from the death step).
   void Respawn_Protection_Countdown();
+  // The glow on a protected hero's view (menus/pause_menu.cpp).
+  void Show_Respawn_Protection(VARS* player, bool on);
   void Defeat();
   // Drops the empty entries, walking from the last to the first.
   static void Clean_Up_List_VARS(VARS_List& list);
@@ -776,6 +533,8 @@ class GAME {
   // -- holes --
   void Spawn_MOB(int type, uint32_t id, float x, float y, bool force_use_index);
   void Remove_Hole(int index);
+  // Tells the event sink that `hole` closes (by age, or under a building).
+  void Report_Hole_Close(Hole* hole);
   void Choose_Target_to_Spawn_Hole(float x, float y, int type);
   // The most aliens a map holds (living and queued in holes), and how many
   // it holds now.
@@ -935,20 +694,21 @@ class GAME {
   // Shows or hides the cook and craft buttons by the player's machines.
   void Machines_Proximity(VARS* player);
 
-  // ===== economy/windows =====
+  // ===== economy/windows (client library) =====
   // -- windows --
   // Creates the build, craft and inventory windows under the HUD block.
   void Create_Game_Windows();
-  struct Game_Windows;  // economy/windows/windows.h
+  // The list of windows (economy/windows/windows.h): it opens one at a time
+  // and hands the open ones keys, moves and taps.
+  struct Game_Windows;
   std::shared_ptr<Game_Windows> game_windows;
+  // Each window's open flag, read by the input and the economy rooms.
   bool build_Window_opened = false, craft_Window_opened = false, inventory_Window_opened = false;
-  // Instance ids of the windows' panel colliders, for the touch hit tests.
-  int build_Window_IID = 0, craft_Window_IID = 0, inventory_Window_IID = 0,
-      item_description_IID = 0;
   // The instance id of a view's collider (0 if none); the engine wiring may
-  // set it, else the engine's own view answers.
+  // set it, else the view service answers (core/game.cpp).
   std::function<int(View)> collider_id_of;
   int Collider_IID(View v);
+  // Each window's open-or-close, open and close, through the list.
   void Build_Window_press();
   void Build_Window_Open();
   void Build_Window_Close();
@@ -985,7 +745,7 @@ class GAME {
   void Inventory_Window_Recycle_Button_Refresh();
   void Craft_Window_Close_When_Open();
 
-  // ===== presentation: unit visuals (presentation/visuals.cpp) =====
+  // ===== presentation: unit visuals (presentation/visuals.cpp; client library) =====
   void ANIMATORS_CONTROL();
   void VISUAL_TEMPS();
   void Dead_Units_Visual();
@@ -1032,7 +792,7 @@ class GAME {
   std::vector<std::shared_ptr<Corpse_Stage>> corpses;
   std::vector<std::shared_ptr<Corpse_Stage>> corpses_to_Add;
 
-  // ===== presentation: frame update (presentation/frame.cpp) =====
+  // ===== presentation: frame update (presentation/frame.cpp; client library) =====
   void Frame_Update(float frame_dt);  // the engine's per-frame callback
   // -- frame --
   float minutes_old = -1;  // -1: the clock text is written on the first frame
@@ -1048,7 +808,7 @@ class GAME {
   static float Lerp_Rotation_Z(float from_degrees, float to_degrees, float t);
   static View_Position Slerp_Position(View_Position a, View_Position b, float t);
 
-  // ===== presentation: bars, hero display, sound (presentation/bars.cpp, sound.cpp) =====
+  // ===== presentation: bars, hero display, sound (bars.cpp, sound.cpp; client library) =====
   void UPDATE_BUILDBARS_GUI();
   void UPDATE_HEALTHBARS_GUI();
   void UPDATE_CAPACITYBARS_GUI();
@@ -1067,7 +827,7 @@ class GAME {
   // Requests a sound at a world point; SOUND plays at most four per step.
   void Add_Sound(int clip, float x, float y);
 
-  // ===== presentation/input (presentation/input/) =====
+  // ===== presentation/input (presentation/input/; client library) =====
   // Movement input of the fixed step: steers the local hero.
   void Movement_Input();
   // The named controls (presentation/input/bindings.h) as the platform or a
@@ -1137,8 +897,74 @@ class GAME {
   void Send_I_am_Loaded();
   void Send_I_Finished_Watching_the_Ad();
   // -- net --
+  // The service's game identifiers and the server address come from the
+  // settings at the menu start (net/service_settings.h).
+  void Load_Service_Settings();
+  std::string server_address;
+  // The two failure paths of a connect; the texts differ on purpose.
+  void Authentication_Failed(const Service_Error& e);
+  void Join_Failed(const Service_Error& e);
+  void Joined_Room(Multiplayer_Connection* c);
+  // Senders of the client's messages (net/senders.cpp).
+  void Send_I_am_Connected();
+  void Send_Move();
+  void Send_Stop_Moving();
+  void Send_Move_by_Stick();
+  void Send_Tap_Move(float x, float y);
+  void Send_Shoot();
+  void Send_I_Want_to_Clarif_Units(const Id_List& units);
+  void Send_Unit_Data_Clarification(uint32_t index);
+  void Send_Message_to_All(const std::string& text);
+  void Send_Ping();
+  void Send_Craft(int item_type);
+  void Send_Close();
+  void Send_Try_Again();
+  // The ping meter: "p" with a random number; the server echoes it.
+  int32_t ping_number = -1;  // the number waiting for its echo, -1 none
+  float ping_meter = -1;     // the last round trip in ms, -1 while measuring
+  int64_t ping_meter_start = 0;  // steady clock, microseconds
+  void Ping_Echo(int32_t number);
+  // The drain's checks and the handlers of the server's messages
+  // (net/dispatch.cpp, net/start_data.cpp).
+  bool Server_Message_Fits(const Message& m, std::string* why) const;
+  void Unit_Positions(const Message& m);
+  void Set_HP_DATA(const Message& m);
+  void Set_Build_Progress_DATA(const Message& m);
+  void Move_Sets(const std::string& userid, float angle);
+  void Shoot_Sets(const std::string& userid, float angle);
+  void Set_Units_Detailed_Data(const Message& m);
+  void Mines_Data_Set(const Message& m);
+  void Items_Data_Set(const Message& m);
+  void Start_Units_Data(const Message& m);
+  void Start_Buildings_Data(const Message& m);
+  void Start_Loading_Check();
+  bool start_Units_n_Buildings_data_Loaded = false, start_Sources_data_Loaded = false,
+       start_Items_data_Loaded = false;
+  // Makes the record the own hero (my_VARS and the rest) after the server
+  // named it.
+  void Take_Own_Hero(VARS* hero);
 
-  // ===== ads (ads/) =====
+  // ===== presentation: chat (presentation/chat.cpp) =====
+  // -- chat --
+  bool chat_is_Active = false;
+  std::vector<View> chat_messages;  // the lines on screen, oldest first
+  std::string chat_message_template = "GUI/Global_Chat_message";
+  std::string chat_input_text;      // what is typed into the chat field
+  void Chat_Button_Press();
+  void Send_Message_Button_Press();
+  void Chat_Text_Input(std::string_view utf8);
+  void Chat_Backspace();
+  void Got_a_Message(const std::string& userid, const std::string& text, bool from_server);
+  void Show_Message_via_Chat(const std::string& nickname, const std::string& message,
+                             bool from_server);
+  // The markup of one line, as Got_a_Message composes it.
+  std::string Chat_Line_Text(const std::string& userid, const std::string& text,
+                             bool from_server) const;
+  // Asks the platform for text input (and a phone's on-screen keyboard)
+  // while the chat field is open; the program wires it.
+  std::function<void(bool)> text_input_focus;
+
+  // ===== ads (ads/; client library but for ads/rewards.cpp) =====
   // -- ads --
   struct Booster_Screens;  // ads/boosters.h
   std::shared_ptr<Booster_Screens> booster_screens;
@@ -1169,7 +995,7 @@ class GAME {
   // The provider's calls by name; false for a name that is not an entry point.
   bool Advert_Entry_Point(std::string_view name, int argument = 0);
 
-  // ===== menus (menus/) =====
+  // ===== menus (menus/; client library) =====
   std::map<std::string, std::string> dictionary;
   int32_t option_Language = RUS;
   std::string level_txt, exp_txt, day_txt, damage_txt;
@@ -1197,13 +1023,6 @@ class GAME {
   void Pause_Menu_Toggle();
   // Ends the game (offline) or leaves the world (online) and loads the menu.
   void Leave_to_Menu();
-  // The notice lines at the lower left: short translated texts that fade
-  // after a few seconds, newest at the bottom.
-  struct Notice_Line {
-    View text = 0;
-    float seconds_left = 0;
-  };
-  std::vector<Notice_Line> notice_lines;
   // The input in use: the first-start card shows its controls, and the touch
   // stick shows only while touch is in use.
   enum Input_Device { keys_Device, pad_Device, touch_Device };
@@ -1215,8 +1034,8 @@ class GAME {
   void Intro_Card_Show();
   // True when the input went to dismissing the card.
   bool Intro_Card_Dismiss();
+  // A short translated notice in the chat's lines at the lower left.
   void Show_Notice(const std::string& translation_key);
-  void Notices_Frame(float frame_dt);
   void Set_Language(int lang_num);
   // The text of a translation key: the dictionary, else the key itself.
   std::string Translate(const std::string& key) const;
@@ -1242,4 +1061,10 @@ class GAME {
   // ===== helpers shared by every room =====
   void Log(std::string_view line) const;
   View_Service* view() const { return services.view; }
+  void Report(const Game_Event& event) {
+    if (services.events) services.events->On_Event(event);
+  }
+  // An event about `unit`: its index, unit type, where its body stands and
+  // the record; the caller sets what else the kind carries.
+  static Game_Event Event_About(Game_Event_Kind kind, VARS* unit);
 };

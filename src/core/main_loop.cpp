@@ -19,7 +19,7 @@ bool Expired(GAME::Step_Timer& timer, float reload) {
 
 void GAME::Fixed_Step(float dt) {
   if (game_is_Started) {
-    if (my_VARS) Movement_Input();
+    if (my_VARS) hooks->Movement_Input();
 
     const int64_t dt_us = Step_Timer::To_Us(dt);
     for (Step_Timer* t : {&timer_100ms, &timer_200ms, &timer_500ms, &timer_1s, &timer_2s, &timer_3s,
@@ -50,7 +50,7 @@ void GAME::Fixed_Step(float dt) {
   }
   Connection_Watch(dt);
   Drain_Messages();
-  SOUND();
+  hooks->SOUND();
 }
 
 void GAME::Items_Views_Flight(float dt) {
@@ -108,19 +108,13 @@ void GAME::Connection_Watch(float) {
   game_is_Started = false;
   connect_timeout = true;
   if (connect_timeout_Timer <= 0) {
-    if (view()) {
-      connection_Lost_Sign = view()->Create("GUI/Connection_Lost", 0, 0, 0);
+    if (View_Service* v = view()) {
+      connection_Lost_Sign = v->Create("GUI/Connection_Lost", 0, 0, 0);
+      // The sign's "Canvas" is a screen canvas: our engine draws it over the
+      // main camera's picture without being given the camera.
     }
     connect_timeout_Timer = 1;
   }
-}
-
-void GAME::Drain_Messages() {
-  // A handler may queue more messages (a fake link answering at once); those
-  // wait for the next step, as they would over a real link.
-  std::vector<Message> batch;
-  batch.swap(msgList);
-  for (const Message& m : batch) Dispatch(m);
 }
 
 void GAME::GAME_100ms() {
@@ -130,13 +124,17 @@ void GAME::GAME_100ms() {
     if (step_trace) step_trace->push_back(name);
     (this->*fn)();
   };
+  // The client's view steps keep their places between the rules' steps.
+  auto show = [this](const char* name, void (Client_Hooks::*fn)()) {
+    if (step_trace) step_trace->push_back(name);
+    (hooks.get()->*fn)();
+  };
   step("Temps", &GAME::Temps);
   if (i_am_BRUMSERVER) step("PHYSICS", &GAME::PHYSICS);
   step("TIME", &GAME::TIME);
-  step("Clear_Units_in_Map_cells", &GAME::Clear_Units_in_Map_cells);
-  step("WRITE_UNIT_POS_to_MAP_CELLS", &GAME::WRITE_UNIT_POS_to_MAP_CELLS);
+  step("Rebuild_Unit_Grid", &GAME::Rebuild_Unit_Grid);
   step("VISION", &GAME::VISION);
-  step("ANIMATORS_CONTROL", &GAME::ANIMATORS_CONTROL);
+  show("ANIMATORS_CONTROL", &Client_Hooks::ANIMATORS_CONTROL);
   step("DayLight", &GAME::DayLight);
   step("BUILD_REPAIR", &GAME::BUILD_REPAIR);
   step("Melee_AI_Chasing_Target", &GAME::Melee_AI_Chasing_Target);
@@ -147,12 +145,12 @@ void GAME::GAME_100ms() {
   step("Clear_Combat_Lists", &GAME::Clear_Combat_Lists);
   step("REPAIR_TOWERS", &GAME::REPAIR_TOWERS);
   step("RELOAD", &GAME::RELOAD);
-  step("VISUAL_TEMPS", &GAME::VISUAL_TEMPS);
-  step("Dead_Units_Visual", &GAME::Dead_Units_Visual);
-  step("Corpses_Visual", &GAME::Corpses_Visual);
-  step("UPDATE_BUILDBARS_GUI", &GAME::UPDATE_BUILDBARS_GUI);
-  step("UPDATE_HEALTHBARS_GUI", &GAME::UPDATE_HEALTHBARS_GUI);
-  step("UPDATE_CAPACITYBARS_GUI", &GAME::UPDATE_CAPACITYBARS_GUI);
+  show("VISUAL_TEMPS", &Client_Hooks::VISUAL_TEMPS);
+  show("Dead_Units_Visual", &Client_Hooks::Dead_Units_Visual);
+  show("Corpses_Visual", &Client_Hooks::Corpses_Visual);
+  show("UPDATE_BUILDBARS_GUI", &Client_Hooks::UPDATE_BUILDBARS_GUI);
+  show("UPDATE_HEALTHBARS_GUI", &Client_Hooks::UPDATE_HEALTHBARS_GUI);
+  show("UPDATE_CAPACITYBARS_GUI", &Client_Hooks::UPDATE_CAPACITYBARS_GUI);
 }
 
 void GAME::Clear_Combat_Lists() {
@@ -226,7 +224,7 @@ void GAME::Timer_1s() {
     if (hole->timer < 30) {
       hole->timer += 1;
     } else {
-      if (view() && hole->view_Object) view()->Play(hole->view_Object, "Hole_End");
+      Report_Hole_Close(hole);
       Remove_Hole(i);
       hole->timer += 1;
     }
@@ -234,7 +232,7 @@ void GAME::Timer_1s() {
 
   if (need_to_send_Ad_Complete && room_connection && my_VARS &&
       Find_Id(all_Units_id_DATA, my_VARS->index) >= 0 && allow_to_send_Ad_Complete) {
-    Send_I_Finished_Watching_the_Ad();
+    hooks->Send_I_Finished_Watching_the_Ad();
     if (services.prefs && services.prefs->Has_Key("ad")) services.prefs->Delete_Key("ad");
     need_to_send_Ad_Complete = false;
   }
@@ -243,6 +241,8 @@ void GAME::Timer_1s() {
 }
 
 void GAME::Check_Victory_by_Days() {
+  // Online the server's world has no victory day: the open world goes on.
+  if (!play_offline) return;
   struct Goal {
     int map_code;
     uint32_t at_once, alien_free;
@@ -253,7 +253,13 @@ void GAME::Check_Victory_by_Days() {
     bool alien_free = std::none_of(all_Units_DATA.begin(), all_Units_DATA.end(),
                                    [](const VARS* u) { return u->team == aliens_Team; });
     if (days >= g.at_once || (alien_free && days >= g.alien_free)) {
-      Victory();
+      // The days were survived even if the hero lies dead at the end of
+      // them: the victory stands, and the defeat window (and any booster
+      // window) goes so that only one screen asks for the player's choice.
+      hooks->Defeat_Window_Close();
+      hooks->Booster_Window_Close();
+      hooks->Visctory_Screen_Create();
+      if (services.engine) services.engine->Set_Time_Scale(0);
     }
   }
 }

@@ -25,7 +25,10 @@ class Key_Value_Store {
   virtual void Delete_Key(std::string_view key) = 0;
 };
 
-// Seedable pseudo-random numbers.
+// Seedable pseudo-random numbers. The game holds two streams (see
+// Game_Services): the rules' and the view's. A stream's whole state can be
+// read and set again, so a saved game resumes on the very numbers it would
+// have drawn.
 class Random_Source {
  public:
   virtual ~Random_Source() = default;
@@ -35,6 +38,13 @@ class Random_Source {
   virtual float Range_Float(float lo, float hi) = 0;
   // Uniform angle in degrees, [0, 360).
   virtual float Angle() = 0;
+  // How many of the three calls above were answered since seeding (the
+  // count is part of the state).
+  virtual uint64_t Draws() const = 0;
+  // The whole state as one line of text, and setting it back: false, with
+  // the state untouched, when the text is not one that State() writes.
+  virtual std::string State() const = 0;
+  virtual bool Set_State(std::string_view state) = 0;
 };
 
 class Wall_Clock {

@@ -175,6 +175,10 @@ struct VARS {
   int32_t protection_Ticks = 0;
   float rate_of_fire_Buff = 1;
   int32_t rate_of_fire_Buff_Timer = 0;
+  // Effects the server keeps and sends in its unit snapshots.
+  float shield_Buff = 1;
+  int32_t acid_On_Me_Time = 0;
+  int32_t stun_On_Me_Time = 0;
   int32_t attack_sound = 0;
 
   // Building, repairing, gathering, needs
@@ -229,6 +233,15 @@ struct VARS {
   // The status widget's name label; creation stores it here before moving it
   // under the world canvas (it is no longer found below `status` after that).
   View status_nick_obj = 0;
+  // Where the frame step would have put a hidden status widget and its
+  // label: it leaves them where they are while nobody can see them, and
+  // showing them puts them here (status_behind: not yet done).
+  bool status_behind = false;
+  // Set by Disable_Animator_n_Sprite, cleared by Enable_Animator_n_Sprite
+  // (the only switches of the widget and its label), so the frame step need
+  // not look into the view to know.
+  bool status_hidden = false;
+  float status_frame_x = 0, status_frame_y = 0, status_frame_nick_y = 0;
   // Repair-tower parts found once in the view, and where the hand was drawn
   // last frame.
   View repair_hand = 0, repair_cord = 0;

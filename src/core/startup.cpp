@@ -22,7 +22,8 @@ void GAME::Start() {
   sqrt2_h = 0.70710677f;
 
   mainCanvas = Find(v, "Canvas");
-  Load_XML_Translation();
+  hooks->Load_XML_Translation();
+  Load_Service_Settings();
 
   if (services.engine) {
     float s = services.engine->Canvas_Scale();
@@ -39,8 +40,8 @@ void GAME::Start() {
   allow_to_send_Ad_Complete = false;
   build_Mode = false;
 
-  Set_Up_GUI();
-  News_Marker_Check();
+  hooks->Set_Up_GUI();
+  hooks->News_Marker_Check();
 
   if (services.prefs && services.prefs->Has_Key("nick")) {
     View input = Find(v, "InputField");
@@ -73,8 +74,10 @@ void GAME::Play_Offline() {
 void GAME::Connected_to_Brumserv() {
   play_offline = false;
   i_am_BRUMSERVER = false;
-  Defeat_Window_Close();
-  Set_Label(view(), Find(view(), "Info_from_Server"), Translate("connected_loading"));
+  // Online play is always the open world, whatever mission was picked before.
+  map_Code = 0;
+  hooks->Defeat_Window_Close();
+  Set_Label(view(), Find(view(), "Info_from_Server"), "Connected!\nL O A D I N G");
   if (services.engine) services.engine->Load_Scene("Game1");
 }
 
@@ -149,11 +152,8 @@ void GAME::Game_Scene_Loaded() {
             level_txt + " " + (my_VARS ? std::to_string(my_VARS->level) : std::string("0")));
 
   GameStarted();
-  Pause_Button_Create();
-  // A fresh game starts with the stick shown only for touch.
-  for (View part : {move_Stick, move_Stick_Base})
-    if (part && v) v->Set_Active(part, input_device == touch_Device);
-  Intro_Card_Show();
+  hooks->Pause_Button_Create();
+  hooks->Intro_Card_Show();
 
   if (!play_offline) {
     Send_I_am_Loaded();
@@ -199,7 +199,7 @@ void GAME::GameStarted() {
 
   if (play_offline) Create_Map_Sources();
 
-  Create_Game_Windows();
+  hooks->Create_Game_Windows();
 
   if (play_offline) {
     Spawn_Player(my_userid, human_hero, 0, map_center_X, map_center_Y, false);
@@ -260,9 +260,9 @@ void GAME::My_Hero_GO_Set_Up(View hero_view) {
     if (cam) v->Set_Position(cam, created_object->x, created_object->y, 0);
   }
   // The HUD shows the new hero at once, not at his first change.
-  Set_Health_GUI(my_VARS);
-  Set_Food_GUI(my_VARS);
-  Update_Experience_GUI();
+  hooks->Set_Health_GUI(my_VARS);
+  hooks->Set_Food_GUI(my_VARS);
+  hooks->Update_Experience_GUI();
   Update_Limit_Values_GUI();
   Update_Iventory_Value_GUI(my_VARS, iron_R);
   Update_Meat_Amount_GUI();

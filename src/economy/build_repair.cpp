@@ -43,7 +43,7 @@ void GAME::Build_Repair_Button_Press() {
   // With a building's ghost up the button confirms that building instead.
   if (build_Mode && build_Ghost && build_Ghost->vars->unit_Type != build_repair &&
       build_Ghost->vars->unit_Type != recycle) {
-    if (int selected = Build_Window_Selected_Building(); selected != 0)
+    if (int selected = hooks->Build_Window_Selected_Building(); selected != 0)
       pre_Try_to_Place_Building(selected);
     return;
   }

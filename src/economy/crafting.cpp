@@ -50,8 +50,8 @@ void GAME::Machines_Proximity(VARS* player) {
   } else {
     Hide_Craft_Button();
   }
-  Inventory_Window_Recycle_Button_Refresh();
-  if (!near_constructor) Craft_Window_Close_When_Open();
+  hooks->Inventory_Window_Recycle_Button_Refresh();
+  if (!near_constructor) hooks->Craft_Window_Close_When_Open();
 }
 
 void GAME::Cook_Button_Press() {
@@ -66,7 +66,7 @@ void GAME::Cook_Button_Press() {
     hero->food += meat;
   }
   hero->food = std::min(hero->food, hero->food_MAX);
-  Set_Food_GUI(hero);
+  hooks->Set_Food_GUI(hero);
   Update_Meat_Amount_GUI();
 }
 
@@ -75,7 +75,7 @@ void GAME::Craft_Item(int item, VARS* unit) {
   float metal = Get_Inventory_Value(unit, iron_R);
   float price = cost_iron_default[item];
   if (metal < price) {
-    if (unit == my_VARS) Show_Notice("not_enough_metal");
+    if (unit == my_VARS) hooks->Show_Notice("not_enough_metal");
     return;
   }
   Add_Inventory_Value(unit, iron_R, -price);
@@ -86,5 +86,5 @@ void GAME::Craft_Request(int item_type) {
   if (i_am_BRUMSERVER)
     Craft_Item(item_type, my_VARS);
   else
-    Send_to_Server(Message("f", int32_t(item_type)), false);
+    Send_Craft(item_type);
 }

@@ -104,7 +104,7 @@ int GAME::Take_Item(Item* new_item, VARS* unit, int /*send*/, int ignore_dead) {
     if (counter && view() && now >= 0)
       view()->Set_Text(counter, Counter_Text(unit->inventory[now]->amount));
   }
-  if (unit == my_VARS) Inventory_Window_Rebuild(false);
+  if (unit == my_VARS) hooks->Inventory_Window_Rebuild(false);
   return 1;
 }
 
@@ -201,7 +201,7 @@ void GAME::Spawn_Item(int type, float x, float y, float amount, uint32_t id, flo
   items_id_DATA.push_back(item->id);
   if (View_Service* v = view(); v && In_Catalogue(type)) {
     item->view_Object = v->Create("Items/" + res_name[type], items_group, x, y, 0);
-    float angle = services.random ? services.random->Range_Float(0, 360) : 0;
+    float angle = services.view_random ? services.view_random->Range_Float(0, 360) : 0;
     if (item->view_Object) v->Set_Rotation(item->view_Object, angle);
   }
 }
@@ -331,7 +331,7 @@ void GAME::Put_Item_in_Slot(Item* new_item, int chosen_slot, VARS* unit, int tar
     if (q && chosen_slot == 0) Take_Item(q, unit, 0, 0);
   }
 
-  if (unit == my_VARS) Inventory_Window_Rebuild(true);
+  if (unit == my_VARS) hooks->Inventory_Window_Rebuild(true);
   Update_Items_on_Unit_Visual(unit);
 }
 
@@ -355,7 +355,7 @@ void GAME::Take_off_Item(VARS* unit, int slot) {
   }
   if (unit == my_VARS) {
     Update_Items_on_Unit_Visual(unit);
-    Inventory_Window_Select_Item(taken_off_item_id);
+    hooks->Inventory_Window_Select_Item(taken_off_item_id);
   }
   taken_off_item_id = 0;
 }
@@ -377,21 +377,21 @@ void GAME::Try_to_Recycle_Item(VARS* unit, Item* item, int destination_slot,
     unit->clothes[c] = nullptr;
   }
   Add_Inventory_Value(unit, iron_R, price * 0.25f);
-  if (unit == my_VARS) Inventory_Window_Recycled();
+  if (unit == my_VARS) hooks->Inventory_Window_Recycled();
   Update_Items_on_Unit_Visual(unit);
 }
 
 void GAME::Take_off_Item_Button_Press() {
   Item* item = nullptr;
   int slot = 0;
-  if (!Inventory_Window_Chosen_Item(item, slot)) return;
+  if (!hooks->Inventory_Window_Chosen_Item(item, slot)) return;
   Take_off_Item(my_VARS, slot);
 }
 
 void GAME::Recycle_Item_Button_Press() {
   Item* item = nullptr;
   int slot = 0;
-  if (!Inventory_Window_Chosen_Item(item, slot) || !item) return;
+  if (!hooks->Inventory_Window_Chosen_Item(item, slot) || !item) return;
   Try_to_Recycle_Item(my_VARS, item, slot, my_userid);
 }
 

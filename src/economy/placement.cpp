@@ -3,6 +3,7 @@
 // spawning of buildings and floors on a cell, and the limit display.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/game.h"
@@ -20,7 +21,9 @@ std::string Shortest(float value) {
   char buf[32];
   for (int precision = 1; precision <= 9; ++precision) {
     std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(value));
-    if (std::strtof(buf, nullptr) == value) break;
+    // "2e+01" reads back as 20 but is no way to show a limit of 20.
+    bool exponent = std::strchr(buf, 'e') != nullptr;
+    if (std::strtof(buf, nullptr) == value && !exponent) break;
   }
   return buf;
 }
@@ -53,7 +56,7 @@ void GAME::pre_Try_to_Place_Building(int building) {
   if (!build_Mode) {
     Load_Build_Ghost(building);
     build_Mode = true;
-    Build_Window_Close();
+    hooks->Build_Window_Close();
   } else if (build_Ghost && build_Ghost->vars->unit_Type == building) {
     if (my_VARS && my_VARS->physics_Object) {
       float x = my_VARS->physics_Object->x, y = my_VARS->physics_Object->y;
@@ -152,10 +155,10 @@ void GAME::Build_Mode_Off() {
 }
 
 void GAME::Repeat_Building_press() {
-  Build_Window_Close();
-  Craft_Window_Close();
-  Inventory_Window_Close();
-  int selected = Build_Window_Selected_Building();
+  hooks->Build_Window_Close();
+  hooks->Craft_Window_Close();
+  hooks->Inventory_Window_Close();
+  int selected = hooks->Build_Window_Selected_Building();
   if (selected != 0) pre_Try_to_Place_Building(selected);
 }
 
@@ -246,10 +249,7 @@ void Set_Up_Spawned(GAME& g, VARS* b, float x, float y, int team, uint32_t owner
 // A building or floor laid on a hole closes it.
 void End_Hole(GAME& g, MapCell& cell) {
   if (!cell.hole) return;
-  if (View_Service* v = g.view()) {
-    View anim = cell.hole->animator ? cell.hole->animator : cell.hole->view_Object;
-    if (anim) v->Play(anim, "Hole_End");
-  }
+  g.Report_Hole_Close(cell.hole);
   cell.hole = nullptr;
 }
 
@@ -325,4 +325,4 @@ void GAME::Set_New_Limit_Values(float new_limit_taking_up_value, float new_limit
   if (limit_GUI) Update_Limit_Values_GUI();
 }
 
-void GAME::Limit_Exceeded() { Show_Notice("limit_reached"); }
+void GAME::Limit_Exceeded() { hooks->Show_Notice("limit_reached"); }

@@ -71,7 +71,7 @@ void GAME::Recycle_Button_Press() {
 
 void GAME::Recycle_Building_Button_Press() {
   if (!my_VARS) return;
-  Build_Window_Close();
-  Craft_Window_Close();
+  hooks->Build_Window_Close();
+  hooks->Craft_Window_Close();
   Recycle_Button_Press();
 }

@@ -44,7 +44,12 @@ class Engine::Control_Impl : public Engine_Control {
 
 namespace {
 int ttf_users = 0;
+
+double Seconds_Since(uint64_t counter) {
+  return static_cast<double>(SDL_GetPerformanceCounter() - counter) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
 }
+}  // namespace
 
 Engine::Engine(Config config)
     : config_(std::move(config)),
@@ -90,6 +95,8 @@ Engine::Engine(Config config)
     renderer_ = std::make_unique<Renderer>(sdl_renderer_, config_.fonts_dir, library_.Assets_Dir());
   if (renderer_ && surface_) renderer_->Set_Software_Target(surface_);
   last_counter_ = SDL_GetPerformanceCounter();
+  headless_frame_start_ = last_counter_;
+  stats_ = Frame_Stats(std::max(1, static_cast<int>(0.1f / config_.fixed_dt + 0.5f)));
 }
 
 Engine::~Engine() {
@@ -169,6 +176,7 @@ void Engine::Destroy_Doomed() {
 void Engine::Render() {
   if (!renderer_) return;
   renderer_->Draw(scene_, Frame_For(scene_, width_, height_));
+  if (show_stats_) renderer_->Draw_Overlay(stats_line_.empty() ? "measuring..." : stats_line_);
 }
 
 bool Engine::Run_Frame() {
@@ -194,8 +202,10 @@ bool Engine::Run_Frame() {
   accumulator_ += dt;
   int steps = 0;
   while (accumulator_ >= config_.fixed_dt && steps < 5) {
+    uint64_t step_start = Measuring() ? SDL_GetPerformanceCounter() : 0;
     if (on_fixed_step) on_fixed_step(config_.fixed_dt);
     Tick_Destroy_Timers(config_.fixed_dt);
+    if (Measuring()) stats_.Add_Step(Seconds_Since(step_start));
     accumulator_ -= config_.fixed_dt;
     ++steps;
   }
@@ -204,6 +214,10 @@ bool Engine::Run_Frame() {
   Advance(dt);
   Render();
   SDL_RenderPresent(sdl_renderer_);
+  if (Measuring()) {
+    stats_.Add_Frame(Seconds_Since(frame_start));
+    Report_Stats();
+  }
   if (target_fps_ > 0) {
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - frame_start) /
                    SDL_GetPerformanceFrequency();
@@ -216,11 +230,29 @@ bool Engine::Run_Frame() {
 void Engine::Step_Headless() {
   Apply_Pending_Scene();
   if (time_scale_ > 0) {
+    uint64_t step_start = Measuring() ? SDL_GetPerformanceCounter() : 0;
     if (on_fixed_step) on_fixed_step(config_.fixed_dt);
     Tick_Destroy_Timers(config_.fixed_dt);
     Advance(config_.fixed_dt * time_scale_);
+    if (Measuring()) stats_.Add_Step(Seconds_Since(step_start));
   }
-  if (++steps_ % 3 == 0 && on_frame) on_frame(time_scale_ / 60.0f);
+  if (++steps_ % 3 == 0) {
+    if (on_frame) on_frame(time_scale_ / 60.0f);
+    // Headless, a frame is the three steps it follows and its own callback.
+    if (Measuring()) {
+      stats_.Add_Frame(Seconds_Since(headless_frame_start_));
+      headless_frame_start_ = SDL_GetPerformanceCounter();
+      Report_Stats();
+    }
+  }
+}
+
+void Engine::Report_Stats() {
+  Frame_Stats_Summary s;
+  double now = static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
+  if (!stats_.Second_Passed(now, s)) return;
+  stats_line_ = Format_Frame_Stats(s);
+  if (on_stats) on_stats(s);
 }
 
 bool Engine::Screenshot(const std::string& png_path) {

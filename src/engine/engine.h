@@ -19,6 +19,7 @@
 
 #include "core/platform.h"
 #include "engine/engine_view.h"
+#include "engine/frame_stats.h"
 #include "engine/prefab.h"
 #include "engine/scene.h"
 #include "presentation/view.h"
@@ -66,6 +67,13 @@ class Engine {
   std::function<void(float frame_dt)> on_frame;
   std::function<void(const std::string& scene)> on_scene_entered;
   std::function<void(const SDL_Event&)> on_event;
+  // Once a second of real time, the frame and tick times of that second
+  // (windowed and headless alike); unset: nothing is measured.
+  std::function<void(const Frame_Stats_Summary&)> on_stats;
+  // The same figures drawn in the top-left corner of every frame (and of
+  // screenshots) while on; measured whether or not on_stats is set.
+  void Show_Stats(bool on) { show_stats_ = on; }
+  bool Showing_Stats() const { return show_stats_; }
 
   // The object survives scene loads (it is moved to the scene root).
   void Keep_Across_Loads(View v);
@@ -106,6 +114,12 @@ class Engine {
 
   Config config_;
   bool ok_ = true;
+  Frame_Stats stats_;
+  bool show_stats_ = false;
+  std::string stats_line_;  // the last second's figures, as shown
+  bool Measuring() const { return on_stats || show_stats_; }
+  uint64_t headless_frame_start_ = 0;
+  void Report_Stats();
   Scene scene_;
   Prefab_Library library_;
   std::unique_ptr<Engine_View> view_;

@@ -62,7 +62,12 @@ bool Engine_View::Exists(View v) { return scene_.Get(v) != nullptr; }
 void Engine_View::Destroy(View v) { scene_.Destroy(v); }
 
 void Engine_View::Set_Active(View v, bool active) {
-  if (Node* n = scene_.Get(v)) n->active = active;
+  Node* n = scene_.Get(v);
+  if (!n) return;
+  const bool was = n->active;
+  n->active = active;
+  // The animators of a switched-off branch left the step's list.
+  if (active && !was) scene_.Retrack_Animators(v);
 }
 bool Engine_View::Active(View v) {
   Node* n = scene_.Get(v);

@@ -64,10 +64,9 @@ class Engine_View : public View_Service {
   std::string Text(View v) override;
 
   void Play_Sound(int clip, float x, float y) override;
+  int Collider_Id(View v) override;
 
   // Beyond View_Service -------------------------------------------------
-  // Instance id of the collider on v, 0 if none.
-  int Collider_Id(View v);
   // Binds the canvas on v to the main camera (a screen canvas draws over
   // the world whether bound or not).
   void Bind_Canvas_To_Camera(View v);

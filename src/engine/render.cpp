@@ -7,20 +7,26 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iostream>
 #include <optional>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
 
+#include "core/lanes.h"
 #include "engine/shapes.h"
 
 namespace engine {
+
+namespace {
+std::atomic<bool> plain_lanes{Plain_Lanes_Asked()};
+}  // namespace
+
+void Set_Plain_Lanes(bool plain) { plain_lanes.store(plain, std::memory_order_relaxed); }
+bool Plain_Lanes() { return plain_lanes.load(std::memory_order_relaxed); }
 
 Vec2 Screen_Frame::World_To_Screen(Vec2 w) const {
   float ppu = Pixels_Per_Unit();
@@ -357,7 +363,20 @@ inline uint32_t Over(uint32_t s, uint32_t d) {
 // rounded as Over rounds it: (x + (x >> 8)) >> 8 with x = d * inv + 128 is
 // exactly the high half of x * 257, one multiply instead of two shifts and
 // an add.
-#ifdef __SSE2__
+// One pixel at a time, everywhere: what the wider kernels must match.
+struct Blend_1 {
+  static void Blend(const uint32_t* from, uint32_t* to, int n) {
+    for (int k = 0; k < n; ++k) to[k] = Over(from[k], to[k]);
+  }
+  static void Blend_One(uint32_t colour, uint32_t* to, int n) {
+    for (int k = 0; k < n; ++k) to[k] = Over(colour, to[k]);
+  }
+  static constexpr int width = 1;
+  static void Blend_Whole(const uint32_t* from, uint32_t* to, int n) { Blend(from, to, n); }
+  static void Blend_One_Whole(uint32_t colour, uint32_t* to, int n) { Blend_One(colour, to, n); }
+};
+
+#ifdef BRUMVALE_SSE2_LANES
 // Four premultiplied pixels over four.
 inline __m128i Over_4(__m128i src, __m128i dst) {
   const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255), half = _mm_set1_epi16(128),
@@ -464,17 +483,7 @@ struct Blend_4 {
   }
 };
 #else
-struct Blend_4 {
-  static void Blend(const uint32_t* from, uint32_t* to, int n) {
-    for (int k = 0; k < n; ++k) to[k] = Over(from[k], to[k]);
-  }
-  static void Blend_One(uint32_t colour, uint32_t* to, int n) {
-    for (int k = 0; k < n; ++k) to[k] = Over(colour, to[k]);
-  }
-  static constexpr int width = 1;
-  static void Blend_Whole(const uint32_t* from, uint32_t* to, int n) { Blend(from, to, n); }
-  static void Blend_One_Whole(uint32_t colour, uint32_t* to, int n) { Blend_One(colour, to, n); }
-};
+using Blend_4 = Blend_1;
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -619,24 +628,26 @@ namespace {
 // 255, rounded down), premultiplied by the alpha that gives (rounded).
 void Premultiply_Row(const Uint8* row, int w, SDL_Color tint, uint32_t* out) {
   int x = 0;
-#ifdef __SSE2__
-  // Four pixels at a time in 16-bit lanes, the same sums: v / 255 rounded
-  // down is the high half of v * 0x8081 shifted by 7 more, and rounded
-  // (as Div_255) the high half of (v + 128) * 257.
-  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), round = _mm_set1_epi16(257),
-                down = _mm_set1_epi16(static_cast<short>(0x8081)),
-                alpha = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-  const __m128i t = _mm_set_epi16(tint.a, tint.b, tint.g, tint.r, tint.a, tint.b, tint.g, tint.r);
-  auto half_of = [&](__m128i v) {
-    v = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(v, t), down), 7);
-    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xff), 0xff);
-    __m128i c = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(v, a), half), round);
-    return _mm_or_si128(_mm_andnot_si128(alpha, c), _mm_and_si128(alpha, v));
-  };
-  for (; x + 4 <= w; x += 4) {
-    __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 4));
-    __m128i lo = half_of(_mm_unpacklo_epi8(p, zero)), hi = half_of(_mm_unpackhi_epi8(p, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+#ifdef BRUMVALE_SSE2_LANES
+  if (!Plain_Lanes()) {
+    // Four pixels at a time in 16-bit lanes, the same sums: v / 255 rounded
+    // down is the high half of v * 0x8081 shifted by 7 more, and rounded
+    // (as Div_255) the high half of (v + 128) * 257.
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128),
+                  round = _mm_set1_epi16(257), down = _mm_set1_epi16(static_cast<short>(0x8081)),
+                  alpha = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i t = _mm_set_epi16(tint.a, tint.b, tint.g, tint.r, tint.a, tint.b, tint.g, tint.r);
+    auto half_of = [&](__m128i v) {
+      v = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(v, t), down), 7);
+      __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xff), 0xff);
+      __m128i c = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(v, a), half), round);
+      return _mm_or_si128(_mm_andnot_si128(alpha, c), _mm_and_si128(alpha, v));
+    };
+    for (; x + 4 <= w; x += 4) {
+      __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 4));
+      __m128i lo = half_of(_mm_unpacklo_epi8(p, zero)), hi = half_of(_mm_unpackhi_epi8(p, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+    }
   }
 #endif
   for (; x < w; ++x) {
@@ -753,6 +764,7 @@ void Pixel_Runs::Blit(SDL_Surface* dst, int at_x, int at_y) const {
   int y0 = std::max(0, -at_y), y1 = std::min(h, dst->h - at_y);
   int lo = -at_x, hi = dst->w - at_x;  // the picture's columns that land on the surface
   if (y0 >= y1 || lo >= w || hi <= 0) return;
+  if (Plain_Lanes()) return Blit_Rows<Blend_1>(*this, dst, at_x, at_y, y0, y1, lo, hi);
 #ifdef BRUMVALE_WIDE_BLEND
   if (has_avx2) return Blit_Rows_8(*this, dst, at_x, at_y, y0, y1, lo, hi);
 #endif
@@ -768,6 +780,7 @@ void Pixel_Runs::Blit_Band(SDL_Surface* dst, int at_x, int at_y, int top, int bo
     Prefetch_Range(spans.data(), spans.size() * sizeof(Span));
     Prefetch_Range(pixels.data(), pixels.size() * 4);
   }
+  if (Plain_Lanes()) return Blit_Rows<Blend_1>(*this, dst, at_x, at_y, y0, y1, lo, hi);
 #ifdef BRUMVALE_WIDE_BLEND
   if (has_avx2) return Blit_Rows_8(*this, dst, at_x, at_y, y0, y1, lo, hi);
 #endif
@@ -1735,6 +1748,20 @@ void Renderer::Draw(Scene& scene, const Screen_Frame& frame) {
   Run_Blits();
   Trim_Text_Cache();
   Trim_Sprite_Cache();
+}
+
+void Renderer::Draw_Overlay(const std::string& line) {
+  Run_Blits();
+  Text_Texture* t = Text_Tex(line, 16, false);
+  if (!t) return;
+  SDL_Rect back{4, 4, t->w + 8, t->h + 4};
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 160);
+  SDL_RenderFillRect(renderer_, &back);
+  SDL_SetTextureColorMod(t->texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(t->texture, 255);
+  SDL_Rect at{8, 6, t->w, t->h};
+  SDL_RenderCopy(renderer_, t->texture, nullptr, &at);
 }
 
 }  // namespace engine

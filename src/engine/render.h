@@ -128,6 +128,12 @@ struct Pixel_Runs {
   void Blit_Band(SDL_Surface* dst, int x, int y, int top, int bottom) const;
 };
 
+// Blend and rasterise one pixel at a time even where SSE2 or AVX2 is there
+// (the same bytes either way; tests run both). Set for the whole program;
+// BRUMVALE_PLAIN_LANES in the environment sets it from the start.
+void Set_Plain_Lanes(bool plain);
+bool Plain_Lanes();
+
 // Rasterises coloured triangles (pixel positions, y down, cut to whole
 // pixels as SDL's software renderer cuts them; each pixel is covered when
 // its centre is inside) into `out`: w x h straight-alpha
@@ -147,6 +153,9 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   void Draw(Scene& scene, const Screen_Frame& frame);
+  // A line of plain text in the top-left corner over everything drawn (the
+  // frame-time readout); call after Draw.
+  void Draw_Overlay(const std::string& line);
   SDL_Renderer* Sdl() const { return renderer_; }
   size_t Cached_Texts() const { return texts_.size(); }
   // Sprite pictures: one texture per prefab sprite, size and zoom step,

@@ -37,7 +37,11 @@ Affine Affine::Inverse() const {
 }
 
 Affine Affine::Make(float x, float y, float degrees, float sx, float sy) {
-  float cs = std::cos(degrees * deg_to_rad), sn = std::sin(degrees * deg_to_rad);
+  // Most objects are not turned: cos 0 is 1 and sin of a zero is that zero
+  // (its sign too), so the answer is the same without the calls.
+  const float r = degrees * deg_to_rad;
+  float cs = 1, sn = r;
+  if (r != 0) cs = std::cos(r), sn = std::sin(r);
   return Affine{cs * sx, sn * sx, -sn * sy, cs * sy, x, y};
 }
 
@@ -61,31 +65,35 @@ const Anim_State* Anim_Table::Find(std::string_view name) const {
 
 // Scene ------------------------------------------------------------------
 
-Node* Scene::Get(View v) {
-  auto it = nodes_.find(v);
-  return it == nodes_.end() ? nullptr : it->second.get();
-}
-const Node* Scene::Get(View v) const {
-  auto it = nodes_.find(v);
-  return it == nodes_.end() ? nullptr : it->second.get();
-}
+Node* Scene::Get(View v) { return v < nodes_.size() ? nodes_[v].get() : nullptr; }
+const Node* Scene::Get(View v) const { return v < nodes_.size() ? nodes_[v].get() : nullptr; }
 
 View Scene::New_Node(std::string name, View parent) {
   auto n = std::make_unique<Node>();
   View id = next_id_++;
   n->id = id;
   n->name = std::move(name);
+  if (nodes_.size() <= id) nodes_.resize(id + 1);
+  Node& made = *n;
   nodes_[id] = std::move(n);
-  // A new object has no camera yet, so the main camera stays what it was.
-  bool camera_known = main_camera_known_;
-  Attach(id, parent);
-  main_camera_known_ = camera_known;
+  ++live_;
+  // A new object is in no list yet and has no camera, so it goes straight
+  // to the end of its parent's children and the main camera stays known.
+  if (Node* p = Get(parent)) {
+    made.parent = parent;
+    p->children.push_back(id);
+  } else {
+    roots_.push_back(id);
+  }
   return id;
 }
 
 void Scene::Detach(Node& n) {
   auto& list = n.parent ? Get(n.parent)->children : roots_;
-  list.erase(std::remove(list.begin(), list.end(), n.id), list.end());
+  // A handle is listed once; what goes soonest (effects, shots) came last,
+  // so the search starts at the back of lists thousands long.
+  auto at = std::find(list.rbegin(), list.rend(), n.id);
+  if (at != list.rend()) list.erase(std::next(at).base());
   n.parent = 0;
 }
 
@@ -104,6 +112,8 @@ void Scene::Attach(View v, View parent) {
   } else {
     roots_.push_back(v);
   }
+  // Out from under a switched-off parent, its animators may run again.
+  Retrack_Animators(v);
 }
 
 void Scene::Destroy(View v) {
@@ -114,27 +124,73 @@ void Scene::Destroy(View v) {
   while (!stack.empty()) {
     View id = stack.back();
     stack.pop_back();
-    auto it = nodes_.find(id);
-    if (it == nodes_.end()) continue;
-    for (View c : it->second->children) stack.push_back(c);
-    animated_.erase(id);
-    timed_.erase(id);
-    nodes_.erase(it);
+    Node* gone = Get(id);
+    if (!gone) continue;
+    for (View c : gone->children) stack.push_back(c);
+    // The step lists forget it when they next look.
+    nodes_[id].reset();
+    --live_;
   }
 }
 
+void Scene::List_Insert(std::vector<View>& list, View v) {
+  // New handles are the largest: nearly always a push at the end.
+  if (list.empty() || list.back() < v)
+    list.push_back(v);
+  else if (auto at = std::lower_bound(list.begin(), list.end(), v); at == list.end() || *at != v)
+    list.insert(at, v);
+}
+
+const std::vector<View>& Scene::Live(std::vector<View>& list, bool Node::*flag) const {
+  std::erase_if(list, [&](View v) {
+    const Node* n = Get(v);
+    return !n || !(n->*flag);
+  });
+  return list;
+}
+
 void Scene::Track_Animator(View v) {
-  if (Get(v)) animated_.insert(v);
+  Node* n = Get(v);
+  if (!n || n->listed_animated) return;
+  n->listed_animated = true;
+  if (animated_pending_.empty() && (animated_.empty() || animated_.back() < v))
+    animated_.push_back(v);
+  else
+    animated_pending_.push_back(v);
+}
+
+void Scene::Merge_Pending() const {
+  if (animated_pending_.empty()) return;
+  std::sort(animated_pending_.begin(), animated_pending_.end());
+  const auto middle = static_cast<std::ptrdiff_t>(animated_.size());
+  animated_.insert(animated_.end(), animated_pending_.begin(), animated_pending_.end());
+  std::inplace_merge(animated_.begin(), animated_.begin() + middle, animated_.end());
+  // One that left and came back before the list was tidied is in it twice.
+  animated_.erase(std::unique(animated_.begin(), animated_.end()), animated_.end());
+  animated_pending_.clear();
+}
+
+void Scene::Retrack_Animators(View v) {
+  std::vector<View> stack{v};
+  while (!stack.empty()) {
+    const Node* n = Get(stack.back());
+    stack.pop_back();
+    if (!n) continue;
+    if (n->animator && n->animator->current) Track_Animator(n->id);
+    stack.insert(stack.end(), n->children.begin(), n->children.end());
+  }
 }
 
 void Scene::Set_Destroy_Timer(View v, float seconds) {
   Node* n = Get(v);
   if (!n) return;
   n->destroy_timer = seconds;
-  if (seconds < 0)
-    timed_.erase(v);
-  else
-    timed_.insert(v);
+  if (seconds < 0) {
+    n->listed_timed = false;
+  } else if (!n->listed_timed) {
+    n->listed_timed = true;
+    List_Insert(timed_, v);
+  }
 }
 
 void Scene::Clear_Except(const std::vector<View>& keep) {
@@ -179,9 +235,11 @@ View Scene::Path(View v, std::string_view path) const {
 }
 
 bool Scene::Active_In_Hierarchy(View v) const {
-  for (const Node* n = Get(v); n; n = Get(n->parent))
+  const Node* n = Get(v);
+  if (!n) return false;
+  for (; n; n = Get(n->parent))
     if (!n->active) return false;
-  return Get(v) != nullptr;
+  return true;
 }
 
 View Scene::Screen_Canvas_Of(View v) const {
@@ -324,16 +382,37 @@ bool Animator_Play(Scene& scene, Node& n, std::string_view state, float normaliz
 }
 
 void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
-  // Only the registered animators, by handle (creation order); nothing in
-  // here creates, destroys or registers, so the set can be walked as it is.
-  std::vector<View> gone;
-  for (View id : scene.Animated()) {
-    Node* n = scene.Get(id);
-    if (!n || !n->animator || !n->animator->current) {
-      gone.push_back(id);
-      continue;
+  // Only the registered animators, in creation order; nothing in here
+  // creates, destroys or registers. A switched-off object (its own flag
+  // first, the cheapest test) is passed over.
+  // The parts of one object come one after another and share their
+  // parent, whose answer is kept (nothing in here switches objects on or off).
+  View last_parent = 0;
+  bool last_parent_active = true;
+  scene.For_Each_Animated([&](Node& node) {
+    Node* n = &node;
+    if (!n->animator || !n->animator->current) {
+      n->listed_animated = false;
+      return;
     }
-    if (!scene.Active_In_Hierarchy(n->id)) continue;
+    // Switched off: out of the list until it is switched on again.
+    if (!n->active) {
+      n->listed_animated = false;
+      return;
+    }
+    if (n->parent != last_parent) {
+      last_parent = n->parent;
+      last_parent_active = true;
+      for (const Node* p = scene.Get(n->parent); p; p = scene.Get(p->parent))
+        if (!p->active) {
+          last_parent_active = false;
+          break;
+        }
+    }
+    if (!last_parent_active) {
+      n->listed_animated = false;
+      return;
+    }
     Animator& a = *n->animator;
     if (!a.ended) {
       a.time += dt * a.speed;
@@ -360,8 +439,7 @@ void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
       }
     }
     Apply_State(scene, a);
-  }
-  for (View id : gone) scene.Untrack_Animator(id);
+  });
 }
 
 }  // namespace engine

@@ -7,10 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "presentation/view.h"
@@ -60,6 +58,31 @@ struct Shape {
   float soft_width = 0.2f;
 };
 
+// A sprite's shapes. Every copy of one prefab sprite shares one list (a
+// crowd of one kind holds its shapes once); the first change through a copy
+// gives that copy a list of its own, so an edit never reaches the others.
+class Shape_List {
+ public:
+  size_t size() const { return list_ ? list_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const Shape& operator[](size_t i) const { return (*list_)[i]; }
+  const Shape& front() const { return list_->front(); }
+  const Shape* begin() const { return list_ ? list_->data() : nullptr; }
+  const Shape* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
+  // The list to change, this copy's own from now on.
+  std::vector<Shape>& Edit() {
+    if (!list_)
+      list_ = std::make_shared<std::vector<Shape>>();
+    else if (list_.use_count() > 1)
+      list_ = std::make_shared<std::vector<Shape>>(*list_);
+    return *list_;
+  }
+  void push_back(Shape s) { Edit().push_back(std::move(s)); }
+
+ private:
+  std::shared_ptr<std::vector<Shape>> list_;
+};
+
 struct Sprite_Vertex {
   float x, y;
   Rgba color;
@@ -72,7 +95,7 @@ struct Sprite {
   float base_w = 1, base_h = 1;  // authored size: shapes scale by w/base_w, h/base_h
   int order = 0;
   int layer = 0;
-  std::vector<Shape> shapes;
+  Shape_List shapes;
   std::string texture;  // an image under the assets folder, drawn over the box
   float pivot_x = 0.5f, pivot_y = 0.5f;
   // Triangles in local units, rebuilt only when the shape or size changes.
@@ -86,7 +109,8 @@ struct Sprite {
   // so the renderer can draw them all from one texture. 0: this sprite's
   // own shapes (the renderer gives it a key of its own).
   uint64_t shape_key = 0;
-  // Call after editing `shapes` in place: the drawn picture is re-rendered.
+  // Call after editing `shapes` (through Edit()): the drawn picture is
+  // re-rendered.
   void Shapes_Changed() { shape_key = 0, cache_valid = false; }
   static uint64_t New_Shape_Key() {
     static std::atomic<uint64_t> next{1};
@@ -194,6 +218,8 @@ struct Node {
   float anim_dx = 0, anim_dy = 0, anim_rotation = 0, anim_sx = 1, anim_sy = 1;
   Rgba anim_tint;
   float destroy_timer = -1;  // seconds left; < 0 none (set it with Scene::Set_Destroy_Timer)
+  // On the scene's per-step lists (kept by the scene).
+  bool listed_animated = false, listed_timed = false;
   // A piece given its own place in the world's draw order: it sorts by
   // these rather than by its parts' lowest layer and order.
   bool piece_sorted = false;
@@ -259,31 +285,69 @@ class Scene {
 
   // The nodes the per-step passes visit, in creation order: those whose
   // animator has a state (registered by Animator_Play) and those with a
-  // destroy timer. A destroyed node leaves both at once, so a step costs
-  // what is animated, not what exists.
+  // destroy timer. A destroyed or untracked node leaves at the next look at
+  // the list, so a step costs what is animated, not what exists. An
+  // animator switched off with its object leaves the list too (Animate
+  // drops it); switching the object on again, or attaching it elsewhere,
+  // brings back the animators of its branch (Retrack_Animators).
   void Track_Animator(View v);
+  void Retrack_Animators(View v);
   void Set_Destroy_Timer(View v, float seconds);  // < 0: none
-  const std::set<View>& Animated() const { return animated_; }
-  const std::set<View>& Timed() const { return timed_; }
-  void Untrack_Animator(View v) { animated_.erase(v); }
-  void Untrack_Destroy_Timer(View v) { timed_.erase(v); }
-  size_t Size() const { return nodes_.size(); }
-  // Every live node, in no particular order (for passes over all objects).
+  const std::vector<View>& Animated() const {
+    Merge_Pending();
+    return Live(animated_, &Node::listed_animated);
+  }
+  const std::vector<View>& Timed() const { return Live(timed_, &Node::listed_timed); }
+  void Untrack_Animator(View v) {
+    if (Node* n = Get(v)) n->listed_animated = false;
+  }
+  void Untrack_Destroy_Timer(View v) {
+    if (Node* n = Get(v)) n->listed_timed = false;
+  }
+  // Visits the animated nodes in creation order, dropping the departed on
+  // the way (one walk instead of two). f may untrack the node it is given.
+  template <class F>
+  void For_Each_Animated(F f) {
+    Merge_Pending();
+    size_t keep = 0;
+    for (size_t i = 0; i < animated_.size(); ++i) {
+      const View id = animated_[i];
+      Node* n = Get(id);
+      if (!n || !n->listed_animated) continue;
+      animated_[keep++] = id;
+      f(*n);
+    }
+    animated_.resize(keep);
+  }
+  size_t Size() const { return live_; }
+  // Every live node, in creation order (for passes over all objects).
   template <class F>
   void For_Each(F f) {
-    for (auto& [id, n] : nodes_) f(*n);
+    for (auto& n : nodes_)
+      if (n) f(*n);
   }
 
  private:
-  std::unordered_map<View, std::unique_ptr<Node>> nodes_;
+  // Indexed by handle: handles are never reused, so a slot is filled once
+  // and emptied once, and a lookup is one bounds test and one load.
+  std::vector<std::unique_ptr<Node>> nodes_{1};
+  size_t live_ = 0;
   std::vector<View> roots_;
-  std::set<View> animated_, timed_;
+  // Ascending handles; may still hold some that left (see Live).
+  mutable std::vector<View> animated_, timed_;
+  // Animators tracked again out of order, merged in before the next look
+  // (showing a crowd would otherwise insert into the middle again and again).
+  mutable std::vector<View> animated_pending_;
+  void Merge_Pending() const;
   View next_id_ = 1;
   int next_collider_id_ = 1001;
   float canvas_w_ = 1920, canvas_h_ = 1080;
   mutable View main_camera_ = 0;
   mutable bool main_camera_known_ = false;
   void Detach(Node& n);
+  // Drops the handles whose node is gone or whose flag is off, in place.
+  const std::vector<View>& Live(std::vector<View>& list, bool Node::*flag) const;
+  static void List_Insert(std::vector<View>& list, View v);
   View Find_In(const std::vector<View>& list, std::string_view name) const;
 };
 

@@ -106,6 +106,6 @@ void GAME::Try_Again() {
   if (play_offline) {
     if (my_VARS) Player_Respawn(my_VARS->index, false);
   } else {
-    Send_to_Server(Message("y"), false);  // the server answers with the respawn
+    Send_Try_Again();  // the server answers with the respawn
   }
 }

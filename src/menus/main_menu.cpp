@@ -5,7 +5,10 @@
 #include <algorithm>
 
 #include "ads/boosters.h"
+#include "core/nickname.h"
 #include "menus/menus.h"
+
+#include "core/nickname.h"
 
 namespace {
 
@@ -201,42 +204,6 @@ void Toggle_Settings_Window(GAME& game) {
 }
 
 // --- nickname -------------------------------------------------------------
-
-// Decodes one UTF-8 character at s[i]; 0 length when malformed.
-size_t UTF8_Char(std::string_view s, size_t i, uint32_t& cp) {
-  auto c = static_cast<unsigned char>(s[i]);
-  size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (!len || i + len > s.size()) return 0;
-  cp = len == 1 ? c : c & (0x7F >> len);
-  for (size_t k = 1; k < len; ++k) {
-    auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  static const uint32_t min_of_len[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < min_of_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
-// Printable, and no rich-text brackets: a nickname is drawn over the hero
-// and in the chat, where "<color=...>" would restyle other people's text.
-bool Nickname_Char(uint32_t cp) {
-  if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return false;
-  if (cp == '<' || cp == '>') return false;
-  if (cp == 0x2028 || cp == 0x2029 || (cp >= 0x200B && cp <= 0x200F) || cp == 0xFEFF) return false;
-  return true;
-}
-
-size_t UTF8_Length(std::string_view s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size();) {
-    uint32_t cp = 0;
-    size_t len = UTF8_Char(s, i, cp);
-    i += len ? len : 1;
-    ++n;
-  }
-  return n;
-}
 
 View Nickname_Field(GAME& game) {
   View_Service* v = game.view();
@@ -443,35 +410,6 @@ void GAME::Menu_Button_Pressed(const std::string& destination, int code) {
   }
 }
 
-namespace {
-
-// Appends the characters of `utf8` that a nickname may hold to `text`, up to
-// the longest nickname.
-void Append_Nickname_Chars(std::string& text, std::string_view utf8) {
-  size_t count = UTF8_Length(text);
-  for (size_t i = 0; i < utf8.size() && count < nickname_max_chars;) {
-    uint32_t cp = 0;
-    size_t len = UTF8_Char(utf8, i, cp);
-    if (!len) {
-      ++i;
-      continue;
-    }
-    if (Nickname_Char(cp)) {
-      text.append(utf8.substr(i, len));
-      ++count;
-    }
-    i += len;
-  }
-}
-
-}  // namespace
-
-std::string GAME::Clean_Nickname(std::string_view stored) const {
-  std::string text;
-  Append_Nickname_Chars(text, stored);
-  return text;
-}
-
 void GAME::Nickname_Text_Input(std::string_view utf8) {
   View_Service* v = view();
   View field = Nickname_Field(*this);
@@ -493,8 +431,7 @@ void GAME::Nickname_Backspace() {
   v->Set_Text(field, text);
 }
 
-void GAME::Menu_Frame(float frame_dt) {
-  Notices_Frame(frame_dt);
+void GAME::Menu_Frame(float) {
   Menu_State(*this).downloads->Deliver();
   Ads_Frame(*this);
 }
@@ -550,6 +487,8 @@ constexpr Named_Button named_buttons[] = {
     {"build_Repair_Button", "Build_Repair", 0},
     {"Craft_button", "Craft_Window", 0},
     {"Cook_button", "Cook", 0},
+    {"Chat_button", "Chat", 0},
+    {"Send_button", "Send_Message", 0},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/game.h"
+#include "core/nickname.h"
 #include "menus/settings.h"
 #include "menus/text_downloads.h"
 
@@ -41,8 +42,7 @@ inline constexpr std::array<const char*, 11> victory_hidden_hud = {
     "Left_Block_GUI",     "Right_Block_GUI",     "World_Canvas_Static",   "World_Canvas_Dynamic",
     "Darkness",           "Booster_Block_GUI",   "Pause_Button"};
 
-// The longest nickname the lobby accepts, in characters (not bytes).
-inline constexpr size_t nickname_max_chars = 16;
+// nickname_max_chars: core/nickname.h
 
 struct Lobby {
   View root = 0;

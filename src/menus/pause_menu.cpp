@@ -1,8 +1,8 @@
 // A way out of every game screen: the pause menu (Escape, the pad's Start,
 // the phone's back button or the on-screen button) with resume, settings
-// and leave, the to-the-menu buttons of the victory and defeat screens, and
-// the notice lines at the lower left that tell the player why something was
-// refused; the first-start card and the input in use.
+// and leave, the to-the-menu buttons of the victory and defeat screens, the
+// notices that tell the player why something was refused (in the chat's
+// lines), the first-start card and the input in use.
 #include <algorithm>
 
 #include "menus/menus.h"
@@ -10,10 +10,6 @@
 namespace {
 
 bool Alive(View_Service* v, View o) { return v && o && v->Exists(o); }
-
-constexpr float notice_seconds = 4;
-constexpr size_t notice_lines_max = 4;
-constexpr float notice_line_height = 44;
 
 // A wide button on the canvas with its label and what it does.
 View Make_Button(GAME& g, View parent, float x, float y, const char* destination,
@@ -32,7 +28,11 @@ View Make_Button(GAME& g, View parent, float x, float y, const char* destination
 
 void GAME::Pause_Button_Create() {
   View_Service* v = view();
-  if (!v || Alive(v, pause_Button)) return;
+  if (!v) return;
+  // A fresh game screen shows the touch stick only while touch is in use.
+  for (View part : {move_Stick, move_Stick_Base})
+    if (Alive(v, part)) v->Set_Active(part, input_device == touch_Device);
+  if (Alive(v, pause_Button)) return;
   View canvas = v->Find("Canvas");
   pause_Button = v->Create("GUI/Pause_Button", 0, 0, 0, 0);
   if (!pause_Button) return;
@@ -97,7 +97,6 @@ void GAME::Leave_to_Menu() {
   game_is_Started = false;
   game_is_loading = false;
   connect_timeout = false;
-  notice_lines.clear();
   Clear_GAME_DATA();
   pause_Button = victory_Menu_Button = defeat_Menu_Button = 0;
   if (services.engine) {
@@ -107,41 +106,10 @@ void GAME::Leave_to_Menu() {
 }
 
 void GAME::Show_Notice(const std::string& translation_key) {
-  View_Service* v = view();
   std::string text = Translate(translation_key);
   Log("notice: " + text);
-  if (!v) return;
-  View canvas = v->Find("Canvas");
-  std::erase_if(notice_lines, [&](const Notice_Line& n) { return !Alive(v, n.text); });
-  // The same refusal twice in a row renews its line rather than adding one.
-  if (!notice_lines.empty() && v->Text(notice_lines.back().text) == text) {
-    notice_lines.back().seconds_left = notice_seconds;
-    return;
-  }
-  while (notice_lines.size() >= notice_lines_max) {
-    v->Destroy(notice_lines.front().text);
-    notice_lines.erase(notice_lines.begin());
-  }
-  View line = v->Create("GUI/Notice_Line", 0, 0, 0, 0);
-  if (!line) return;
-  if (canvas) v->Set_Parent(line, canvas);
-  v->Set_Text(line, text);
-  notice_lines.push_back({line, notice_seconds});
-  // Newest at the bottom, above the move stick.
-  const float left = -screen_Width / 2 + 40, bottom = -screen_Height / 2 + 430;
-  for (size_t i = 0; i < notice_lines.size(); ++i)
-    v->Set_Local_Position(notice_lines[i].text, left,
-                          bottom + notice_line_height * (notice_lines.size() - 1 - i), 0);
-}
-
-void GAME::Notices_Frame(float frame_dt) {
-  View_Service* v = view();
-  for (Notice_Line& n : notice_lines) {
-    n.seconds_left -= frame_dt;
-    if (n.seconds_left <= 0 && Alive(v, n.text)) v->Destroy(n.text);
-  }
-  std::erase_if(notice_lines,
-                [&](const Notice_Line& n) { return n.seconds_left <= 0 || !Alive(v, n.text); });
+  // A notice is a line of the chat's lines at the lower left, from nobody.
+  Got_a_Message("", text, false);
 }
 
 void GAME::Note_Input_Device(Input_Device device) {
@@ -190,4 +158,10 @@ bool GAME::Intro_Card_Dismiss() {
   if (services.prefs) services.prefs->Set_Int("intro_seen", 1);
   if (services.engine) services.engine->Set_Time_Scale(time_scale_before_intro);
   return true;
+}
+
+void GAME::Show_Respawn_Protection(VARS* player, bool on) {
+  View_Service* v = view();
+  if (!v || !player || !Alive(v, player->view_Object)) return;
+  if (View glow = v->Child(player->view_Object, "glow")) v->Set_Active(glow, on);
 }

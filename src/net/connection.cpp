@@ -1,10 +1,14 @@
 // The link to the game server: connect and reconnect through the room
-// service, the message queue, the handshake's first steps and the few
-// messages the link itself sends. Everything runs on the main thread; the
-// service's message callback only queues.
+// service, the two failure paths, the message queue, the handshake's first
+// steps and the settings the link reads at the menu start. Everything runs
+// on the main thread; the service's message callback only queues.
 #include "core/game.h"
+#include "net/service_settings.h"
 
 namespace {
+
+constexpr const char* not_available =
+    "\nСервер BRUMVALE не доступен\nServer BRUMVALE is not available";
 
 void Append_Info(GAME& g, const std::string& text) {
   View_Service* v = g.view();
@@ -12,7 +16,23 @@ void Append_Info(GAME& g, const std::string& text) {
   if (View info = v->Find("Info_from_Server")) v->Set_Text(info, v->Text(info) + text);
 }
 
+std::string Setting(const Key_Value_Store* prefs, const char* key, const char* fallback) {
+  if (!prefs || !prefs->Has_Key(key)) return fallback;
+  std::string value = prefs->Get_String(key);
+  // An empty identifier would authenticate as nobody: keep the default.
+  return value.empty() ? std::string(fallback) : value;
+}
+
 }  // namespace
+
+void GAME::Load_Service_Settings() {
+  using namespace service_setting_keys;
+  service_Game_ID_RELEASE = Setting(services.prefs, game_id_release, default_game_id_release);
+  service_Game_ID_TEST = Setting(services.prefs, game_id_test, default_game_id_test);
+  server_address = Setting(services.prefs, server, default_server_address);
+  release_Mode_GLOBAL = false;
+  service_Game_ID = release_Mode_GLOBAL ? service_Game_ID_RELEASE : service_Game_ID_TEST;
+}
 
 void GAME::Connect_To_Server() {
   View_Service* v = view();
@@ -20,42 +40,50 @@ void GAME::Connect_To_Server() {
   View input = v ? v->Find("InputField") : 0;
   if (!reconnect_mode) {
     if (input) my_userid = v->Text(input);
-    if (my_userid.empty() && info) v->Set_Text(info, Translate("must_enter_nick"));
+    if (my_userid.empty() && info) v->Set_Text(info, "Нужно ввеси ник\nYou must enter a nickname");
   }
   bool link_down = !room_connection || !room_connection->Connected();
   if (link_down && !connecting && !my_userid.empty() && services.multiplayer) {
     if (!reconnect_mode && input && services.prefs)
       services.prefs->Set_String("nick", v->Text(input));
     connecting = true;
-    service_Game_ID = release_Mode_GLOBAL ? service_Game_ID_RELEASE : service_Game_ID_TEST;
+    if (service_Game_ID.empty()) Load_Service_Settings();
+    if (info) v->Set_Text(info, "Connecting...");
+    // The service may answer at once (an address it cannot resolve), so the
+    // progress text goes first and the answers append to it.
     services.multiplayer->Authenticate_And_Join(
         service_Game_ID, "public", {{"userId", my_userid}}, "room1", "BRUMVALE",
         {{"userId", my_userid}, {"version", client_server_Version}},
-        [this](Multiplayer_Connection* c) {
-          room_connection = c;
-          if (c) c->on_message = [this](const Message& m) { handlemessage(m); };
-          joinedroom = true;
-          connecting = false;
-        },
-        [this](const Service_Error& e) {
-          Append_Info(*this, "\n" + e.text);
-          if (e.code == 16 || e.code == 17 || e.code == 18)
-            Append_Info(*this, "\n" + Translate("server_not_available"));
-          Show_Notice("server_no_answer");
-          connecting = false;
-        },
-        [this](const Service_Error& e) {
-          Append_Info(*this, "\n" + e.text);
-          if (e.code == 16 || e.code == 17 || e.code == 18)
-            Append_Info(*this, "\n" + Translate("server_not_available"));
-          Show_Notice("server_no_answer");
-          connecting = false;
-        });
-    if (info) v->Set_Text(info, Translate("connecting"));
-  } else if (link_down && !connecting && !my_userid.empty() && !services.multiplayer) {
-    Show_Notice("server_no_answer");  // no service to reach at all
+        [this](Multiplayer_Connection* c) { Joined_Room(c); },
+        [this](const Service_Error& e) { Authentication_Failed(e); },
+        [this](const Service_Error& e) { Join_Failed(e); });
   }
   if (my_VARS) my_VARS->idle_time = 0;
+}
+
+void GAME::Joined_Room(Multiplayer_Connection* c) {
+  room_connection = c;
+  if (c) c->on_message = [this](const Message& m) { handlemessage(m); };
+  joinedroom = true;
+  connecting = false;
+}
+
+void GAME::Authentication_Failed(const Service_Error& e) {
+  Append_Info(*this, e.text);
+  if (e.code == service_code::unknown_room_type || e.code == service_code::missing_room_id)
+    Append_Info(*this, not_available);
+  Log("Authentication failed: " + std::to_string(e.code) + " " + e.text);
+  hooks->Show_Notice("server_no_answer");
+  connecting = false;
+}
+
+void GAME::Join_Failed(const Service_Error& e) {
+  Append_Info(*this, "\n" + e.text);
+  if (e.code == service_code::unknown_room_type || e.code == service_code::unknown_room)
+    Append_Info(*this, not_available);
+  Log("Join failed: " + std::to_string(e.code) + " " + e.text);
+  hooks->Show_Notice("server_no_answer");
+  connecting = false;
 }
 
 void GAME::Reconnect() {
@@ -82,14 +110,3 @@ bool GAME::Send_to_Server(const Message& m, bool resets_idle) {
 void GAME::Send_Signal() { Send_to_Server(Message(""), false); }
 
 void GAME::Send_I_am_Loaded() { Send_to_Server(Message("L")); }
-
-void GAME::Dispatch(const Message& m) {
-  if (m.type == "c") {
-    Connected_to_Brumserv();
-  } else if (m.type == "nb") {
-    Nickname_is_busy();
-  } else {
-    // Each room answers for the server messages it owns and ignores the rest.
-    Gathering_Message(m) || Items_Message(m);
-  }
-}

@@ -30,6 +30,7 @@ constexpr int timed_out = 103;         // the link went silent
 constexpr int refused = 104;           // authentication refused (unknown game, bad arguments)
 constexpr int room_full = 105;
 constexpr int nickname_taken = 106;
+constexpr int closed_by_server = 107;  // the server ended a joined link on purpose
 }  // namespace service_code
 
 class Multiplayer_Connection {

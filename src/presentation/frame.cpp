@@ -124,9 +124,17 @@ void GAME::Frame_Update(float frame_dt) {
     if (turn != u->rotating_Angle)
       v->Set_Rotation(u->view_Object, Lerp_Rotation_Z(turn, u->rotating_Angle, t));
     if (u->status) {
-      v->Set_Position(u->status, x, y, 0);
-      if (u->status_nick_obj)
-        v->Set_Position(u->status_nick_obj, x, y + u->visual_radius * 1.5f, 0);
+      const float nick_y = y + u->visual_radius * 1.5f;
+      // A hidden widget is only written, never read: it is put in place
+      // when shown (Enable_Animator_n_Sprite), before anyone can see it.
+      if (u->status_hidden) {
+        u->status_behind = true;
+        u->status_frame_x = x, u->status_frame_y = y, u->status_frame_nick_y = nick_y;
+      } else {
+        u->status_behind = false;
+        v->Set_Position(u->status, x, y, 0);
+        if (u->status_nick_obj) v->Set_Position(u->status_nick_obj, x, nick_y, 0);
+      }
     }
   }
 

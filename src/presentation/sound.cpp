@@ -49,7 +49,7 @@ void GAME::SOUND() {
       int clip = s.clip;
       if (clip == slice_1) {
         // The claws have three slices, picked at random.
-        int r = services.random ? services.random->Range(0, 30) : 0;
+        int r = services.view_random ? services.view_random->Range(0, 30) : 0;
         clip = r < 10 ? slice_1 : (r < 20 ? slice_2 : slice_3);
       }
       if (v) v->Play_Sound(clip, s.x, s.y);

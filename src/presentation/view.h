@@ -85,4 +85,9 @@ class View_Service {
 
   // Sound: one-shot positional playback of clip `clip` at world (x, y).
   virtual void Play_Sound(int clip, float x, float y) = 0;
+
+  // Touch ---------------------------------------------------------------
+  // The instance id of the collider on `v` (0 if none), which the windows'
+  // and controls' tap tests compare; a view without colliders has none.
+  virtual int Collider_Id(View /*v*/) { return 0; }
 };

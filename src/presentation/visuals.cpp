@@ -43,6 +43,13 @@ void GAME::Enable_Animator_n_Sprite(VARS* unit) {
   View_Service* v = view();
   if (!v) return;
   if (unit->view_Object) v->Set_Active(unit->view_Object, true);
+  unit->status_hidden = false;
+  if (unit->status && unit->status_behind) {
+    unit->status_behind = false;
+    v->Set_Position(unit->status, unit->status_frame_x, unit->status_frame_y, 0);
+    if (unit->status_nick_obj)
+      v->Set_Position(unit->status_nick_obj, unit->status_frame_x, unit->status_frame_nick_y, 0);
+  }
   if (unit->status) v->Set_Active(unit->status, true);
   if (unit->status_nick_obj) v->Set_Active(unit->status_nick_obj, unit->player_Control);
 }
@@ -56,6 +63,7 @@ void GAME::Enable_Animator_n_Sprite(Source* source) {
 void GAME::Disable_Animator_n_Sprite(VARS* unit) {
   View_Service* v = view();
   if (!v || !unit) return;
+  unit->status_hidden = true;
   if (unit->view_Object) v->Set_Active(unit->view_Object, false);
   if (unit->status) v->Set_Active(unit->status, false);
   if (unit->status_nick_obj) v->Set_Active(unit->status_nick_obj, false);
@@ -84,10 +92,13 @@ void GAME::ANIMATORS_CONTROL() {
   }
 }
 
+// Last tick's sight is read only for the local hero (what came into his
+// sight is shown); heroes keep theirs too, as any of them may become the
+// local one. The other units' copies would be read by no one.
 void GAME::VISUAL_TEMPS() {
   for (size_t i = all_Units_DATA.size(); i-- > 0;) {
     VARS* u = all_Units_DATA[i];
-    if (!u) continue;
+    if (!u || (u != my_VARS && !u->player_Control)) continue;
     u->objects_in_Vision_temp = u->objects_in_Vision;
     u->sources_in_Vision_temp = u->sources_in_Vision;
   }
@@ -151,7 +162,7 @@ void GAME::Death_Animation(VARS* unit) {
     bool early = !unit->finished && unit->build_Progress < 0.5f * unit->health_MAX;
     std::string asset = "Building/" + Race_in_Res(unit->race) +
                         (early ? "/Dead_Building_Shards_2" : "/Dead_Building_Shards_1");
-    float turn = services.random ? services.random->Range_Float(0, 360) : 0;
+    float turn = services.view_random ? services.view_random->Range_Float(0, 360) : 0;
     if (View shards = v->Create(asset, corpses_group, at.x, at.y, 0)) v->Set_Rotation(shards, turn);
   }
 }
@@ -269,6 +280,6 @@ void GAME::Bullet_Hit_Visual(float x, float y, float angle, int splatter) {
   View hit = v->Create("Effects/Splatter", 0, x, y, 0);
   if (!hit) return;
   v->Set_Rotation(hit, angle);
-  float s = services.random ? services.random->Range_Float(0.3f, 1) : 1;
+  float s = services.view_random ? services.view_random->Range_Float(0.3f, 1) : 1;
   v->Set_Scale(hit, s, s, s);
 }

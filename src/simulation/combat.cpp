@@ -86,7 +86,9 @@ void GAME::ATTACK() {
       }
       w->reload_Timer = item->rate_of_Fire;
       Add_Unique(reloading_Units, body);
-      if (a->sprite_Control) Sprite_Control_Attack(a->sprite_Control);
+      Game_Event e = Event_About(Game_Event_Kind::Attack, a);
+      e.type = item->type;
+      Report(e);
     }
   }
 }
@@ -187,16 +189,30 @@ void GAME::Bullet_Shot(VARS* attacker, VARS*, float aim_x, float aim_y, Item* it
     float extra = hit.is_unit ? 5.0f : 2.0f;
     float end_x = hit.x + hit.step_x * extra, end_y = hit.y + hit.step_y * extra;
     float angle = std::atan2(muzzle_y - end_y, muzzle_x - end_x) * rad_to_deg;
-    if (view()) {
-      Bullet_Track_Visual(muzzle_x, muzzle_y, end_x, end_y, angle);
-      // Living things splatter; buildings name no hit effect.
-      if (hit.is_unit) Bullet_Hit_Visual(end_x, end_y, angle, 1);
+    Report_Shot(attacker, muzzle_x, muzzle_y, end_x, end_y, angle);
+    // Living things splatter; buildings name no hit effect.
+    if (hit.is_unit) {
+      Game_Event e = Event_About(Game_Event_Kind::Hit, hit.victim);
+      e.other_id = attacker->index;
+      e.x = end_x;
+      e.y = end_y;
+      e.angle = angle;
+      Report(e);
     }
     Cause_Damage_to_Unit(attacker, hit.victim, item->damage);
     return;
   }
-  if (hit.examined_any && view())
-    Bullet_Track_Visual(muzzle_x, muzzle_y, hit.last_x, hit.last_y, 0);
+  if (hit.examined_any) Report_Shot(attacker, muzzle_x, muzzle_y, hit.last_x, hit.last_y, 0);
+}
+
+void GAME::Report_Shot(VARS* shooter, float x, float y, float to_x, float to_y, float angle) {
+  Game_Event e = Event_About(Game_Event_Kind::Shot, shooter);
+  e.x = x;
+  e.y = y;
+  e.to_x = to_x;
+  e.to_y = to_y;
+  e.angle = angle;
+  Report(e);
 }
 
 void GAME::Shotgun_Shot(VARS* attacker, float aim_x, float aim_y, Item* item, int slot) {
@@ -223,17 +239,19 @@ void GAME::Launcher_Shot(VARS* attacker, float aim_x, float aim_y, Item* item, i
   Physics_Object* s = attacker->physics_Object;
   Trace_Hit hit = Trace_Line_of_Fire(*this, attacker, aim_x, aim_y, 0, 0);
   float bx = hit.victim ? hit.x : aim_x, by = hit.victim ? hit.y : aim_y;
-  if (view()) Bullet_Track_Visual(s->x, s->y, bx, by, 0);
+  Report_Shot(attacker, s->x, s->y, bx, by, 0);
   Area_Damage(bx, by, attacker, attacker->team, radius, item->damage);
 }
 
 void GAME::Area_Damage(float x, float y, VARS* attacker, int team, float radius, float damage) {
-  if (View_Service* v = view()) {
-    View fx = v->Create("Effects/Tech_Explosion", 0, x, y, 0);
-    if (fx) {
-      v->Set_Rotation(fx, services.random ? services.random->Angle() : 0);
-      v->Set_Scale(fx, radius, radius, 1);
-    }
+  {
+    Game_Event e{Game_Event_Kind::Explosion};
+    e.other_id = attacker ? attacker->index : 0;
+    e.type = blast_Explosion;
+    e.x = x;
+    e.y = y;
+    e.size = radius;
+    Report(e);
   }
   Body_List reached = Get_Objects_in_Radius(x, y, radius, true, true);
   for (Physics_Object* b : reached) {
@@ -301,15 +319,9 @@ void GAME::Set_Afire(VARS* attacker, VARS* victim) {
   if (victim->fire_On_Me_Time < 1) {
     victim->fire_On_Me_Damage = fire_damage;
     victim->fire_On_Me_Time = fire_time;
-    View_Service* v = view();
-    if (!v) return;
-    if (victim->burn && v->Exists(victim->burn)) {
-      v->Play(victim->burn, "Start");
-    } else if (Physics_Object* b = victim->physics_Object) {
-      victim->burn = v->Create("Effects/Burn", victim->view_Object, b->x, b->y, 0);
-      float s = 1.2f * b->radius;
-      if (victim->burn) v->Set_Scale(victim->burn, s, s, 1);
-    }
+    Game_Event e = Event_About(Game_Event_Kind::Burn_Start, victim);
+    e.other_id = attacker->index;
+    Report(e);
   } else {
     victim->fire_On_Me_Damage += fire_damage * 0.25f;
     victim->fire_On_Me_Time += fire_time;
@@ -338,8 +350,7 @@ void GAME::Burn_End(VARS* victim) {
   victim->fire_On_Me_Time = 0;
   victim->fire_On_Me_Damage = 0;
   std::erase(burning_Units, victim);
-  if (View_Service* v = view(); v && victim->burn && v->Exists(victim->burn))
-    v->Play(victim->burn, "End");
+  Report(Event_About(Game_Event_Kind::Burn_End, victim));
 }
 
 void GAME::Cause_Damage_to_Unit(VARS* attacker, VARS* victim, float damage) {
@@ -391,17 +402,25 @@ void GAME::Cause_Damage_to_Unit(VARS* attacker, VARS* victim, float damage) {
     Call_Repair_Towers(victim, false);
 
   if (attacker && attacker->attack_sound != 0 && attacker->physics_Object)
-    Add_Sound(attacker->attack_sound, attacker->physics_Object->x, attacker->physics_Object->y);
+    Report_Sound(attacker, attacker->attack_sound);
   if (victim->get_Damage_sound != 0 && victim->physics_Object)
-    Add_Sound(victim->get_Damage_sound, victim->physics_Object->x, victim->physics_Object->y);
+    Report_Sound(victim, victim->get_Damage_sound);
+}
+
+void GAME::Report_Sound(VARS* from, int clip) {
+  Game_Event e = Event_About(Game_Event_Kind::Sound, from);
+  e.type = clip;
+  Report(e);
 }
 
 void GAME::Splash_Damage(VARS* x) {
   if (!x || !x->physics_Object) return;
   Physics_Object* b = x->physics_Object;
-  if (View_Service* v = view()) {
-    View fx = v->Create("Effects/Acid_Explosion", 0, b->x, b->y, 0);
-    if (fx) v->Set_Rotation(fx, services.random ? services.random->Angle() : 0);
+  {
+    Game_Event e = Event_About(Game_Event_Kind::Explosion, x);
+    e.type = acid_Explosion;
+    e.size = x->explosion_Radius;
+    Report(e);
   }
   float damage = 0;
   if (!x->attack_items.empty() && x->attack_items[0] && x->attack_items[0]->item)

@@ -34,21 +34,15 @@ void Add_Unique_Paired(std::vector<T*>& list, Id_List& ids, T* x, uint32_t id) {
 namespace {
 
 // A respawned hero's second chance: five seconds in which nothing harms him,
-// to walk away from the aliens that killed him. His glow shows it.
+// to walk away from the aliens that killed him. His glow shows it (a hook).
 constexpr int32_t respawn_protection_ticks = 50;
-
-void Show_Protection(GAME& g, VARS* p, bool on) {
-  View_Service* v = g.view();
-  if (!v || !p->view_Object || !v->Exists(p->view_Object)) return;
-  if (View glow = v->Child(p->view_Object, "glow")) v->Set_Active(glow, on);
-}
 
 }  // namespace
 
 void GAME::Respawn_Protection_Countdown() {
   for (VARS* p : players_DATA) {
     if (!p || p->protection_Ticks <= 0) continue;
-    if (--p->protection_Ticks == 0) Show_Protection(*this, p, false);
+    if (--p->protection_Ticks == 0) hooks->Show_Respawn_Protection(p, false);
   }
 }
 
@@ -73,7 +67,6 @@ void GAME::Death_by_id(uint32_t id) {
 void GAME::Death(Physics_Object* body) {
   if (!body || !body->vars) return;
   VARS* o = body->vars;
-  View_Service* v = view();
   bool is_unit = o->object_Type == unit_OT;
   bool is_building = o->object_Type == building_OT || o->object_Type == surface_OT;
   bool is_hero = o->player_Control;
@@ -96,14 +89,7 @@ void GAME::Death(Physics_Object* body) {
   }
 
   if (is_building) {
-    if (v) {
-      View fx = v->Create("Effects/Tech_Explosion", 0, body->x, body->y, 0);
-      if (fx) v->Set_Scale(fx, 0.6f, 0.6f, 0.6f);
-      v->Create("Effects/Dust_fast", 0, body->x, body->y, 0);
-    }
     if (o->basic_Type == repairing_BT) std::erase(repair_towers_retracting_cords, o);
-    // The building's view goes at the end of this death, after its shards
-    // have been asked for (step "visuals" below).
     if (o->basic_Type == gathering_BT) std::erase(shafts_DATA, o);
     if (VARS* owner = o->owner) {
       auto it = std::find(owner->my_buildings.begin(), owner->my_buildings.end(), o);
@@ -142,36 +128,11 @@ void GAME::Death(Physics_Object* body) {
   std::erase(burning_Units, o);
   std::erase(turret_Towers_DATA, o);
 
-  // Visuals: a visible hero plays its death and keeps its view; everything
-  // else leaves its dead view or shards behind and loses its own.
-  if (v && o->view_Object && v->Exists(o->view_Object)) {
-    if (v->Active(o->view_Object)) {
-      if (is_hero) {
-        v->Play_All(o->view_Object, "Die");
-      } else {
-        Death_Animation(o);
-        v->Destroy(o->view_Object);
-        o->view_Object = 0;
-      }
-    } else if (!is_hero) {
-      v->Destroy(o->view_Object);
-      o->view_Object = 0;
-    }
-  }
-
-  if (is_hero && v) {
-    View_Position at{body->x, body->y, 0};
-    if (o->view_Object && v->Exists(o->view_Object)) at = v->Position(o->view_Object);
-    View skull = v->Create("Effects/Death_Skull", 0, at.x, at.y, 0);
-    if (skull) v->Set_Scale(skull, 0.5f, 0.5f, 0.5f);
-  }
+  // Out of every list now, the record is told of whole: the sink leaves its
+  // wreck, dead body or shards behind.
+  Report(Event_About(Game_Event_Kind::Death, o));
 
   if (my_VARS && o->index == my_VARS->index && is_unit) Defeat();
-
-  if (!is_hero && v && o->status) {
-    v->Destroy(o->status);
-    o->status = 0;
-  }
 
   if (is_building && !o->object_on_Map_X.empty() && !o->object_on_Map_Y.empty())
     Call_Repair_Towers_in_Area(o->object_on_Map_X[0], o->object_on_Map_Y[0], true);
@@ -200,7 +161,7 @@ void GAME::exp_Distribution(VARS* d) {
   if (i_am_BRUMSERVER && my_VARS) {
     for (VARS* r : d->exp_VARS_script)
       if (r->userid == my_VARS->userid && r->player_Control) {
-        Update_Experience_GUI();
+        hooks->Update_Experience_GUI();
         break;
       }
   }
@@ -218,7 +179,7 @@ void GAME::Level_Up(VARS* u) {
   u->building_Limit += 15;
   u->speed += 0.01f;
   if (my_VARS && u->index == my_VARS->index) {
-    Update_Experience_GUI();
+    hooks->Update_Experience_GUI();
     Update_Limit_Values_GUI();
   }
 }
@@ -278,9 +239,9 @@ void GAME::Player_Respawn(uint32_t id, bool save_stats) {
   if (i_am_BRUMSERVER) {
     Calculate_Takes_Up_Building_Limit(p);
     if (local) {
-      Set_Health_GUI(p);
-      Update_Experience_GUI();
-      Defeat_Window_Close();
+      hooks->Set_Health_GUI(p);
+      hooks->Update_Experience_GUI();
+      hooks->Defeat_Window_Close();
     }
   }
 
@@ -289,29 +250,29 @@ void GAME::Player_Respawn(uint32_t id, bool save_stats) {
     body->y = body->y_temp = map_center_Y;
     body->x_velocity = body->y_velocity = 0;
   }
-  if (p->sprite_Control) Sprite_Control_Respawn(p->sprite_Control);
+  if (p->sprite_Control) hooks->Sprite_Control_Respawn(p->sprite_Control);
   if (i_am_BRUMSERVER) {
     p->protection_Ticks = respawn_protection_ticks;
-    Show_Protection(*this, p, true);
-    if (local) Show_Notice("protected");
+    hooks->Show_Respawn_Protection(p, true);
+    if (local) hooks->Show_Notice("protected");
   }
 
   if (my_VARS && p->userid == my_VARS->userid) {
     Update_Iventory_Value_GUI(p, iron_R);
     Update_Limit_Values_GUI();
-    Update_Experience_GUI();
+    hooks->Update_Experience_GUI();
   }
   Add_Unique(hp_changed_objects, p);
 }
 
 void GAME::Defeat() {
-  Inventory_Window_Close();
-  Build_Window_Close();
-  Craft_Window_Close();
+  hooks->Inventory_Window_Close();
+  hooks->Build_Window_Close();
+  hooks->Craft_Window_Close();
   // The booster window would stand in front of the defeat window's own
   // life booster; a dead hero has no use for it.
-  Booster_Window_Close();
-  Defeat_Window_Create();
+  hooks->Booster_Window_Close();
+  hooks->Defeat_Window_Create();
 }
 
 void GAME::Clean_Up_List_VARS(VARS_List& list) {

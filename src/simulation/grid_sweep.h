@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+#include "core/lanes.h"
 
 // Truncation toward zero, as the grid addresses a point. Values that no int
 // can hold (NaN, far off the map) land on a cell no grid has, never on UB.
@@ -21,39 +20,42 @@ struct Cell_Rect {
 
 inline int Clamp_Cell(int v, int size) { return v < 0 ? 0 : (v > size - 1 ? size - 1 : v); }
 
-// Swept column by column (left to right), each column bottom to top.
-// Always inlined: the looks of vision call it once per observer, and out of
-// line it costs them more than its own work. Where SSE2 is there, the four
-// edges are worked out side by side (one division for all four), each lane
-// as Cell_of and Clamp_Cell would.
-[[gnu::always_inline]] inline Cell_Rect Circle_Cell_Rect(float x, float y, float r, float cell_size,
-                                                         int width, int height) {
-  Cell_Rect rect;
-  if (width <= 0 || height <= 0) return rect;
-#if defined(__SSE2__)
-  auto pick = [](__m128i mask, __m128i a, __m128i b) {
-    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-  };
-  const __m128 q = _mm_div_ps(_mm_setr_ps(x - r, x + r, y - r, y + r), _mm_set1_ps(cell_size));
-  const __m128i held = _mm_castps_si128(
-      _mm_and_ps(_mm_cmpgt_ps(q, _mm_set1_ps(-2.0e9f)), _mm_cmplt_ps(q, _mm_set1_ps(2.0e9f))));
-  const __m128i far = pick(_mm_castps_si128(_mm_cmpgt_ps(q, _mm_setzero_ps())),
-                           _mm_set1_epi32(2000000000), _mm_set1_epi32(-2000000000));
-  __m128i cell = pick(held, _mm_cvttps_epi32(q), far);
-  cell = _mm_and_si128(cell, _mm_cmpgt_epi32(cell, _mm_setzero_si128()));
-  const __m128i last = _mm_setr_epi32(width - 1, width - 1, height - 1, height - 1);
-  cell = pick(_mm_cmpgt_epi32(cell, last), last, cell);
+// The four edges side by side (one division for all four), each lane as
+// Cell_of and Clamp_Cell would work it out.
+template <class F>
+[[gnu::always_inline]] inline Cell_Rect Circle_Cell_Rect_Lanes(float x, float y, float r,
+                                                               float cell_size, int width,
+                                                               int height) {
+  using I = typename F::I;
+  alignas(16) const float ends[4] = {x - r, x + r, y - r, y + r};
+  const F q = F::Load(ends) / F::Set(cell_size);
+  const auto held = (q > F::Set(-2.0e9f)) & (q < F::Set(2.0e9f));
+  const I far = Select(q > F::Zero(), I::Set(2000000000), I::Set(-2000000000));
+  I cell = Select(held, Truncate(q), far);
+  cell = Keep(cell > I::Set(0), cell);
+  alignas(16) const int32_t lasts[4] = {width - 1, width - 1, height - 1, height - 1};
+  const I last = I::Load(lasts);
+  cell = Select(cell > last, last, cell);
   alignas(16) int32_t edge[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(edge), cell);
+  Store(edge, cell);
+  Cell_Rect rect;
   rect.left = edge[0];
   rect.right = edge[1];
   rect.bottom = edge[2];
   rect.top = edge[3];
-#else
-  rect.left = Clamp_Cell(Cell_of(x - r, cell_size), width);
-  rect.right = Clamp_Cell(Cell_of(x + r, cell_size), width);
-  rect.bottom = Clamp_Cell(Cell_of(y - r, cell_size), height);
-  rect.top = Clamp_Cell(Cell_of(y + r, cell_size), height);
-#endif
   return rect;
+}
+
+// Swept column by column (left to right), each column bottom to top.
+// Always inlined: the looks of vision call it once per observer, and out of
+// line it costs them more than its own work. SSE2 lanes where they are,
+// unless the plain ones were asked for (Plain_Lanes_Asked).
+[[gnu::always_inline]] inline Cell_Rect Circle_Cell_Rect(float x, float y, float r, float cell_size,
+                                                         int width, int height) {
+  if (width <= 0 || height <= 0) return Cell_Rect{};
+#ifdef BRUMVALE_SSE2_LANES
+  if (!plain_lanes_from_environment)
+    return Circle_Cell_Rect_Lanes<sse2_lanes::F>(x, y, r, cell_size, width, height);
+#endif
+  return Circle_Cell_Rect_Lanes<plain_lanes::F>(x, y, r, cell_size, width, height);
 }

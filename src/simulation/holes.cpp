@@ -244,18 +244,12 @@ void GAME::Spawn_Hole(int x, int y, int type) {
   h->map_Y = {y};
   cell.hole = h;
   holes_DATA.push_back(h);
-  if (View_Service* v = view()) {
-    h->view_Object = v->Create("Effects/Hole", 0, h->x, h->y, 0);
-    h->animator = h->view_Object;
-    if (h->view_Object) {
-      v->Set_Rotation(h->view_Object, services.random ? services.random->Angle() : 0);
-      v->Set_Scale(h->view_Object, 0.4f, 0.4f, 0.4f);
-      float r = hole_radius_default[In_Catalogue(type) ? type : 0];
-      v->Set_Scale(h->view_Object, r, r, 1);
-    }
-    View dust = v->Create("Effects/Dust", 0, h->x, h->y, 0);
-    if (dust) v->Set_Scale(dust, 0.5f, 0.5f, 0.5f);
-  }
+  Game_Event e{Game_Event_Kind::Hole_Open};
+  e.type = type;
+  e.x = h->x;
+  e.y = h->y;
+  e.hole = h;
+  Report(e);
   if (type != 0) h->units_to_Spawn.push_back(type);
 }
 
@@ -265,6 +259,15 @@ void GAME::Remove_Hole(int index) {
   if (h && !h->map_X.empty() && !h->map_Y.empty() && In_Map(h->map_X[0], h->map_Y[0]))
     map(h->map_X[0], h->map_Y[0]).hole = nullptr;
   holes_DATA.erase(holes_DATA.begin() + index);
+}
+
+void GAME::Report_Hole_Close(Hole* hole) {
+  if (!hole) return;
+  Game_Event e{Game_Event_Kind::Hole_Close};
+  e.x = hole->x;
+  e.y = hole->y;
+  e.hole = hole;
+  Report(e);
 }
 
 void GAME::Spawn_MOB(int type, uint32_t id, float x, float y, bool force_use_index) {
@@ -289,6 +292,6 @@ void GAME::Spawn_MOB(int type, uint32_t id, float x, float y, bool force_use_ind
     range_AI_id.push_back(mob->index);
   }
   Melee_AI_Search_Chasing_Target(body);
-  Create_Unit_View(body);
+  Report(Event_About(Game_Event_Kind::Spawn, mob));
   created_object = body;
 }

@@ -22,7 +22,7 @@ void GAME::Timer_500ms() {
         p->energy -= p->energy_MAX / 1000;
       }
     }
-    Set_Food_GUI(p);
+    hooks->Set_Food_GUI(p);
   }
 }
 

@@ -11,10 +11,6 @@
 // pushes, four pairs at a time; the stage functions below are the same step
 // on the bodies themselves, used when the lists are irregular (a body listed
 // twice, an alien outside the ground list).
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -23,6 +19,8 @@
 #include <limits>
 
 #include "core/game.h"
+#include "core/lanes.h"
+#include "simulation/physics_cache.h"
 #include "simulation/physics_pair.h"
 
 void GAME::PHYSICS() {
@@ -221,11 +219,11 @@ struct Solid_Cells {
   Grid_Shape grid;
   float min_x = 0, min_y = 0, max_x = 0, max_y = 0;  // of the touch boxes
   const std::vector<int>* start = nullptr;           // cell c: items[start[c] .. start[c + 1])
-  const std::vector<GAME::Phys_Solid_Entry>* items = nullptr;
+  const std::vector<Phys_Solid_Entry>* items = nullptr;
 };
 
 Solid_Cells Build_Solid_Cells(const Body_List& solids, float max_alien_r, std::vector<int>& start,
-                              std::vector<GAME::Phys_Solid_Entry>& items) {
+                              std::vector<Phys_Solid_Entry>& items) {
   Solid_Cells sc;
   sc.start = &start;
   sc.items = &items;
@@ -300,7 +298,7 @@ void Push_Out_of_Solids(U& u, const Body_List& solids, const Solid_Cells& sc, fl
   }
   const Grid_Shape& g = sc.grid;
   const int* start = sc.start->data();
-  const GAME::Phys_Solid_Entry* items = sc.items->data();
+  const Phys_Solid_Entry* items = sc.items->data();
   int limit = n_solids;  // only buildings before this position are left
   for (;;) {
     // Outside every touch box (or not finite: no test can pass for it, and
@@ -338,6 +336,7 @@ float Largest_Radius(const Body_List& bodies) {
 }  // namespace
 
 void GAME::PHYS_Solids_Collisions() {
+  Physics_Cache& pc = *physics_cache;
   // The cells hold copies of the buildings' squares: a building that is
   // also an alien would move under them, so then every alien meets every
   // building as in the double loop.
@@ -362,7 +361,7 @@ void GAME::PHYS_Solids_Collisions() {
     return;
   }
   const Solid_Cells sc = Build_Solid_Cells(solids_DATA_1, Largest_Radius(ground_Units_DATA_2),
-                                           solid_cell_start, solid_cell_items);
+                                           pc.solid_cell_start, pc.solid_cell_items);
   for (int i = static_cast<int>(ground_Units_DATA_2.size()) - 1; i >= 0; --i)
     Push_Out_of_Solids(*ground_Units_DATA_2[i], solids_DATA_1, sc, push_out_tolerance);
 }
@@ -376,8 +375,8 @@ namespace {
 // pairs it is in. While each row stays less than its half skin (less a
 // rounding allowance) from its place, a pair that is not a candidate is
 // more than its touch distance apart on some axis and cannot touch.
-using Lists = GAME::Phys_Pair_Lists;
-using Cols = GAME::Phys_Columns;
+using Lists = Phys_Pair_Lists;
+using Cols = Phys_Columns;
 
 inline int Grid_Cell_X(const Lists& pl, float x) {
   return Grid_Shape::Clamped((x - pl.grid_x) / pl.grid_size, pl.grid_w);
@@ -434,7 +433,7 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
   // The places[lo .. hi) that pass, four at a time, then one by one.
   // With `padded`, run[hi .. hi + 3) can be read, and the last four lanes
   // end the scan.
-  auto scan = [&](const GAME::Phys_Place* run, int lo, int hi, bool padded) {
+  auto scan = [&](const Phys_Place* run, int lo, int hi, bool padded) {
     int q = lo;
     for (; padded ? q < hi : q + 4 <= hi; q += 4) {
       F ox, oy, o_r, o_h;
@@ -443,7 +442,7 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
       int near = Bits((Abs(vx - ox) < limit) & (Abs(vy - oy) < limit));
       if (hi - q < 4) near &= (1 << (hi - q)) - 1;
       while (near) {
-        const GAME::Phys_Place& o = run[q + std::countr_zero(static_cast<unsigned>(near))];
+        const Phys_Place& o = run[q + std::countr_zero(static_cast<unsigned>(near))];
         near &= near - 1;
         if (o.row != e && o.index != id) {
           bits[o.row >> 6] |= uint64_t{1} << (o.row & 63);
@@ -453,7 +452,7 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
       }
     }
     for (; q < hi; ++q) {
-      const GAME::Phys_Place& o = run[q];
+      const Phys_Place& o = run[q];
       // The same sums in the same order from either side.
       const float limit = (r + o.radius) + (h + o.half_skin);
       if (std::fabs(bx - o.x) < limit && std::fabs(by - o.y) < limit && o.row != e &&
@@ -464,7 +463,7 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
       }
     }
   };
-  const GAME::Phys_Place* places = pl.places.data();
+  const Phys_Place* places = pl.places.data();
   for (int cx = x0; cx <= x1; ++cx)
     scan(places, pl.cell_start[cx * pl.grid_h + y0], pl.cell_start[cx * pl.grid_h + y1 + 1], true);
   // The rows placed again since the sort, where they are now (the same test
@@ -659,7 +658,7 @@ bool Refresh_Pair_Lists(const Cols& rows, Lists& pl, float allowance) {
     if (Finite(x) && Finite(y)) pl.max_abs = std::max({pl.max_abs, std::fabs(x), std::fabs(y)});
     Place_on_Grid(pl, e);
     // A place that is not finite is nobody's candidate: left blank.
-    GAME::Phys_Place& entry = pl.stale[static_cast<size_t>(pl.stale_slot[e] - 1)];
+    Phys_Place& entry = pl.stale[static_cast<size_t>(pl.stale_slot[e] - 1)];
     entry.x = pl.cell_of[e] >= 0 ? x : blank;
     entry.y = y;
     pl.mark[e] = 1;
@@ -796,247 +795,23 @@ void Check_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, floa
 //
 // Each lane does exactly the float operations of the one-row code, in the
 // same order; where the rows take different branches, both sides are worked
-// out and the lane's own is picked with a mask. Two sets of lanes do the
-// same operations: SSE2 registers where the processor has them, and plain
-// lanes everywhere (the compiler's own four-float vectors, which it turns
-// into the target's vector code, NEON on ARM; an array of four where it has
-// none). IEEE add, multiply, divide and square root round alike in all, so
-// they give the same bits; the game can ask for the plain ones
-// (phys_plain_lanes) to check exactly that.
-//
-// A set holds a value type F (four floats) and its mask type F::Mask (four
-// lanes of all bits set or clear), with: F::Load/Set/Zero, Store, + - * /,
-// Sqrt, Abs, Negate (the sign bit flipped), Max (SSE's: the second operand
-// unless the first is greater), comparisons giving masks, Keep (value where
-// set, else +0), Clear (the reverse), Select, Mask::Load/Positive, Store,
-// & |, And_Not(a, b) = ~a & b, Bits (one bit per lane), Store_Rows and
-// Load_Rows (four rows of x, y, radius, 0) and Load_Places (four places).
+// out and the lane's own is picked with a mask. The lanes are core/lanes.h's
+// (Physics_Cache::plain_lanes asks for the plain ones); here are what the
+// step adds to them: Largest_Lane, Store_Rows and Load_Rows (four rows of
+// x, y, radius, 0) and Load_Places (four places).
 
-// The plain lanes are small functions the compiler must fold into their
-// callers to see four floats side by side.
-#if defined(__GNUC__) || defined(__clang__)
-#define PHYS_LANE_INLINE inline __attribute__((always_inline))
-#elif defined(_MSC_VER)
-#define PHYS_LANE_INLINE __forceinline
-#else
-#define PHYS_LANE_INLINE inline
-#endif
+}  // namespace
 
-#if defined(__GNUC__) || defined(__clang__)
-
-// Four floats as the compiler's own vector type: the same operations lane
-// by lane, which it turns into the target's vector code (NEON on ARM).
-namespace plain_lanes {
-
-typedef float Floats __attribute__((vector_size(16)));
-typedef int32_t Ints __attribute__((vector_size(16)));
-
-struct Mask {
-  Ints v;
-  PHYS_LANE_INLINE static Mask Load(const int32_t* p) {
-    Mask m;
-    std::memcpy(&m.v, p, sizeof m.v);
-    return m;
-  }
-  // Lanes whose count is above zero.
-  PHYS_LANE_INLINE static Mask Positive(const int32_t* p) {
-    Mask m = Load(p);
-    m.v = m.v > 0;
-    return m;
-  }
-};
-PHYS_LANE_INLINE void Store(int32_t* p, Mask m) { std::memcpy(p, &m.v, sizeof m.v); }
-PHYS_LANE_INLINE Mask operator&(Mask a, Mask b) { return {a.v & b.v}; }
-PHYS_LANE_INLINE Mask operator|(Mask a, Mask b) { return {a.v | b.v}; }
-PHYS_LANE_INLINE Mask And_Not(Mask a, Mask b) { return {~a.v & b.v}; }
-PHYS_LANE_INLINE int Bits(Mask m) {
-  return static_cast<int>(
-      (static_cast<uint32_t>(m.v[0]) >> 31) | ((static_cast<uint32_t>(m.v[1]) >> 31) << 1) |
-      ((static_cast<uint32_t>(m.v[2]) >> 31) << 2) | ((static_cast<uint32_t>(m.v[3]) >> 31) << 3));
-}
-
-struct F {
-  using Mask = plain_lanes::Mask;
-  Floats v;
-  PHYS_LANE_INLINE static F Load(const float* p) {
-    F f;
-    std::memcpy(&f.v, p, sizeof f.v);
-    return f;
-  }
-  PHYS_LANE_INLINE static F Set(float a) { return {Floats{a, a, a, a}}; }
-  PHYS_LANE_INLINE static F Zero() { return Set(0.0f); }
-};
-PHYS_LANE_INLINE void Store(float* p, F f) { std::memcpy(p, &f.v, sizeof f.v); }
-PHYS_LANE_INLINE F operator+(F a, F b) { return {a.v + b.v}; }
-PHYS_LANE_INLINE F operator-(F a, F b) { return {a.v - b.v}; }
-PHYS_LANE_INLINE F operator*(F a, F b) { return {a.v * b.v}; }
-PHYS_LANE_INLINE F operator/(F a, F b) { return {a.v / b.v}; }
-PHYS_LANE_INLINE Mask operator<(F a, F b) { return {a.v < b.v}; }
-PHYS_LANE_INLINE Mask operator<=(F a, F b) { return {a.v <= b.v}; }
-PHYS_LANE_INLINE Mask operator>(F a, F b) { return {a.v > b.v}; }
-PHYS_LANE_INLINE Mask operator>=(F a, F b) { return {a.v >= b.v}; }
-PHYS_LANE_INLINE Mask operator==(F a, F b) { return {a.v == b.v}; }
-PHYS_LANE_INLINE F Keep(Mask m, F a) {
-  return {reinterpret_cast<Floats>(m.v & reinterpret_cast<Ints>(a.v))};
-}
-PHYS_LANE_INLINE F Clear(Mask m, F a) {
-  return {reinterpret_cast<Floats>(~m.v & reinterpret_cast<Ints>(a.v))};
-}
-PHYS_LANE_INLINE F Select(Mask m, F a, F b) {
-  return {reinterpret_cast<Floats>((m.v & reinterpret_cast<Ints>(a.v)) |
-                                   (~m.v & reinterpret_cast<Ints>(b.v)))};
-}
-PHYS_LANE_INLINE F Max(F a, F b) { return Select(a > b, a, b); }
-PHYS_LANE_INLINE F Abs(F a) {
-  return {reinterpret_cast<Floats>(reinterpret_cast<Ints>(a.v) & 0x7fffffff)};
-}
-PHYS_LANE_INLINE F Negate(F a) { return {-a.v}; }
-PHYS_LANE_INLINE F Sqrt(F a) {
-  for (int i = 0; i < 4; ++i) a.v[i] = std::sqrt(a.v[i]);
-  return a;
-}
-
-}  // namespace plain_lanes
-
-#else
-
-// Elsewhere, four floats in an array, the same operations lane by lane.
-namespace plain_lanes {
-
-struct Mask {
-  uint32_t v[4];
-  PHYS_LANE_INLINE static Mask Load(const int32_t* p) {
-    Mask m;
-    for (int i = 0; i < 4; ++i) m.v[i] = static_cast<uint32_t>(p[i]);
-    return m;
-  }
-  // Lanes whose count is above zero.
-  PHYS_LANE_INLINE static Mask Positive(const int32_t* p) {
-    Mask m;
-    for (int i = 0; i < 4; ++i) m.v[i] = p[i] > 0 ? ~0u : 0u;
-    return m;
-  }
-};
-PHYS_LANE_INLINE void Store(int32_t* p, Mask m) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<int32_t>(m.v[i]);
-}
-PHYS_LANE_INLINE Mask operator&(Mask a, Mask b) {
-  for (int i = 0; i < 4; ++i) a.v[i] &= b.v[i];
-  return a;
-}
-PHYS_LANE_INLINE Mask operator|(Mask a, Mask b) {
-  for (int i = 0; i < 4; ++i) a.v[i] |= b.v[i];
-  return a;
-}
-PHYS_LANE_INLINE Mask And_Not(Mask a, Mask b) {
-  for (int i = 0; i < 4; ++i) b.v[i] &= ~a.v[i];
-  return b;
-}
-PHYS_LANE_INLINE int Bits(Mask m) {
-  int bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= static_cast<int>(m.v[i] >> 31) << i;
-  return bits;
-}
-
-struct F {
-  using Mask = plain_lanes::Mask;
-  float v[4];
-  PHYS_LANE_INLINE static F Load(const float* p) {
-    F f;
-    for (int i = 0; i < 4; ++i) f.v[i] = p[i];
-    return f;
-  }
-  PHYS_LANE_INLINE static F Set(float a) { return {{a, a, a, a}}; }
-  PHYS_LANE_INLINE static F Zero() { return Set(0.0f); }
-};
-PHYS_LANE_INLINE void Store(float* p, F f) {
-  for (int i = 0; i < 4; ++i) p[i] = f.v[i];
-}
-
-PHYS_LANE_INLINE F operator+(F a, F b) {
-  for (int i = 0; i < 4; ++i) a.v[i] = a.v[i] + b.v[i];
-  return a;
-}
-PHYS_LANE_INLINE F operator-(F a, F b) {
-  for (int i = 0; i < 4; ++i) a.v[i] = a.v[i] - b.v[i];
-  return a;
-}
-PHYS_LANE_INLINE F operator*(F a, F b) {
-  for (int i = 0; i < 4; ++i) a.v[i] = a.v[i] * b.v[i];
-  return a;
-}
-PHYS_LANE_INLINE F operator/(F a, F b) {
-  for (int i = 0; i < 4; ++i) a.v[i] = a.v[i] / b.v[i];
-  return a;
-}
-PHYS_LANE_INLINE F Max(F a, F b) {
-  for (int i = 0; i < 4; ++i) a.v[i] = a.v[i] > b.v[i] ? a.v[i] : b.v[i];
-  return a;
-}
-PHYS_LANE_INLINE F Sqrt(F a) {
-  for (float& x : a.v) x = std::sqrt(x);
-  return a;
-}
-
-PHYS_LANE_INLINE uint32_t Bits_of(float x) { return std::bit_cast<uint32_t>(x); }
-PHYS_LANE_INLINE float Float_of(uint32_t b) { return std::bit_cast<float>(b); }
-PHYS_LANE_INLINE F Abs(F a) {
-  for (float& x : a.v) x = Float_of(Bits_of(x) & 0x7fffffffu);
-  return a;
-}
-PHYS_LANE_INLINE F Negate(F a) {
-  for (float& x : a.v) x = -x;
-  return a;
-}
-PHYS_LANE_INLINE F Keep(Mask m, F a) {
-  for (int i = 0; i < 4; ++i) a.v[i] = Float_of(Bits_of(a.v[i]) & m.v[i]);
-  return a;
-}
-PHYS_LANE_INLINE F Clear(Mask m, F a) {
-  for (int i = 0; i < 4; ++i) a.v[i] = Float_of(Bits_of(a.v[i]) & ~m.v[i]);
-  return a;
-}
-PHYS_LANE_INLINE F Select(Mask m, F a, F b) {
-  for (int i = 0; i < 4; ++i)
-    a.v[i] = Float_of((Bits_of(a.v[i]) & m.v[i]) | (Bits_of(b.v[i]) & ~m.v[i]));
-  return a;
-}
-
-template <class Op>
-PHYS_LANE_INLINE Mask Compare(F a, F b, Op op) {
-  Mask m;
-  for (int i = 0; i < 4; ++i) m.v[i] = op(a.v[i], b.v[i]) ? ~0u : 0u;
-  return m;
-}
-PHYS_LANE_INLINE Mask operator<(F a, F b) {
-  return Compare(a, b, [](float x, float y) { return x < y; });
-}
-PHYS_LANE_INLINE Mask operator<=(F a, F b) {
-  return Compare(a, b, [](float x, float y) { return x <= y; });
-}
-PHYS_LANE_INLINE Mask operator>(F a, F b) {
-  return Compare(a, b, [](float x, float y) { return x > y; });
-}
-PHYS_LANE_INLINE Mask operator>=(F a, F b) {
-  return Compare(a, b, [](float x, float y) { return x >= y; });
-}
-PHYS_LANE_INLINE Mask operator==(F a, F b) {
-  return Compare(a, b, [](float x, float y) { return x == y; });
-}
-
-}  // namespace plain_lanes
-
-#endif
-
+// The step's own lane helpers live with the lanes, where the lane templates find them.
 namespace plain_lanes {
 // Both forms index their lanes alike.
-PHYS_LANE_INLINE float Largest_Lane(F a) {
+LANE_INLINE float Largest_Lane(F a) {
   const float lo = a.v[2] > a.v[0] ? a.v[2] : a.v[0], hi = a.v[3] > a.v[1] ? a.v[3] : a.v[1];
   return hi > lo ? hi : lo;
 }
 
 // The x, y, radius and half skin of four consecutive places.
-PHYS_LANE_INLINE void Load_Places(const GAME::Phys_Place* p, F& x, F& y, F& r, F& h) {
+LANE_INLINE void Load_Places(const Phys_Place* p, F& x, F& y, F& r, F& h) {
   for (int i = 0; i < 4; ++i) {
     x.v[i] = p[i].x;
     y.v[i] = p[i].y;
@@ -1046,7 +821,7 @@ PHYS_LANE_INLINE void Load_Places(const GAME::Phys_Place* p, F& x, F& y, F& r, F
 }
 
 // The x, y and radius of four packed rows (x, y, radius, 0 each), by row.
-PHYS_LANE_INLINE void Load_Rows(const float* xyr, const int* rows, F& x, F& y, F& r) {
+LANE_INLINE void Load_Rows(const float* xyr, const int* rows, F& x, F& y, F& r) {
   for (int i = 0; i < 4; ++i) {
     const float* o = xyr + 4 * static_cast<ptrdiff_t>(rows[i]);
     x.v[i] = o[0];
@@ -1055,7 +830,7 @@ PHYS_LANE_INLINE void Load_Rows(const float* xyr, const int* rows, F& x, F& y, F
   }
 }
 
-PHYS_LANE_INLINE void Store_Rows(float* out, F x, F y, F r) {
+LANE_INLINE void Store_Rows(float* out, F x, F y, F r) {
   for (int i = 0; i < 4; ++i) {
     out[4 * i] = x.v[i];
     out[4 * i + 1] = y.v[i];
@@ -1066,55 +841,9 @@ PHYS_LANE_INLINE void Store_Rows(float* out, F x, F y, F r) {
 
 }  // namespace plain_lanes
 
-#if defined(__SSE2__) || defined(_M_X64)
-#define BRUMVALE_PHYS_SSE2 1
+#ifdef BRUMVALE_SSE2_LANES
 
 namespace sse2_lanes {
-
-struct Mask {
-  __m128 v;
-  static Mask Load(const int32_t* p) {
-    return {_mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))};
-  }
-  static Mask Positive(const int32_t* p) {
-    return {_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                                             _mm_setzero_si128()))};
-  }
-};
-inline void Store(int32_t* p, Mask m) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_castps_si128(m.v));
-}
-inline Mask operator&(Mask a, Mask b) { return {_mm_and_ps(a.v, b.v)}; }
-inline Mask operator|(Mask a, Mask b) { return {_mm_or_ps(a.v, b.v)}; }
-inline Mask And_Not(Mask a, Mask b) { return {_mm_andnot_ps(a.v, b.v)}; }
-inline int Bits(Mask m) { return _mm_movemask_ps(m.v); }
-
-struct F {
-  using Mask = sse2_lanes::Mask;
-  __m128 v;
-  static F Load(const float* p) { return {_mm_loadu_ps(p)}; }
-  static F Set(float a) { return {_mm_set1_ps(a)}; }
-  static F Zero() { return {_mm_setzero_ps()}; }
-};
-inline void Store(float* p, F f) { _mm_storeu_ps(p, f.v); }
-inline F operator+(F a, F b) { return {_mm_add_ps(a.v, b.v)}; }
-inline F operator-(F a, F b) { return {_mm_sub_ps(a.v, b.v)}; }
-inline F operator*(F a, F b) { return {_mm_mul_ps(a.v, b.v)}; }
-inline F operator/(F a, F b) { return {_mm_div_ps(a.v, b.v)}; }
-inline F Max(F a, F b) { return {_mm_max_ps(a.v, b.v)}; }
-inline F Sqrt(F a) { return {_mm_sqrt_ps(a.v)}; }
-inline F Abs(F a) { return {_mm_and_ps(a.v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)))}; }
-inline F Negate(F a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
-inline F Keep(Mask m, F a) { return {_mm_and_ps(m.v, a.v)}; }
-inline F Clear(Mask m, F a) { return {_mm_andnot_ps(m.v, a.v)}; }
-inline F Select(Mask m, F a, F b) {
-  return {_mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v))};
-}
-inline Mask operator<(F a, F b) { return {_mm_cmplt_ps(a.v, b.v)}; }
-inline Mask operator<=(F a, F b) { return {_mm_cmple_ps(a.v, b.v)}; }
-inline Mask operator>(F a, F b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
-inline Mask operator>=(F a, F b) { return {_mm_cmpge_ps(a.v, b.v)}; }
-inline Mask operator==(F a, F b) { return {_mm_cmpeq_ps(a.v, b.v)}; }
 
 inline float Largest_Lane(F a) {
   __m128 v = _mm_max_ps(a.v, _mm_movehl_ps(a.v, a.v));
@@ -1122,8 +851,8 @@ inline float Largest_Lane(F a) {
   return _mm_cvtss_f32(v);
 }
 
-inline void Load_Places(const GAME::Phys_Place* p, F& x, F& y, F& r, F& h) {
-  static_assert(offsetof(GAME::Phys_Place, half_skin) == 3 * sizeof(float));
+inline void Load_Places(const Phys_Place* p, F& x, F& y, F& r, F& h) {
+  static_assert(offsetof(Phys_Place, half_skin) == 3 * sizeof(float));
   __m128 t0 = _mm_loadu_ps(&p[0].x), t1 = _mm_loadu_ps(&p[1].x);
   __m128 t2 = _mm_loadu_ps(&p[2].x), t3 = _mm_loadu_ps(&p[3].x);
   _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
@@ -1156,6 +885,8 @@ inline void Store_Rows(float* out, F x, F y, F r) {
 }  // namespace sse2_lanes
 
 #endif
+
+namespace {
 
 // Four rows' pending positions set to their positions and the pair tests'
 // copy made; `largest` grows to the largest magnitude of a finite position.
@@ -1434,8 +1165,15 @@ void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float
     // rounding in the tests.
     const float allowance = 1e-5f * (1.0f + std::max(max_abs, pl.max_abs) + pl.max_r + pl.max_h);
     Find_Escaped<F>(c, pl, allowance);
-    // Past a quarter of the rows, gathering everything is cheaper.
-    if (4 * pl.escaped.size() > static_cast<size_t>(n)) {
+    // Past a quarter of the rows, gathering everything is cheaper; so it is
+    // in a pile, where each escaped row's neighbours each have a long list
+    // to be put in or taken out of: refreshing costs about the escaped
+    // rows' list lengths times a list's length, gathering about the rows
+    // times a list's length.
+    size_t escaped_lists = 0;
+    for (int e : pl.escaped) escaped_lists += static_cast<size_t>(pl.count[e]);
+    if (4 * pl.escaped.size() > static_cast<size_t>(n) ||
+        escaped_lists > 4 * static_cast<size_t>(n)) {
       build = true;
     } else if (!pl.escaped.empty()) {
       pl.mark.resize(static_cast<size_t>(n), 0);
@@ -1680,6 +1418,7 @@ void Packed_Passes(Cols& c, const Body_List& list, const Body_List& solids, cons
 }  // namespace
 
 void GAME::PHYS_Dynamic_Collisions() {
+  Physics_Cache& pc = *physics_cache;
   Body_List& list = all_ground_Units_DATA;
   const int n = static_cast<int>(list.size());
   if (n == 0) return;
@@ -1722,30 +1461,31 @@ void GAME::PHYS_Dynamic_Collisions() {
   }
 
   // The columns are the step's: it checks its lists afresh next time.
-  phys_cols.checked = false;
-  Size_Columns(phys_cols, n);
-  for (int k = 0; k < n; ++k) Load_Row(phys_cols, k, *list[k]);
+  pc.cols.checked = false;
+  Size_Columns(pc.cols, n);
+  for (int k = 0; k < n; ++k) Load_Row(pc.cols, k, *list[k]);
   // Run on its own, the stage still keeps its lists: every row is checked
   // against where its pairs were gathered.
-  Check_Pair_Lists(phys_cols, list, phys_pairs, phys_pair_skin);
-#ifdef BRUMVALE_PHYS_SSE2
-  if (!phys_plain_lanes)
-    Rows_Dynamic<sse2_lanes::F>(phys_cols, list, phys_pairs, phys_pair_skin,
-                                Start_Pending<sse2_lanes::F>(phys_cols));
+  Check_Pair_Lists(pc.cols, list, pc.pairs, pc.pair_skin);
+#ifdef BRUMVALE_SSE2_LANES
+  if (!pc.plain_lanes)
+    Rows_Dynamic<sse2_lanes::F>(pc.cols, list, pc.pairs, pc.pair_skin,
+                                Start_Pending<sse2_lanes::F>(pc.cols));
   else
 #endif
-    Rows_Dynamic<plain_lanes::F>(phys_cols, list, phys_pairs, phys_pair_skin,
-                                 Start_Pending<plain_lanes::F>(phys_cols));
+    Rows_Dynamic<plain_lanes::F>(pc.cols, list, pc.pairs, pc.pair_skin,
+                                 Start_Pending<plain_lanes::F>(pc.cols));
   for (int k = 0; k < n; ++k) {
-    list[k]->x_after_col = phys_cols.x_after_col[k];
-    list[k]->y_after_col = phys_cols.y_after_col[k];
+    list[k]->x_after_col = pc.cols.x_after_col[k];
+    list[k]->y_after_col = pc.cols.y_after_col[k];
   }
 }
 
 bool GAME::PHYS_Packed_Step() {
+  Physics_Cache& pc = *physics_cache;
   Body_List& list = all_ground_Units_DATA;
   const int n = static_cast<int>(list.size());
-  Cols& c = phys_cols;
+  Cols& c = pc.cols;
   // The same lists of the same units as last time were found regular then
   // and give the same alien rows.
   const bool same =
@@ -1798,9 +1538,9 @@ bool GAME::PHYS_Packed_Step() {
   }
 
   // Bodies moved between steps are caught by the check on every pass.
-  Check_Pair_Lists(c, list, phys_pairs, phys_pair_skin);
+  Check_Pair_Lists(c, list, pc.pairs, pc.pair_skin);
   const Solid_Cells sc = Build_Solid_Cells(solids_DATA_1, Largest_Radius(ground_Units_DATA_2),
-                                           solid_cell_start, solid_cell_items);
+                                           pc.solid_cell_start, pc.solid_cell_items);
   Walk_Settings w;
   const int whole_iterations = std::max(physics_iterations, 1);
   w.iterations = static_cast<float>(whole_iterations);
@@ -1811,14 +1551,14 @@ bool GAME::PHYS_Packed_Step() {
   w.width = map_Width_world;
   w.height = map_Height_world;
 
-#ifdef BRUMVALE_PHYS_SSE2
-  if (!phys_plain_lanes)
-    Packed_Passes<sse2_lanes::F>(c, list, solids_DATA_1, sc, push_out_tolerance, phys_pairs,
-                                 phys_pair_skin, w, physics_iterations);
+#ifdef BRUMVALE_SSE2_LANES
+  if (!pc.plain_lanes)
+    Packed_Passes<sse2_lanes::F>(c, list, solids_DATA_1, sc, push_out_tolerance, pc.pairs,
+                                 pc.pair_skin, w, physics_iterations);
   else
 #endif
-    Packed_Passes<plain_lanes::F>(c, list, solids_DATA_1, sc, push_out_tolerance, phys_pairs,
-                                  phys_pair_skin, w, physics_iterations);
+    Packed_Passes<plain_lanes::F>(c, list, solids_DATA_1, sc, push_out_tolerance, pc.pairs,
+                                  pc.pair_skin, w, physics_iterations);
 
   for (int k = 0; k < n; ++k) {
     if (k + 8 < n) Prefetch_Body(list[k + 8]);

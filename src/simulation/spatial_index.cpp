@@ -3,10 +3,11 @@
 //
 // The per-tick rebuild mostly finds what it left: a crowd moves a small part
 // of a cell per tick, so most units cover the cells they covered, and most
-// lists come out as they were. The clear is therefore put off (the grid's
-// memory armed so that any touch of a list does it for real first), and the
-// write, finding the cells still as its last write left them, empties and
-// refills only the lists that a unit came into or left; it does so only
+// lists come out as they were. Rebuild_Unit_Grid therefore takes the clear
+// and the write as one: it notes what the clear would empty without
+// touching a cell, and the write, finding the cells still as its last write
+// left them, empties and refills only the lists that a unit came into or
+// left (nothing runs in between, so no one else sees the old lists); it does so only
 // where the clear is shown to empty every cell holding a unit (a cell left
 // off the changed-cells lists keeps its units, and must keep them). Whether
 // a unit can mine is answered from the few cells that hold deposits, kept
@@ -16,6 +17,7 @@
 #include <cstdint>
 
 #include "core/game.h"
+#include "simulation/grid_cache.h"
 #include "simulation/grid_sweep.h"
 
 namespace {
@@ -50,9 +52,9 @@ void Order_by_Run(const std::vector<uint32_t>& cell, size_t cells, std::vector<u
 // The slot a push_back onto `units` writes and the entries a membership scan
 // reads.
 inline void Prefetch_List(const Small_Pointer_List<VARS>& units) {
-  const VARS* const* data = units.Own_Data();
+  const VARS* const* data = units.data();
   __builtin_prefetch(data, 1);
-  __builtin_prefetch(data + units.Own_Size(), 1);
+  __builtin_prefetch(data + units.size(), 1);
 }
 
 // How far ahead of its use a cell, and the list that the cell points to, are
@@ -72,14 +74,23 @@ inline bool Any_Bit(const uint64_t* bits, size_t from, size_t to) {
     if (bits[w]) return true;
   return (bits[last] & high) != 0;
 }
-
-void Settle_Grid_Clear_of(void* game) { static_cast<GAME*>(game)->Settle_Grid_Clear(); }
 }  // namespace
 
+void GAME::Rebuild_Unit_Grid() {
+  Put_Off_Grid_Clear();
+  Write_Unit_Grid(true);
+}
+
 void GAME::Clear_Units_in_Map_cells() {
-  Grid_Rebuild_Scratch& s = grid_scratch;
-  // A clear still put off is done first: the lists hold only what came after.
-  if (grid_clear_pending.Armed()) Settle_Grid_Clear();
+  Put_Off_Grid_Clear();
+  Settle_Grid_Clear();
+}
+
+void GAME::WRITE_UNIT_POS_to_MAP_CELLS() { Write_Unit_Grid(false); }
+
+void GAME::Put_Off_Grid_Clear() {
+  Grid_Cache& gc = *grid_cache;
+  Grid_Rebuild_Scratch& s = gc.scratch;
   // Whether this clear empties every cell that holds a unit: the last write
   // was shown to have listed each entry it made, on a grid that held nothing
   // else, and neither a list nor the changed-cells lists changed since. A
@@ -90,10 +101,8 @@ void GAME::Clear_Units_in_Map_cells() {
                      s.basis_cells == map_cells.data() && s.basis_count == map_cells.size() &&
                      changed_units_cells_x == s.basis_x && changed_units_cells_y == s.basis_y;
   s.clear_changes = changes;
-  // Put off until the write: a crowd that moved a little leaves most lists
-  // as they are, and those the write need not touch at all. Until then the
-  // cells are armed, so that whatever reads or writes one first has the
-  // clear done for real.
+  // What the clear has to empty and where the grid lay: Settle_Grid_Clear
+  // empties it, or the write that follows takes it over.
   s.cleared_x.swap(changed_units_cells_x);
   s.cleared_y.swap(changed_units_cells_y);
   changed_units_cells_x.clear();
@@ -102,21 +111,17 @@ void GAME::Clear_Units_in_Map_cells() {
   s.cleared_count = map_cells.size();
   s.cleared_width = map_Width;
   s.cleared_height = map_Height;
-  if (!s.cleared_x.empty() && !map_cells.empty())
-    grid_clear_pending.Arm(map_cells.data(), map_cells.data() + map_cells.size(),
-                           &Settle_Grid_Clear_of, this);
-  grid_writes_exact = false;
-  grid_units_cleared = true;
-  ++grid_other_writes;
+  gc.writes_exact = false;
+  gc.units_cleared = true;
+  ++gc.other_writes;
 }
 
 void GAME::Settle_Grid_Clear() {
-  grid_clear_pending.Disarm();
-  Grid_Rebuild_Scratch& s = grid_scratch;
+  Grid_Cache& gc = *grid_cache;
+  Grid_Rebuild_Scratch& s = gc.scratch;
+  if (s.cleared_x.empty()) return;  // nothing put off: the cells are as they were
   s.basis_exact = false;
-  // The cells as they lay when the clear was put off: a grid moved since
-  // still holds them until its first cell is touched, which settled it then.
-  if (s.cleared_cells && !s.cleared_x.empty())
+  if (s.cleared_cells)
     Clear_Listed_Cells(s.cleared_cells, s.cleared_count, s.cleared_width, s.cleared_height,
                        s.cleared_x, s.cleared_y);
   s.cleared_x.clear();
@@ -125,6 +130,7 @@ void GAME::Settle_Grid_Clear() {
 
 void GAME::Clear_Listed_Cells(MapCell* cells, size_t count, int width, int height,
                               const std::vector<int>& list_x, const std::vector<int>& list_y) {
+  Grid_Cache& gc = *grid_cache;
   // Only the cells written last tick hold units; a full-grid sweep would cost
   // 322,624 cells on the open world. Emptying is the same in any order.
   const size_t n = std::min(list_x.size(), list_y.size());
@@ -140,7 +146,7 @@ void GAME::Clear_Listed_Cells(MapCell* cells, size_t count, int width, int heigh
     left = std::min<int64_t>(left, xs[i]);
     right = std::max<int64_t>(right, xs[i]);
   }
-  Grid_Rebuild_Scratch& s = grid_scratch;
+  Grid_Rebuild_Scratch& s = gc.scratch;
   const bool this_grid = cells == map_cells.data() && count == map_cells.size() &&
                          width == map_Width && height == map_Height &&
                          count == static_cast<size_t>(width) * height;
@@ -170,12 +176,13 @@ void GAME::Clear_Listed_Cells(MapCell* cells, size_t count, int width, int heigh
   s.lists_ordered = false;
 }
 
-void GAME::WRITE_UNIT_POS_to_MAP_CELLS() {
-  Grid_Rebuild_Scratch& s = grid_scratch;
+void GAME::Write_Unit_Grid(bool clear_put_off) {
+  Grid_Cache& gc = *grid_cache;
+  Grid_Rebuild_Scratch& s = gc.scratch;
   // On a cleared grid every unit lands in every cell of its rectangle, in
   // this order; vision reads that record rather than the scattered cells.
-  bool exact = grid_units_cleared;
-  grid_units_cleared = false;
+  bool exact = gc.units_cleared;
+  gc.units_cleared = false;
   // The clear put off is taken over here, on the grid it was put off on with
   // nothing listed since; otherwise it is done for real first.
   const uint64_t changes_at_start = Small_Pointer_List<VARS>::Changes();
@@ -186,27 +193,27 @@ void GAME::WRITE_UNIT_POS_to_MAP_CELLS() {
                     lists_empty && s.cleared_cells == map_cells.data() &&
                     s.cleared_count == map_cells.size() && s.cleared_width == map_Width &&
                     s.cleared_height == map_Height;
-  bool over_last = grid_clear_pending.Armed() && from_empty &&
-                   s.cleared_count == static_cast<size_t>(map_Width) * map_Height;
-  if (over_last)
-    grid_clear_pending.Disarm();  // the cells still hold the last write
-  else if (grid_clear_pending.Armed())
-    Settle_Grid_Clear();
+  // A clear with nothing to empty (or on no grid) is done already.
+  const bool put_off = clear_put_off && !s.cleared_x.empty() && !map_cells.empty();
+  // The cells still hold the last write: the clear is taken over.
+  bool over_last =
+      put_off && from_empty && s.cleared_count == static_cast<size_t>(map_Width) * map_Height;
+  if (!over_last && put_off) Settle_Grid_Clear();
   // Unproven (the first write on a grid, or after lists were changed by
   // hand): the cells are counted, once, after the clear.
   if (!from_empty && exact && lists_empty) {
     size_t listed = 0;
-    for (const MapCell& cell : map_cells) listed += cell.units.Own_Size();
+    for (const MapCell& cell : map_cells) listed += cell.units.size();
     from_empty = listed == 0;
   }
-  s.last_writes.swap(grid_writes);
-  grid_writes.clear();
+  s.last_writes.swap(gc.writes);
+  gc.writes.clear();
   bool kept_lists = false;
   // Read every tick, so that the noted stores never run past it.
   Keep_Deposit_Cells();
   // Whatever the steps called from here do to the cells (stopping a miner
   // reaches into other rooms) must not pass for this record.
-  const uint64_t other_writes = grid_other_writes;
+  const uint64_t other_writes = gc.other_writes;
 
   // In write order: each unit's centre cell and rectangle.
   int64_t left = INT64_MAX, right = INT64_MIN;
@@ -218,7 +225,7 @@ void GAME::WRITE_UNIT_POS_to_MAP_CELLS() {
     if (!unit || !unit->vars) continue;
     const Cell_Rect r =
         Circle_Cell_Rect(unit->x, unit->y, unit->radius, map_cell_size, map_Width, map_Height);
-    grid_writes.push_back(Grid_Write{unit->vars, r.left, r.right, r.bottom, r.top});
+    gc.writes.push_back(Grid_Write{unit->vars, r.left, r.right, r.bottom, r.top});
     if (r.right < r.left) continue;
     left = std::min<int64_t>(left, r.left);
     right = std::max<int64_t>(right, r.right);
@@ -230,10 +237,10 @@ void GAME::WRITE_UNIT_POS_to_MAP_CELLS() {
   } else if (!Scattered(left, right, map_Height)) {
     if (over_last) Settle_Grid_Clear();
     s.lists_ordered = false;
-    const size_t units = grid_writes.size();
+    const size_t units = gc.writes.size();
     for (size_t k = 0; k < units; ++k) {
-      if (k + 4 < units) __builtin_prefetch(&grid_writes[k + 4].vars->gathering, 1);
-      const Grid_Write& gw = grid_writes[k];
+      if (k + 4 < units) __builtin_prefetch(&gc.writes[k + 4].vars->gathering, 1);
+      const Grid_Write& gw = gc.writes[k];
       Cell_Rect r;
       r.left = gw.left;
       r.right = gw.right;
@@ -249,36 +256,37 @@ void GAME::WRITE_UNIT_POS_to_MAP_CELLS() {
     s.lists_ordered = false;
     Write_Scattered_Units(exact);
   }
-  grid_write_kept_lists = kept_lists;
-  grid_writes_exact = exact && other_writes == grid_other_writes;
+  gc.write_kept_lists = kept_lists;
+  gc.writes_exact = exact && other_writes == gc.other_writes;
   // What the next write may start from instead of an emptied grid. Begun
   // on an empty grid with nothing listed, and with no list changed but by
   // its own entries, every unit in the cells is an entry on the lists.
-  s.basis_exact = grid_writes_exact;
+  s.basis_exact = gc.writes_exact;
   s.basis_changes = Small_Pointer_List<VARS>::Changes();
   s.listed_exactly =
-      from_empty && s.basis_changes == changes_at_start && other_writes == grid_other_writes;
+      from_empty && s.basis_changes == changes_at_start && other_writes == gc.other_writes;
   s.basis_cells = map_cells.data();
   s.basis_count = map_cells.size();
   if (s.listed_exactly) {
     s.basis_x = changed_units_cells_x;
     s.basis_y = changed_units_cells_y;
   }
-  grid_writes_cells = changed_units_cells_x.size();
-  grid_writes_width = map_Width;
-  grid_writes_height = map_Height;
+  gc.writes_cells = changed_units_cells_x.size();
+  gc.writes_width = map_Width;
+  gc.writes_height = map_Height;
 }
 
 void GAME::Write_Scattered_Units(bool& exact) {
-  Grid_Rebuild_Scratch& s = grid_scratch;
+  Grid_Cache& gc = *grid_cache;
+  Grid_Rebuild_Scratch& s = gc.scratch;
   // In write order: the (cell, unit) pairs, put on the changed-cells lists
   // for now.
   size_t pairs = 0;
-  for (const Grid_Write& gw : grid_writes)
+  for (const Grid_Write& gw : gc.writes)
     if (gw.right >= gw.left)
       pairs +=
           static_cast<size_t>(gw.right - gw.left + 1) * static_cast<size_t>(gw.top - gw.bottom + 1);
-  const size_t units = grid_writes.size();
+  const size_t units = gc.writes.size();
   const size_t listed_x = changed_units_cells_x.size(), listed_y = changed_units_cells_y.size();
   s.cell.resize(pairs);
   s.unit.resize(pairs);
@@ -292,7 +300,7 @@ void GAME::Write_Scattered_Units(bool& exact) {
   int* ys = changed_units_cells_y.data() + listed_y;
   size_t q = 0;
   for (size_t k = 0; k < units; ++k) {
-    const Grid_Write& gw = grid_writes[k];
+    const Grid_Write& gw = gc.writes[k];
     s.vars[k] = gw.vars;
     s.first[k] = static_cast<uint32_t>(q);
     for (int cx = gw.left; cx <= gw.right; ++cx) {
@@ -320,8 +328,8 @@ void GAME::Write_Scattered_Units(bool& exact) {
     MapCell& cell = cells[s.cell[q]];
     VARS* v = s.vars[s.unit[q]];
     // A cell holds few units, so the membership test is a short scan.
-    VARS* const* listed = cell.units.Own_Data();
-    if (std::find(listed, listed + cell.units.Own_Size(), v) == listed + cell.units.Own_Size()) {
+    VARS* const* listed = cell.units.data();
+    if (std::find(listed, listed + cell.units.size(), v) == listed + cell.units.size()) {
       cell.units.Own_Push(v);
       s.entered[q] = 1;
       ++entered_pairs;
@@ -363,9 +371,10 @@ void GAME::Write_Scattered_Units(bool& exact) {
 // over it came or went, as long as the units both writes saw keep their
 // order: only those cells are emptied and written, everything else is left.
 bool GAME::Write_Over_Last_Units() {
-  Grid_Rebuild_Scratch& s = grid_scratch;
+  Grid_Cache& gc = *grid_cache;
+  Grid_Rebuild_Scratch& s = gc.scratch;
   const std::vector<Grid_Write>& was = s.last_writes;
-  const std::vector<Grid_Write>& now = grid_writes;
+  const std::vector<Grid_Write>& now = gc.writes;
   const size_t h = static_cast<size_t>(map_Height);
   // The cells must hold just what the last write left: it wrote every unit
   // into every cell of its rectangle on an emptied grid, no list has changed
@@ -442,16 +451,16 @@ bool GAME::Write_Over_Last_Units() {
   // units come; more than that, and each is emptied at its first entry, its
   // entries gathered first, so that it is fetched from memory once.
   const size_t dirty = s.dirty.size();
-  const bool fetch_once = dirty >= grid_fetch_once_cells;
+  const bool fetch_once = dirty >= gc.fetch_once_cells;
   if (!fetch_once)
     for (size_t i = 0; i < dirty; ++i) {
       if (i + cell_ahead < dirty) __builtin_prefetch(&cells[s.dirty[i + cell_ahead]].units, 1);
       Small_Pointer_List<VARS>& units = cells[s.dirty[i]].units;
       units.Own_Clear();
-      __builtin_prefetch(units.Own_Data(), 1);  // where its first entries go
+      __builtin_prefetch(units.data(), 1);  // where its first entries go
     }
   Mark_Minable_Cells();
-  const Deposit_Cells& d = grid_deposits;
+  const Deposit_Cells& d = gc.deposits;
   const bool any_minable = !d.minable.empty();
   const uint64_t* minable_bits = d.minable_bits.data();
 
@@ -542,7 +551,8 @@ bool GAME::Write_Over_Last_Units() {
 }
 
 void GAME::Keep_Deposit_Cells() {
-  Deposit_Cells& d = grid_deposits;
+  Grid_Cache& gc = *grid_cache;
+  Deposit_Cells& d = gc.deposits;
   const size_t count = map_cells.size();
   const uint64_t noted = Noted_Stores::Count();
   const bool same_grid = d.known && d.cells == map_cells.data() && d.count == count &&
@@ -584,7 +594,8 @@ void GAME::Keep_Deposit_Cells() {
 }
 
 void GAME::Mark_Minable_Cells() {
-  Deposit_Cells& d = grid_deposits;
+  Grid_Cache& gc = *grid_cache;
+  Deposit_Cells& d = gc.deposits;
   for (uint32_t c : d.minable) d.minable_bits[c >> 6] = 0;
   d.minable.clear();
   // Whatever may have changed since (a deposit taken, its resource, a
@@ -613,9 +624,10 @@ void GAME::Mark_Minable_Cells() {
 }
 
 bool GAME::Grid_Writes_Current() const {
-  return grid_writes_exact && changed_units_cells_x.size() == grid_writes_cells &&
-         changed_units_cells_y.size() == grid_writes_cells && grid_writes_width == map_Width &&
-         grid_writes_height == map_Height;
+  Grid_Cache& gc = *grid_cache;
+  return gc.writes_exact && changed_units_cells_x.size() == gc.writes_cells &&
+         changed_units_cells_y.size() == gc.writes_cells && gc.writes_width == map_Width &&
+         gc.writes_height == map_Height;
 }
 
 void GAME::Central_Cell_Define(Physics_Object* unit) {
@@ -625,13 +637,13 @@ void GAME::Central_Cell_Define(Physics_Object* unit) {
 }
 
 void GAME::Write_Units_pos_to_Map_cells(Physics_Object* unit) {
-  if (grid_clear_pending.Armed()) Settle_Grid_Clear();
+  Grid_Cache& gc = *grid_cache;
   // A write on its own leaves the cells as no rebuild record describes.
-  grid_scratch.basis_exact = false;
-  grid_scratch.listed_exactly = false;
-  grid_units_cleared = false;
-  grid_writes_exact = false;
-  ++grid_other_writes;
+  gc.scratch.basis_exact = false;
+  gc.scratch.listed_exactly = false;
+  gc.units_cleared = false;
+  gc.writes_exact = false;
+  ++gc.other_writes;
   if (!unit || !unit->vars) return;
   Enter_Unit_in_Cells(unit->vars, Circle_Cell_Rect(unit->x, unit->y, unit->radius, map_cell_size,
                                                    map_Width, map_Height));
@@ -644,8 +656,8 @@ int GAME::Enter_Unit_in_Cells(VARS* v, const Cell_Rect& r) {
     for (int cy = r.bottom; cy <= r.top; ++cy) {
       MapCell& cell = map(cx, cy);
       // A cell holds few units, so the membership test is a short scan.
-      VARS* const* listed = cell.units.Own_Data();
-      if (std::find(listed, listed + cell.units.Own_Size(), v) == listed + cell.units.Own_Size()) {
+      VARS* const* listed = cell.units.data();
+      if (std::find(listed, listed + cell.units.size(), v) == listed + cell.units.size()) {
         cell.units.Own_Push(v);
         changed_units_cells_x.push_back(cx);
         changed_units_cells_y.push_back(cy);

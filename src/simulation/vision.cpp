@@ -18,12 +18,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/game.h"
+#include "core/lanes.h"
+#include "simulation/grid_cache.h"
 #include "simulation/grid_sweep.h"
+#include "simulation/vision_cache.h"
 
 namespace {
 // Bit count without relying on the POPCNT instruction (the build targets
@@ -63,43 +63,43 @@ inline uint32_t Rank_of_Cell(const std::vector<uint64_t>& bits, const std::vecto
 }
 
 void Clear_Slots(GAME& g) {
-  g.vision_slot_vars.clear();
-  g.vision_slot_x.clear();
-  g.vision_slot_y.clear();
-  g.vision_slot_r.clear();
-  g.vision_slot_form.clear();
-  g.vision_slot_team.clear();
-  g.vision_slot_basic.clear();
-  g.vision_slot_body.clear();
+  g.vision_cache->slot_vars.clear();
+  g.vision_cache->slot_x.clear();
+  g.vision_cache->slot_y.clear();
+  g.vision_cache->slot_r.clear();
+  g.vision_cache->slot_form.clear();
+  g.vision_cache->slot_team.clear();
+  g.vision_cache->slot_basic.clear();
+  g.vision_cache->slot_body.clear();
 }
 
 void Fill_Slot(GAME& g, size_t s, VARS* t) {
-  g.vision_slot_vars[s] = t;
-  g.vision_slot_team[s] = t->team;
-  g.vision_slot_basic[s] = t->basic_Type;
+  g.vision_cache->slot_vars[s] = t;
+  g.vision_cache->slot_team[s] = t->team;
+  g.vision_cache->slot_basic[s] = t->basic_Type;
   const Physics_Object* b = t->physics_Object;
-  g.vision_slot_body[s] = b != nullptr;
-  g.vision_slot_x[s] = b ? b->x : 0;
-  g.vision_slot_y[s] = b ? b->y : 0;
-  g.vision_slot_r[s] = b ? b->radius : 0;
-  g.vision_slot_form[s] = b ? b->rigid_body_form : 0;
-  t->vision_slot_pass = g.vision_pass_stamp;
+  g.vision_cache->slot_body[s] = b != nullptr;
+  g.vision_cache->slot_x[s] = b ? b->x : 0;
+  g.vision_cache->slot_y[s] = b ? b->y : 0;
+  g.vision_cache->slot_r[s] = b ? b->radius : 0;
+  g.vision_cache->slot_form[s] = b ? b->rigid_body_form : 0;
+  t->vision_slot_pass = g.vision_cache->pass_stamp;
   t->vision_slot = static_cast<int32_t>(s);
 }
 
 void Resize_Slots(GAME& g, size_t n) {
-  g.vision_slot_vars.resize(n);
-  g.vision_slot_x.resize(n);
-  g.vision_slot_y.resize(n);
-  g.vision_slot_r.resize(n);
-  g.vision_slot_form.resize(n);
-  g.vision_slot_team.resize(n);
-  g.vision_slot_basic.resize(n);
-  g.vision_slot_body.resize(n);
+  g.vision_cache->slot_vars.resize(n);
+  g.vision_cache->slot_x.resize(n);
+  g.vision_cache->slot_y.resize(n);
+  g.vision_cache->slot_r.resize(n);
+  g.vision_cache->slot_form.resize(n);
+  g.vision_cache->slot_team.resize(n);
+  g.vision_cache->slot_basic.resize(n);
+  g.vision_cache->slot_body.resize(n);
 }
 
 int32_t Add_Slot(GAME& g, VARS* t) {
-  const size_t s = g.vision_slot_vars.size();
+  const size_t s = g.vision_cache->slot_vars.size();
   Resize_Slots(g, s + 1);
   Fill_Slot(g, s, t);
   return static_cast<int32_t>(s);
@@ -121,15 +121,16 @@ inline bool Corner_Within(float dx, float dy, float r, float reach) {
 // reach. A slot without a body is in sight and neither.
 inline int Static_Flags(const GAME& g, int32_t s, float x, float y, float v, float br,
                         int32_t team) {
-  if (!g.vision_slot_body[s]) return 0;
-  const float dx = x - g.vision_slot_x[s], dy = y - g.vision_slot_y[s], tr = g.vision_slot_r[s];
-  const bool enemy = g.vision_slot_team[s] != team;
-  if (g.vision_slot_form[s] == circle) {
+  if (!g.vision_cache->slot_body[s]) return 0;
+  const float dx = x - g.vision_cache->slot_x[s], dy = y - g.vision_cache->slot_y[s],
+              tr = g.vision_cache->slot_r[s];
+  const bool enemy = g.vision_cache->slot_team[s] != team;
+  if (g.vision_cache->slot_form[s] == circle) {
     const float d_sqr = dx * dx + dy * dy;
     if (!(d_sqr <= (v + tr) * (v + tr))) return -1;
     return static_cast<int>(enemy) | ((d_sqr <= (br + tr) * (br + tr)) << 1);
   }
-  if (g.vision_slot_form[s] == square) {
+  if (g.vision_cache->slot_form[s] == square) {
     if (!Corner_Within(dx, dy, tr, v)) return -1;
     return enemy ? 1 : (Corner_Within(dx, dy, tr, br) ? 2 : 0);
   }
@@ -200,7 +201,6 @@ inline void Vision_Test_Unit(const float* sx, const float* sy, const float* sr,
   w.Put(svars[s], d_sqr <= reach * reach, steam[s] != team, d_sqr <= work * work);
 }
 
-#if defined(__SSE2__)
 // The range test's lanes for four units from arrays side by side: each
 // one's squared distance from (x, y) and the squared sums of its radius
 // with the sight and with the build-and-repair reach, as the single test
@@ -208,65 +208,73 @@ inline void Vision_Test_Unit(const float* sx, const float* sy, const float* sr,
 // rounded difference changes only its sign, which the square drops): the
 // loaded lanes are then overwritten in place, with no copy of x and y to
 // make, and no spill of the loads where the look runs short of registers.
+template <class F>
 struct Range_Lanes {
-  __m128 d_sqr, reach_sqr, work_sqr;
+  F d_sqr, reach_sqr, work_sqr;
 };
-[[gnu::always_inline]] inline Range_Lanes Range_Lanes_at(const float* sx, const float* sy,
-                                                         const float* sr, __m128 x, __m128 y,
-                                                         __m128 v, __m128 br) {
-  const __m128 dx = _mm_sub_ps(_mm_loadu_ps(sx), x), dy = _mm_sub_ps(_mm_loadu_ps(sy), y);
-  const __m128 r = _mm_loadu_ps(sr);
-  const __m128 reach = _mm_add_ps(v, r), work = _mm_add_ps(br, r);
-  return {_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(reach, reach),
-          _mm_mul_ps(work, work)};
+template <class F>
+[[gnu::always_inline]] inline Range_Lanes<F> Range_Lanes_at(const float* sx, const float* sy,
+                                                            const float* sr, F x, F y, F v, F br) {
+  const F dx = F::Load(sx) - x, dy = F::Load(sy) - y;
+  const F r = F::Load(sr);
+  const F reach = v + r, work = br + r;
+  return {dx * dx + dy * dy, reach * reach, work * work};
 }
-#endif
+
+// The range test over [a, b) four a step (lanes past b read, never kept).
+template <class F>
+[[gnu::always_inline]] inline void Vision_Test_Lanes(const float* sx, const float* sy,
+                                                     const float* sr, const int32_t* steam,
+                                                     VARS* const* svars, uint32_t a, uint32_t b,
+                                                     float x, float y, float v, float br,
+                                                     int32_t team, Vision_Out& w) {
+  using I = typename F::I;
+  const F vx = F::Set(x), vy = F::Set(y), vv = F::Set(v), vbr = F::Set(br);
+  const I vteam = I::Set(team);
+  for (; a < b; a += 4) {
+    const Range_Lanes<F> t = Range_Lanes_at(sx + a, sy + a, sr + a, vx, vy, vv, vbr);
+    const unsigned lanes = b - a >= 4 ? 0xFu : (1u << (b - a)) - 1u;
+    const unsigned in = lanes & static_cast<unsigned>(Bits(t.d_sqr <= t.reach_sqr));
+    const unsigned near = static_cast<unsigned>(Bits(t.d_sqr <= t.work_sqr));
+    const unsigned other = ~static_cast<unsigned>(Bits(I::Load(steam + a) == vteam));
+    if (in & (other | near)) {
+      for (unsigned i = 0; i < 4; ++i)
+        w.Put(svars[a + i], (in >> i) & 1u, (other >> i) & 1u, (near >> i) & 1u);
+    } else {
+      // None of the four kept is an enemy or within reach (most of a crowd
+      // of one team): only the kept records are written.
+      w.Put_Kept(svars + a, in);
+    }
+  }
+}
 
 // The range test over a run of units [a, b) of arrays side by side (the
-// slots, or a copy of some of them): four a step where SSE2 is there, with
-// the same operations per lane as the single test. The last step's lanes
-// past b are read, never kept: `readable`, the arrays' length, must reach
-// three past b, else the run is tested one by one.
+// slots, or a copy of some of them): four a step, SSE2 lanes where there
+// are unless `plain` asks for the plain ones, with the same operations per
+// lane as the single test. The last step's lanes past b are read, never
+// kept: `readable`, the arrays' length, must reach three past b, else the
+// run is tested one by one.
 // Always inlined: out of line, its one or two calls a column cost a call's
 // setup each and sent the look's counters of what it kept through memory.
 [[gnu::always_inline]] inline void Vision_Test_Run(const float* sx, const float* sy,
                                                    const float* sr, const int32_t* steam,
                                                    VARS* const* svars, uint32_t a, uint32_t b,
                                                    uint32_t readable, float x, float y, float v,
-                                                   float br, int32_t team, Vision_Out& w) {
-#if defined(__SSE2__)
+                                                   float br, int32_t team, bool plain,
+                                                   Vision_Out& w) {
   if (b + 3 < readable) {
-    const __m128 vx = _mm_set1_ps(x), vy = _mm_set1_ps(y), vv = _mm_set1_ps(v),
-                 vbr = _mm_set1_ps(br);
-    const __m128i vteam = _mm_set1_epi32(team);
-    for (; a < b; a += 4) {
-      const Range_Lanes t = Range_Lanes_at(sx + a, sy + a, sr + a, vx, vy, vv, vbr);
-      const unsigned lanes = b - a >= 4 ? 0xFu : (1u << (b - a)) - 1u;
-      const unsigned in =
-          lanes & static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(t.d_sqr, t.reach_sqr)));
-      const unsigned near =
-          static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(t.d_sqr, t.work_sqr)));
-      const __m128i same =
-          _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steam + a)), vteam);
-      const unsigned other = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(same)));
-      if (in & (other | near)) {
-        for (unsigned i = 0; i < 4; ++i)
-          w.Put(svars[a + i], (in >> i) & 1u, (other >> i) & 1u, (near >> i) & 1u);
-      } else {
-        // None of the four kept is an enemy or within reach (most of a crowd
-        // of one team): only the kept records are written.
-        w.Put_Kept(svars + a, in);
-      }
-    }
-    return;
-  }
+#ifdef BRUMVALE_SSE2_LANES
+    if (!plain)
+      return Vision_Test_Lanes<sse2_lanes::F>(sx, sy, sr, steam, svars, a, b, x, y, v, br, team, w);
 #endif
-  (void)readable;
+    (void)plain;
+    return Vision_Test_Lanes<plain_lanes::F>(sx, sy, sr, steam, svars, a, b, x, y, v, br, team, w);
+  }
   for (; a < b; ++a) Vision_Test_Unit(sx, sy, sr, steam, svars, a, x, y, v, br, team, w);
 }
 
 // A copy of n entries and four of padding that no test keeps.
-void Size_Copy(GAME::Vision_Run_Copy& c, size_t n) {
+void Size_Copy(Vision_Run_Copy& c, size_t n) {
   c.x.assign(n + 4, 0);
   c.y.assign(n + 4, 0);
   c.r.assign(n + 4, 0);
@@ -274,16 +282,16 @@ void Size_Copy(GAME::Vision_Run_Copy& c, size_t n) {
   c.vars.assign(n + 4, nullptr);
 }
 
-inline void Copy_Slot(const GAME& g, uint32_t s, GAME::Vision_Run_Copy& c, size_t at) {
-  c.x[at] = g.vision_slot_x[s];
-  c.y[at] = g.vision_slot_y[s];
-  c.r[at] = g.vision_slot_r[s];
-  c.team[at] = g.vision_slot_team[s];
-  c.vars[at] = g.vision_slot_vars[s];
+inline void Copy_Slot(const GAME& g, uint32_t s, Vision_Run_Copy& c, size_t at) {
+  c.x[at] = g.vision_cache->slot_x[s];
+  c.y[at] = g.vision_cache->slot_y[s];
+  c.r[at] = g.vision_cache->slot_r[s];
+  c.team[at] = g.vision_cache->slot_team[s];
+  c.vars[at] = g.vision_cache->slot_vars[s];
 }
 
 // Copies what the range test reads of each unit in `list` side by side.
-void Copy_for_Runs(const GAME& g, const std::vector<uint32_t>& list, GAME::Vision_Run_Copy& c) {
+void Copy_for_Runs(const GAME& g, const std::vector<uint32_t>& list, Vision_Run_Copy& c) {
   Size_Copy(c, list.size());
   for (size_t k = 0; k < list.size(); ++k) Copy_Slot(g, list[k], c, k);
 }
@@ -292,25 +300,21 @@ void Copy_for_Runs(const GAME& g, const std::vector<uint32_t>& list, GAME::Visio
 // it, each kept entry set aside with its column and its flags (bit 0 an
 // enemy, bit 1 within build-and-repair reach). The copy's padding covers
 // the last step; up to three entries past what is kept are written.
-// Out of line: once per look, and kept out of the looks' inlining budget.
-[[gnu::noinline]] size_t Vision_Test_Aside(const GAME::Vision_Run_Copy& c, const int32_t* col,
-                                           uint32_t a, uint32_t b, float x, float y, float v,
-                                           float br, int32_t team, VARS** kept, int32_t* kept_col,
-                                           uint8_t* kept_flag) {
+template <class F>
+size_t Vision_Test_Aside_Lanes(const Vision_Run_Copy& c, const int32_t* col, uint32_t a, uint32_t b,
+                               float x, float y, float v, float br, int32_t team, VARS** kept,
+                               int32_t* kept_col, uint8_t* kept_flag) {
+  using I = typename F::I;
   size_t m = 0;
-#if defined(__SSE2__)
-  const __m128 vx = _mm_set1_ps(x), vy = _mm_set1_ps(y), vv = _mm_set1_ps(v), vbr = _mm_set1_ps(br);
-  const __m128i vteam = _mm_set1_epi32(team);
+  const F vx = F::Set(x), vy = F::Set(y), vv = F::Set(v), vbr = F::Set(br);
+  const I vteam = I::Set(team);
   for (; a < b; a += 4) {
-    const Range_Lanes t =
+    const Range_Lanes<F> t =
         Range_Lanes_at(c.x.data() + a, c.y.data() + a, c.r.data() + a, vx, vy, vv, vbr);
     const unsigned lanes = b - a >= 4 ? 0xFu : (1u << (b - a)) - 1u;
-    const unsigned in =
-        lanes & static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(t.d_sqr, t.reach_sqr)));
-    const unsigned near = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(t.d_sqr, t.work_sqr)));
-    const __m128i same = _mm_cmpeq_epi32(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.team.data() + a)), vteam);
-    const unsigned other = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(same)));
+    const unsigned in = lanes & static_cast<unsigned>(Bits(t.d_sqr <= t.reach_sqr));
+    const unsigned near = static_cast<unsigned>(Bits(t.d_sqr <= t.work_sqr));
+    const unsigned other = ~static_cast<unsigned>(Bits(I::Load(c.team.data() + a) == vteam));
     for (unsigned i = 0; i < 4; ++i) {
       kept[m] = c.vars[a + i];
       kept_col[m] = col[a + i];
@@ -318,18 +322,26 @@ void Copy_for_Runs(const GAME& g, const std::vector<uint32_t>& list, GAME::Visio
       m += (in >> i) & 1u;
     }
   }
-#else
-  for (; a < b; ++a) {
-    const float dx = x - c.x[a], dy = y - c.y[a];
-    const float d_sqr = dx * dx + dy * dy;
-    const float reach = v + c.r[a], work = br + c.r[a];
-    kept[m] = c.vars[a];
-    kept_col[m] = col[a];
-    kept_flag[m] = static_cast<uint8_t>((c.team[a] != team) | ((d_sqr <= work * work) << 1));
-    m += d_sqr <= reach * reach;
-  }
-#endif
   return m;
+}
+// Out of line: once per look, and kept out of the looks' inlining budget.
+[[gnu::noinline]] size_t Vision_Test_Aside(const Vision_Run_Copy& c, const int32_t* col, uint32_t a,
+                                           uint32_t b, float x, float y, float v, float br,
+                                           int32_t team, bool plain, VARS** kept, int32_t* kept_col,
+                                           uint8_t* kept_flag) {
+#ifdef BRUMVALE_SSE2_LANES
+  if (!plain)
+    return Vision_Test_Aside_Lanes<sse2_lanes::F>(c, col, a, b, x, y, v, br, team, kept, kept_col,
+                                                  kept_flag);
+#endif
+  (void)plain;
+  return Vision_Test_Aside_Lanes<plain_lanes::F>(c, col, a, b, x, y, v, br, team, kept, kept_col,
+                                                 kept_flag);
+}
+
+template <class List>
+void Give_Back_Room(List& l) {
+  if (l.capacity() > 64 && l.capacity() > 4 * l.size()) l.shrink_to_fit();
 }
 
 // A list sized to n entries that are all overwritten next. Shrinking only
@@ -360,80 +372,82 @@ void Vision_Write_Lists(VARS& o, const Vision_Out& w) {
 }  // namespace
 
 void GAME::Vision_Take_Grid_Picture() {
-  vision_pass_stamp = Next_Query_Stamp();
+  Vision_Cache& vc = *vision_cache;
+  vc.pass_stamp = Next_Query_Stamp();
   if (!Grid_Writes_Current() || !Vision_Picture_from_Writes()) {
     // A failed attempt has stamped records: start a fresh pass.
-    vision_pass_stamp = Next_Query_Stamp();
+    vc.pass_stamp = Next_Query_Stamp();
     Vision_Picture_from_Cells();
   }
-  vision_slot_mark.assign(vision_slot_vars.size(), 0);
-  vision_observer_stamp = 0;
-  vision_few_crowd = 0;
-  vision_few_crowd_budget = vision_slot_vars.size() * vision_few_crowd_percent / 100;
-  if (vision_listed.size() < vision_slot_vars.size()) vision_listed.resize(vision_slot_vars.size());
-  if (vision_out_flag.size() < vision_slot_vars.size())
-    vision_out_flag.resize(vision_slot_vars.size());
+  vc.slot_mark.assign(vc.slot_vars.size(), 0);
+  vc.observer_stamp = 0;
+  vc.few_crowd = 0;
+  vc.few_crowd_budget = vc.slot_vars.size() * vc.few_crowd_percent / 100;
+  if (vc.listed.size() < vc.slot_vars.size()) vc.listed.resize(vc.slot_vars.size());
+  if (vc.out_flag.size() < vc.slot_vars.size()) vc.out_flag.resize(vc.slot_vars.size());
 }
 
 bool GAME::Vision_Picture_from_Writes() {
+  Grid_Cache& gc = *grid_cache;
+  Vision_Cache& vc = *vision_cache;
   const int w = map_Width, h = map_Height;
   if (w <= 0 || h <= 0) return false;
   const size_t words = (static_cast<size_t>(h) + 63) / 64;
   const size_t nw = static_cast<size_t>(w) * words;
-  const uint64_t pass = vision_pass_stamp;
-  const size_t n = grid_writes.size();
-  vision_own_bits.assign(nw, 0);
+  const uint64_t pass = vc.pass_stamp;
+  const size_t n = gc.writes.size();
+  vc.own_bits.assign(nw, 0);
   // Each unit's lowest-left cell. The cells of the whole rectangles, and
   // the lists of what each holds, wait until a look needs them.
   for (size_t k = 0; k < n; ++k) {
-    const Grid_Write& gw = grid_writes[k];
+    const Grid_Write& gw = gc.writes[k];
     if (gw.right < gw.left) continue;
-    vision_own_bits[static_cast<size_t>(gw.left) * words +
-                    (static_cast<unsigned>(gw.bottom) >> 6)] |= uint64_t{1} << (gw.bottom & 63);
+    vc.own_bits[static_cast<size_t>(gw.left) * words + (static_cast<unsigned>(gw.bottom) >> 6)] |=
+        uint64_t{1} << (gw.bottom & 63);
   }
-  const uint32_t own_count = Count_Bits_Before(vision_own_bits, nw, vision_own_base);
+  const uint32_t own_count = Count_Bits_Before(vc.own_bits, nw, vc.own_base);
 
   // The unit slots: sorted on the lowest-left cell, and within one cell the
   // last written first, as the cell lists them from its last entry.
-  vision_own_start.assign(static_cast<size_t>(own_count) + 1, 0);
-  vision_write_rank.resize(n);
+  vc.own_start.assign(static_cast<size_t>(own_count) + 1, 0);
+  vc.write_rank.resize(n);
   for (size_t k = 0; k < n; ++k) {
-    const Grid_Write& gw = grid_writes[k];
+    const Grid_Write& gw = gc.writes[k];
     if (gw.right < gw.left) {
-      vision_write_rank[k] = UINT32_MAX;
+      vc.write_rank[k] = UINT32_MAX;
       continue;
     }
-    const uint32_t rank = Rank_of_Cell(vision_own_bits, vision_own_base, words, gw.left, gw.bottom);
-    vision_write_rank[k] = rank;
-    ++vision_own_start[rank + 1];
+    const uint32_t rank = Rank_of_Cell(vc.own_bits, vc.own_base, words, gw.left, gw.bottom);
+    vc.write_rank[k] = rank;
+    ++vc.own_start[rank + 1];
   }
-  for (uint32_t i = 1; i <= own_count; ++i) vision_own_start[i] += vision_own_start[i - 1];
-  const uint32_t units = vision_own_start[own_count];
-  vision_cursor.assign(vision_own_start.begin(), vision_own_start.end());
+  for (uint32_t i = 1; i <= own_count; ++i) vc.own_start[i] += vc.own_start[i - 1];
+  const uint32_t units = vc.own_start[own_count];
+  vc.cursor.assign(vc.own_start.begin(), vc.own_start.end());
   Clear_Slots(*this);
   Resize_Slots(*this, units);
-  vision_write_slot.resize(n);
+  vc.write_slot.resize(n);
   bool packed = true;
   for (size_t k = n; k-- > 0;) {
     // The bodies and records are scattered: fetch them a little ahead.
-    if (k >= 8) __builtin_prefetch(&grid_writes[k - 8].vars->vision_slot_pass, 1);
-    if (k >= 4 && grid_writes[k - 4].vars->physics_Object)
-      __builtin_prefetch(grid_writes[k - 4].vars->physics_Object);
-    const uint32_t rank = vision_write_rank[k];
+    if (k >= 8) __builtin_prefetch(&gc.writes[k - 8].vars->vision_slot_pass, 1);
+    if (k >= 4 && gc.writes[k - 4].vars->physics_Object)
+      __builtin_prefetch(gc.writes[k - 4].vars->physics_Object);
+    const uint32_t rank = vc.write_rank[k];
     if (rank == UINT32_MAX) continue;
-    const Grid_Write& gw = grid_writes[k];
+    const Grid_Write& gw = gc.writes[k];
     VARS* t = gw.vars;
     // One record under two bodies: its cells are not one rectangle.
     if (t->vision_slot_pass == pass) return false;
-    const uint32_t s = vision_cursor[rank]++;
-    vision_write_slot[k] = s;
+    const uint32_t s = vc.cursor[rank]++;
+    vc.write_slot[k] = s;
     Fill_Slot(*this, s, t);
     // The packed look tests every unit as a circle.
-    if (vision_slot_form[s] != circle) packed = false;
+    if (vc.slot_form[s] != circle) packed = false;
   }
 
   // Buildings, floors and deposits, read from their cells.
-  vision_statics.clear();
+  vc.statics.clear();
   auto static_slot = [&](VARS* t) -> int32_t {
     if (!t) return -1;
     if (t->vision_slot_pass == pass) {
@@ -442,17 +456,17 @@ bool GAME::Vision_Picture_from_Writes() {
     }
     return Add_Slot(*this, t);
   };
-  vision_static_read.assign(nw, 0);  // cells read already
+  vc.static_read.assign(nw, 0);  // cells read already
   auto read_cell = [&](int cx, int cy) {
     if (!In_Map(cx, cy)) return;
     uint64_t& word =
-        vision_static_read[static_cast<size_t>(cx) * words + (static_cast<unsigned>(cy) >> 6)];
+        vc.static_read[static_cast<size_t>(cx) * words + (static_cast<unsigned>(cy) >> 6)];
     const uint64_t bit = uint64_t{1} << (cy & 63);
     if (word & bit) return;
     word |= bit;
     const MapCell& cell = map(cx, cy);
     const int32_t b = static_slot(cell.building), f = static_slot(cell.floor);
-    if (b >= 0 || f >= 0 || cell.source) vision_statics.push_back({cx, cy, b, f, cell.source});
+    if (b >= 0 || f >= 0 || cell.source) vc.statics.push_back({cx, cy, b, f, cell.source});
   };
   for (const VARS* b : buildings_DATA) {
     if (!b) continue;
@@ -461,7 +475,7 @@ bool GAME::Vision_Picture_from_Writes() {
   }
   for (const Source* s : sources_DATA)
     if (s) read_cell(s->mapX, s->mapY);
-  std::sort(vision_statics.begin(), vision_statics.end(),
+  std::sort(vc.statics.begin(), vc.statics.end(),
             [](const Vision_Static& a, const Vision_Static& b) {
               return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy;
             });
@@ -470,20 +484,20 @@ bool GAME::Vision_Picture_from_Writes() {
   // The units and statics by blocks, for the observers with few around.
   const int32_t bw = (w + 7) / 8, bh = (h + 7) / 8;
   const size_t blocks = static_cast<size_t>(bw) * static_cast<size_t>(bh);
-  vision_blocks_high = bh;
-  vision_near_ok = w < (1 << 20) && h < (1 << 20) && n < (size_t{1} << 23);
-  vision_near_start.assign(blocks + 1, 0);
+  vc.blocks_high = bh;
+  vc.near_ok = w < (1 << 20) && h < (1 << 20) && n < (size_t{1} << 23);
+  vc.near_start.assign(blocks + 1, 0);
   int32_t extent = 0;
   for (size_t k = 0; k < n; ++k) {
-    const Grid_Write& gw = grid_writes[k];
+    const Grid_Write& gw = gc.writes[k];
     if (gw.right < gw.left) continue;
-    ++vision_near_start[static_cast<size_t>(gw.left / 8) * bh + gw.bottom / 8 + 1];
+    ++vc.near_start[static_cast<size_t>(gw.left / 8) * bh + gw.bottom / 8 + 1];
     extent = std::max({extent, gw.right - gw.left, gw.top - gw.bottom});
   }
-  vision_unit_extent = extent;
-  for (size_t b = 1; b <= blocks; ++b) vision_near_start[b] += vision_near_start[b - 1];
-  vision_cursor.assign(vision_near_start.begin(), vision_near_start.end() - 1);
-  Vision_Near& near = vision_near;
+  vc.unit_extent = extent;
+  for (size_t b = 1; b <= blocks; ++b) vc.near_start[b] += vc.near_start[b - 1];
+  vc.cursor.assign(vc.near_start.begin(), vc.near_start.end() - 1);
+  Vision_Near& near = vc.near;
   for (auto* field : {&near.left, &near.bottom, &near.right, &near.top, &near.team, &near.order})
     field->resize(units + 4);
   near.x.resize(units + 4);
@@ -491,14 +505,14 @@ bool GAME::Vision_Picture_from_Writes() {
   near.radius.resize(units + 4);
   near.slot.resize(units + 4);
   for (size_t k = 0; k < n; ++k) {
-    const Grid_Write& gw = grid_writes[k];
+    const Grid_Write& gw = gc.writes[k];
     if (gw.right < gw.left) continue;
-    const uint32_t s = vision_write_slot[k];
-    const uint32_t i = vision_cursor[static_cast<size_t>(gw.left / 8) * bh + gw.bottom / 8]++;
-    near.x[i] = vision_slot_x[s];
-    near.y[i] = vision_slot_y[s];
-    near.radius[i] = vision_slot_r[s];
-    near.team[i] = vision_slot_team[s];
+    const uint32_t s = vc.write_slot[k];
+    const uint32_t i = vc.cursor[static_cast<size_t>(gw.left / 8) * bh + gw.bottom / 8]++;
+    near.x[i] = vc.slot_x[s];
+    near.y[i] = vc.slot_y[s];
+    near.radius[i] = vc.slot_r[s];
+    near.team[i] = vc.slot_team[s];
     near.slot[i] = s;
     near.order[i] = static_cast<int32_t>(0x7FFFFFu - k);
     near.left[i] = gw.left;
@@ -506,30 +520,29 @@ bool GAME::Vision_Picture_from_Writes() {
     near.right[i] = gw.right;
     near.top[i] = gw.top;
   }
-  vision_block_static_start.assign(blocks + 1, 0);
-  for (const Vision_Static& st : vision_statics)
-    ++vision_block_static_start[static_cast<size_t>(st.cx / 8) * bh + st.cy / 8 + 1];
-  for (size_t b = 1; b <= blocks; ++b)
-    vision_block_static_start[b] += vision_block_static_start[b - 1];
-  vision_cursor.assign(vision_block_static_start.begin(), vision_block_static_start.end() - 1);
-  vision_block_statics.resize(vision_statics.size());
-  for (size_t i = 0; i < vision_statics.size(); ++i) {
-    const Vision_Static& st = vision_statics[i];
-    vision_block_statics[vision_cursor[static_cast<size_t>(st.cx / 8) * bh + st.cy / 8]++] =
+  vc.block_static_start.assign(blocks + 1, 0);
+  for (const Vision_Static& st : vc.statics)
+    ++vc.block_static_start[static_cast<size_t>(st.cx / 8) * bh + st.cy / 8 + 1];
+  for (size_t b = 1; b <= blocks; ++b) vc.block_static_start[b] += vc.block_static_start[b - 1];
+  vc.cursor.assign(vc.block_static_start.begin(), vc.block_static_start.end() - 1);
+  vc.block_statics.resize(vc.statics.size());
+  for (size_t i = 0; i < vc.statics.size(); ++i) {
+    const Vision_Static& st = vc.statics[i];
+    vc.block_statics[vc.cursor[static_cast<size_t>(st.cx / 8) * bh + st.cy / 8]++] =
         static_cast<uint32_t>(i);
   }
   // The blocks within two of one with a building, floor or deposit: where
   // an observer will likely read its weapon (only a guess for fetching).
-  vision_static_near.assign(blocks, 0);
-  for (const Vision_Static& st : vision_statics)
+  vc.static_near.assign(blocks, 0);
+  for (const Vision_Static& st : vc.statics)
     for (int32_t bx = std::max(st.cx / 8 - 2, 0); bx <= std::min(st.cx / 8 + 2, bw - 1); ++bx)
       for (int32_t by = std::max(st.cy / 8 - 2, 0); by <= std::min(st.cy / 8 + 2, bh - 1); ++by)
-        vision_static_near[static_cast<size_t>(bx) * bh + by] = 1;
+        vc.static_near[static_cast<size_t>(bx) * bh + by] = 1;
 
-  vision_own_lists = true;
-  vision_cell_own_built = false;
-  vision_from_writes = packed;
-  vision_cell_lists_due = true;
+  vc.own_lists = true;
+  vc.cell_own_built = false;
+  vc.from_writes = packed;
+  vc.cell_lists_due = true;
   return true;
 }
 
@@ -537,44 +550,46 @@ bool GAME::Vision_Picture_from_Writes() {
 // that walk cells: every cell of every unit's rectangle and every cell with
 // a building, floor or deposit marked, and the cells' unit lists.
 void GAME::Vision_Picture_Cell_Lists() {
-  vision_cell_lists_due = false;
+  Grid_Cache& gc = *grid_cache;
+  Vision_Cache& vc = *vision_cache;
+  vc.cell_lists_due = false;
   const int h = map_Height;
   const size_t words = (static_cast<size_t>(h) + 63) / 64;
   const size_t nw = static_cast<size_t>(map_Width) * words;
-  const size_t n = grid_writes.size();
-  vision_bits.assign(nw, 0);
+  const size_t n = gc.writes.size();
+  vc.bits.assign(nw, 0);
   for (size_t k = 0; k < n; ++k) {
-    const Grid_Write& gw = grid_writes[k];
+    const Grid_Write& gw = gc.writes[k];
     if (gw.right < gw.left) continue;
     const int w0 = gw.bottom >> 6, w1 = gw.top >> 6;
     for (int cx = gw.left; cx <= gw.right; ++cx) {
-      uint64_t* column = vision_bits.data() + static_cast<size_t>(cx) * words;
+      uint64_t* column = vc.bits.data() + static_cast<size_t>(cx) * words;
       for (int wi = w0; wi <= w1; ++wi)
         column[wi] |= Bit_Range(wi == w0 ? gw.bottom & 63 : 0, wi == w1 ? gw.top & 63 : 63);
     }
   }
-  for (const Vision_Static& st : vision_statics)
-    vision_bits[static_cast<size_t>(st.cx) * words + (static_cast<unsigned>(st.cy) >> 6)] |=
+  for (const Vision_Static& st : vc.statics)
+    vc.bits[static_cast<size_t>(st.cx) * words + (static_cast<unsigned>(st.cy) >> 6)] |=
         uint64_t{1} << (st.cy & 63);
-  const uint32_t count = Count_Bits_Before(vision_bits, nw, vision_word_base);
+  const uint32_t count = Count_Bits_Before(vc.bits, nw, vc.word_base);
 
   // The cells' unit lists, each from its last written unit to its first.
   // With each cell's whole list, the part of it first met there by a sweep
   // whose left column or bottom row the cell lies on: the units whose own
   // row, or own column, it is (in the same order).
-  vision_cell_start.assign(static_cast<size_t>(count) + 1, 0);
-  vision_row_first_start.assign(static_cast<size_t>(count) + 1, 0);
-  vision_col_first_start.assign(static_cast<size_t>(count) + 1, 0);
-  uint32_t* start = vision_cell_start.data();
-  uint32_t* row_start = vision_row_first_start.data();
-  uint32_t* col_start = vision_col_first_start.data();
+  vc.cell_start.assign(static_cast<size_t>(count) + 1, 0);
+  vc.row_first_start.assign(static_cast<size_t>(count) + 1, 0);
+  vc.col_first_start.assign(static_cast<size_t>(count) + 1, 0);
+  uint32_t* start = vc.cell_start.data();
+  uint32_t* row_start = vc.row_first_start.data();
+  uint32_t* col_start = vc.col_first_start.data();
   for (size_t k = 0; k < n; ++k) {
-    const Grid_Write& gw = grid_writes[k];
+    const Grid_Write& gw = gc.writes[k];
     if (gw.right < gw.left) continue;
     const int rows = gw.top - gw.bottom + 1;
     for (int cx = gw.left; cx <= gw.right; ++cx) {
       // A rectangle's cells in one column are consecutive among the marked.
-      const uint32_t r0 = Rank_of_Cell(vision_bits, vision_word_base, words, cx, gw.bottom);
+      const uint32_t r0 = Rank_of_Cell(vc.bits, vc.word_base, words, cx, gw.bottom);
       for (int j = 0; j < rows; ++j) ++start[r0 + j + 1];
       ++row_start[r0 + 1];
       if (cx == gw.left)
@@ -586,87 +601,88 @@ void GAME::Vision_Picture_Cell_Lists() {
     row_start[i] += row_start[i - 1];
     col_start[i] += col_start[i - 1];
   }
-  vision_cell_units.resize(start[count]);
-  vision_row_first.resize(row_start[count]);
-  vision_col_first.resize(col_start[count]);
-  vision_cursor.assign(vision_cell_start.begin(), vision_cell_start.end() - 1);
-  vision_row_cursor.assign(vision_row_first_start.begin(), vision_row_first_start.end() - 1);
-  vision_col_cursor.assign(vision_col_first_start.begin(), vision_col_first_start.end() - 1);
+  vc.cell_units.resize(start[count]);
+  vc.row_first.resize(row_start[count]);
+  vc.col_first.resize(col_start[count]);
+  vc.cursor.assign(vc.cell_start.begin(), vc.cell_start.end() - 1);
+  vc.row_cursor.assign(vc.row_first_start.begin(), vc.row_first_start.end() - 1);
+  vc.col_cursor.assign(vc.col_first_start.begin(), vc.col_first_start.end() - 1);
   for (size_t k = n; k-- > 0;) {
-    const Grid_Write& gw = grid_writes[k];
+    const Grid_Write& gw = gc.writes[k];
     if (gw.right < gw.left) continue;
-    const uint32_t s = vision_write_slot[k];
+    const uint32_t s = vc.write_slot[k];
     const int rows = gw.top - gw.bottom + 1;
     for (int cx = gw.left; cx <= gw.right; ++cx) {
-      const uint32_t r0 = Rank_of_Cell(vision_bits, vision_word_base, words, cx, gw.bottom);
-      for (int j = 0; j < rows; ++j) vision_cell_units[vision_cursor[r0 + j]++] = s;
-      vision_row_first[vision_row_cursor[r0]++] = s;
+      const uint32_t r0 = Rank_of_Cell(vc.bits, vc.word_base, words, cx, gw.bottom);
+      for (int j = 0; j < rows; ++j) vc.cell_units[vc.cursor[r0 + j]++] = s;
+      vc.row_first[vc.row_cursor[r0]++] = s;
       if (cx == gw.left)
-        for (int j = 0; j < rows; ++j) vision_col_first[vision_col_cursor[r0 + j]++] = s;
+        for (int j = 0; j < rows; ++j) vc.col_first[vc.col_cursor[r0 + j]++] = s;
     }
   }
-  Copy_for_Runs(*this, vision_row_first, vision_row_copy);
+  Copy_for_Runs(*this, vc.row_first, vc.row_copy);
 
   // The own-column lists row by row, each row's cells left to right.
   auto each_marked = [&](auto&& f) {
     uint32_t rank = 0;
     for (size_t i = 0; i < nw; ++i) {
       const int cx = static_cast<int>(i / words), y0 = static_cast<int>(i % words) * 64;
-      for (uint64_t bits = vision_bits[i]; bits; bits &= bits - 1, ++rank)
+      for (uint64_t bits = vc.bits[i]; bits; bits &= bits - 1, ++rank)
         f(cx, y0 + std::countr_zero(bits), rank);
     }
   };
-  vision_bottom_start.assign(static_cast<size_t>(h) + 1, 0);
+  vc.bottom_start.assign(static_cast<size_t>(h) + 1, 0);
   each_marked([&](int, int cy, uint32_t rank) {
-    vision_bottom_start[static_cast<size_t>(cy) + 1] += col_start[rank + 1] - col_start[rank];
+    vc.bottom_start[static_cast<size_t>(cy) + 1] += col_start[rank + 1] - col_start[rank];
   });
-  for (int cy = 0; cy < h; ++cy) vision_bottom_start[cy + 1] += vision_bottom_start[cy];
-  const size_t entries = vision_bottom_start[static_cast<size_t>(h)];
-  Size_Copy(vision_bottom_copy, entries);
-  vision_bottom_col.assign(entries + 4, 0);
-  vision_bottom_kept.assign(entries + 4, nullptr);
-  vision_bottom_kept_col.assign(entries + 4, 0);
-  vision_bottom_kept_flag.assign(entries + 4, 0);
-  vision_cursor.assign(vision_bottom_start.begin(), vision_bottom_start.end() - 1);
+  for (int cy = 0; cy < h; ++cy) vc.bottom_start[cy + 1] += vc.bottom_start[cy];
+  const size_t entries = vc.bottom_start[static_cast<size_t>(h)];
+  Size_Copy(vc.bottom_copy, entries);
+  vc.bottom_col.assign(entries + 4, 0);
+  vc.bottom_kept.assign(entries + 4, nullptr);
+  vc.bottom_kept_col.assign(entries + 4, 0);
+  vc.bottom_kept_flag.assign(entries + 4, 0);
+  vc.cursor.assign(vc.bottom_start.begin(), vc.bottom_start.end() - 1);
   each_marked([&](int cx, int cy, uint32_t rank) {
     for (uint32_t k = col_start[rank]; k < col_start[rank + 1]; ++k) {
-      const uint32_t at = vision_cursor[static_cast<size_t>(cy)]++;
-      Copy_Slot(*this, vision_col_first[k], vision_bottom_copy, at);
-      vision_bottom_col[at] = cx;
+      const uint32_t at = vc.cursor[static_cast<size_t>(cy)]++;
+      Copy_Slot(*this, vc.col_first[k], vc.bottom_copy, at);
+      vc.bottom_col[at] = cx;
     }
   });
 }
 
 void GAME::Vision_Index_Statics() {
+  Vision_Cache& vc = *vision_cache;
   const int w = std::max(map_Width, 0);
-  vision_static_col.assign(static_cast<size_t>(w) + 1, 0);
-  for (const Vision_Static& st : vision_statics)
-    ++vision_static_col[static_cast<size_t>(st.cx) + 1];
-  for (int cx = 0; cx < w; ++cx) vision_static_col[cx + 1] += vision_static_col[cx];
+  vc.static_col.assign(static_cast<size_t>(w) + 1, 0);
+  for (const Vision_Static& st : vc.statics) ++vc.static_col[static_cast<size_t>(st.cx) + 1];
+  for (int cx = 0; cx < w; ++cx) vc.static_col[cx + 1] += vc.static_col[cx];
 }
 
 void GAME::Vision_Picture_from_Cells() {
-  vision_from_writes = false;
-  vision_cell_lists_due = false;
-  vision_static_near.clear();
-  vision_cell_own_built = false;
-  vision_cell_units.clear();
-  vision_cell_own.clear();
-  vision_statics.clear();
-  vision_cell_start.assign(1, 0);
-  vision_cell_own_start.assign(1, 0);
+  Vision_Cache& vc = *vision_cache;
+  vc.from_writes = false;
+  vc.cell_lists_due = false;
+  vc.static_near.clear();
+  vc.cell_own_built = false;
+  vc.cell_units.clear();
+  vc.cell_own.clear();
+  vc.statics.clear();
+  vc.cell_start.assign(1, 0);
+  vc.cell_own_start.assign(1, 0);
   Clear_Slots(*this);
   const int w = std::max(map_Width, 0), h = std::max(map_Height, 0);
   const size_t words = (static_cast<size_t>(h) + 63) / 64;
   const size_t nw = static_cast<size_t>(w) * words;
-  vision_bits.assign(nw, 0);
-  vision_word_base.assign(nw + 1, 0);
+  vc.bits.assign(nw, 0);
+  vc.word_base.assign(nw + 1, 0);
   Vision_Index_Statics();
   if (w == 0 || h == 0) {
-    vision_own_lists = false;
+    vc.own_lists = false;
     return;
   }
-  const uint64_t pass = vision_pass_stamp;
+  const uint64_t pass = vc.pass_stamp;
   auto slot_of = [&](VARS* t) -> int32_t {
     if (!t) return -1;
     if (t->vision_slot_pass == pass) return t->vision_slot;
@@ -677,8 +693,8 @@ void GAME::Vision_Picture_from_Cells() {
   // whole, so what it holds is exactly what the grid holds.
   auto take = [&](int cx, int cy) {
     if (!In_Map(cx, cy)) return;
-    vision_bits[static_cast<size_t>(cx) * words + (static_cast<unsigned>(cy) >> 6)] |= uint64_t{1}
-                                                                                       << (cy & 63);
+    vc.bits[static_cast<size_t>(cx) * words + (static_cast<unsigned>(cy) >> 6)] |= uint64_t{1}
+                                                                                   << (cy & 63);
   };
   const size_t changed = std::min(changed_units_cells_x.size(), changed_units_cells_y.size());
   for (size_t i = 0; i < changed; ++i) take(changed_units_cells_x[i], changed_units_cells_y[i]);
@@ -708,32 +724,31 @@ void GAME::Vision_Picture_from_Cells() {
   // The cells' records in sweep order (column by column, bottom to top), so
   // a cell's record is found by counting the bits before it, and observers
   // read the records in the order they lie.
-  const uint32_t count = Count_Bits_Before(vision_bits, nw, vision_word_base);
-  vision_cell_index.resize(count);
+  const uint32_t count = Count_Bits_Before(vc.bits, nw, vc.word_base);
+  vc.cell_index.resize(count);
   uint32_t rank = 0;
   for (size_t i = 0; i < nw; ++i) {
-    uint64_t bits = vision_bits[i];
+    uint64_t bits = vc.bits[i];
     const size_t cx = i / words, y0 = (i % words) * 64;
-    for (; bits; bits &= bits - 1) vision_cell_index[rank++] = cx * h + y0 + std::countr_zero(bits);
+    for (; bits; bits &= bits - 1) vc.cell_index[rank++] = cx * h + y0 + std::countr_zero(bits);
   }
-  vision_cell_start.resize(static_cast<size_t>(count) + 1);
+  vc.cell_start.resize(static_cast<size_t>(count) + 1);
   const size_t hh = static_cast<size_t>(h);
   for (rank = 0; rank < count; ++rank) {
     // The grid's cells are large and scattered: ask for them a little ahead.
-    if (rank + 8 < count) __builtin_prefetch(&map_cells[vision_cell_index[rank + 8]]);
+    if (rank + 8 < count) __builtin_prefetch(&map_cells[vc.cell_index[rank + 8]]);
     if (rank + 4 < count) {
-      const MapCell& ahead = map_cells[vision_cell_index[rank + 4]];
+      const MapCell& ahead = map_cells[vc.cell_index[rank + 4]];
       if (!ahead.units.empty()) __builtin_prefetch(ahead.units.data());
     }
-    const MapCell& cell = map_cells[vision_cell_index[rank]];
+    const MapCell& cell = map_cells[vc.cell_index[rank]];
     for (int k = static_cast<int>(cell.units.size()) - 1; k >= 0; --k)
-      if (cell.units[k]) vision_cell_units.push_back(static_cast<uint32_t>(slot_of(cell.units[k])));
-    vision_cell_start[rank + 1] = static_cast<uint32_t>(vision_cell_units.size());
+      if (cell.units[k]) vc.cell_units.push_back(static_cast<uint32_t>(slot_of(cell.units[k])));
+    vc.cell_start[rank + 1] = static_cast<uint32_t>(vc.cell_units.size());
     const int32_t b = slot_of(cell.building), f = slot_of(cell.floor);
     if (b >= 0 || f >= 0 || cell.source)
-      vision_statics.push_back({static_cast<int32_t>(vision_cell_index[rank] / hh),
-                                static_cast<int32_t>(vision_cell_index[rank] % hh), b, f,
-                                cell.source});
+      vc.statics.push_back({static_cast<int32_t>(vc.cell_index[rank] / hh),
+                            static_cast<int32_t>(vc.cell_index[rank] % hh), b, f, cell.source});
   }
   Vision_Index_Statics();
   // A unit's first meeting in an observer's sweep is the lowest-left cell of
@@ -742,16 +757,16 @@ void GAME::Vision_Picture_from_Cells() {
   // unless this lies left of or below the sight rectangle, which only the
   // rectangle's left column and bottom row can show. Inner cells then need
   // only the units they hold first, and no "already listed?" test.
-  vision_boxes.assign(vision_slot_vars.size(),
-                      Vision_Box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, 0, -1});
-  vision_own_lists = true;
-  for (rank = 0; rank < count && vision_own_lists; ++rank) {
-    const int32_t cx = static_cast<int32_t>(vision_cell_index[rank] / hh);
-    const int32_t cy = static_cast<int32_t>(vision_cell_index[rank] % hh);
-    for (uint32_t k = vision_cell_start[rank]; k < vision_cell_start[rank + 1]; ++k) {
-      Vision_Box& b = vision_boxes[vision_cell_units[k]];
+  vc.boxes.assign(vc.slot_vars.size(),
+                  Vision_Box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, 0, -1});
+  vc.own_lists = true;
+  for (rank = 0; rank < count && vc.own_lists; ++rank) {
+    const int32_t cx = static_cast<int32_t>(vc.cell_index[rank] / hh);
+    const int32_t cy = static_cast<int32_t>(vc.cell_index[rank] % hh);
+    for (uint32_t k = vc.cell_start[rank]; k < vc.cell_start[rank + 1]; ++k) {
+      Vision_Box& b = vc.boxes[vc.cell_units[k]];
       if (b.last_rank == static_cast<int32_t>(rank)) {
-        vision_own_lists = false;  // listed twice in one cell
+        vc.own_lists = false;  // listed twice in one cell
         break;
       }
       b.last_rank = static_cast<int32_t>(rank);
@@ -762,25 +777,24 @@ void GAME::Vision_Picture_from_Cells() {
       ++b.cells;
     }
   }
-  for (const Vision_Box& b : vision_boxes) {
-    if (!vision_own_lists) break;
+  for (const Vision_Box& b : vc.boxes) {
+    if (!vc.own_lists) break;
     if (b.cells && static_cast<int64_t>(b.right - b.left + 1) * (b.top - b.bottom + 1) != b.cells)
-      vision_own_lists = false;
+      vc.own_lists = false;
   }
-  if (vision_own_lists) {
-    vision_cell_own_start.resize(static_cast<size_t>(count) + 1);
+  if (vc.own_lists) {
+    vc.cell_own_start.resize(static_cast<size_t>(count) + 1);
     for (rank = 0; rank < count; ++rank) {
-      const int32_t cx = static_cast<int32_t>(vision_cell_index[rank] / hh);
-      const int32_t cy = static_cast<int32_t>(vision_cell_index[rank] % hh);
-      for (uint32_t k = vision_cell_start[rank]; k < vision_cell_start[rank + 1]; ++k) {
-        const uint32_t s = vision_cell_units[k];
-        if (vision_boxes[s].left == cx && vision_boxes[s].bottom == cy)
-          vision_cell_own.push_back(s);
+      const int32_t cx = static_cast<int32_t>(vc.cell_index[rank] / hh);
+      const int32_t cy = static_cast<int32_t>(vc.cell_index[rank] % hh);
+      for (uint32_t k = vc.cell_start[rank]; k < vc.cell_start[rank + 1]; ++k) {
+        const uint32_t s = vc.cell_units[k];
+        if (vc.boxes[s].left == cx && vc.boxes[s].bottom == cy) vc.cell_own.push_back(s);
       }
-      vision_cell_own_start[rank + 1] = static_cast<uint32_t>(vision_cell_own.size());
+      vc.cell_own_start[rank + 1] = static_cast<uint32_t>(vc.cell_own.size());
     }
   }
-  vision_cell_own_built = vision_own_lists;
+  vc.cell_own_built = vc.own_lists;
 }
 
 // An exploding alien carries the self-destruct weapon first.
@@ -793,24 +807,25 @@ bool GAME::Vision_Exploding::operator()() {
 }
 
 void GAME::VISION() {
+  Vision_Cache& vc = *vision_cache;
   Vision_Take_Grid_Picture();
-  vision_pass_open = true;
+  vc.pass_open = true;
   // Each observer's lists depend on the grid and on it alone, so the order
   // they are worked out in changes nothing; neighbours taken together find
   // the cells they share still in cache.
   const size_t m = vision_able_objects.size();
   Physics_Object* const* list = vision_able_objects.data();
   const int strips = std::max(map_Width, 1) / 8 + 1, rows = std::max(map_Height, 1);
-  vision_order_row.resize(m);
-  vision_order_strip.resize(m);
-  vision_order.resize(m);
-  vision_order_tmp.resize(m);
-  vision_order_near.resize(m);
+  vc.order_row.resize(m);
+  vc.order_strip.resize(m);
+  vc.order.resize(m);
+  vc.order_tmp.resize(m);
+  vc.order_near.resize(m);
   // Whether an observer stands within two blocks of a building, floor or
   // deposit: only those are likely to read their weapon (for walls and
   // floors), so only theirs is fetched ahead.
-  const int32_t bh = vision_blocks_high;
-  const bool all_near = vision_static_near.empty();
+  const int32_t bh = vc.blocks_high;
+  const bool all_near = vc.static_near.empty();
   for (size_t i = 0; i < m; ++i) {
     if (i + 8 < m) __builtin_prefetch(list[i + 8]);
     const Physics_Object* b = list[i];
@@ -819,33 +834,33 @@ void GAME::VISION() {
       cx = Clamp_Cell(Cell_of(b->x, map_cell_size), strips * 8);
       cy = Clamp_Cell(Cell_of(b->y, map_cell_size), rows);
     }
-    vision_order_strip[i] = static_cast<uint32_t>(cx / 8);
-    vision_order_row[i] = static_cast<uint32_t>(cy);
+    vc.order_strip[i] = static_cast<uint32_t>(cx / 8);
+    vc.order_row[i] = static_cast<uint32_t>(cy);
     uint8_t near = 1;
     if (!all_near) {
       const size_t block = static_cast<size_t>(std::min(cx, map_Width - 1) / 8) * bh + cy / 8;
-      near = block < vision_static_near.size() && vision_static_near[block];
+      near = block < vc.static_near.size() && vc.static_near[block];
     }
-    vision_order_near[i] = near;
+    vc.order_near[i] = near;
   }
   // Two counting passes: by row, then (keeping that order) by strip.
   auto by = [&](const std::vector<uint32_t>& key, size_t buckets, const uint32_t* from,
                 uint32_t* to) {
-    vision_cursor.assign(buckets + 1, 0);
-    for (size_t i = 0; i < m; ++i) ++vision_cursor[key[from ? from[i] : i] + 1];
-    for (size_t b = 1; b <= buckets; ++b) vision_cursor[b] += vision_cursor[b - 1];
+    vc.cursor.assign(buckets + 1, 0);
+    for (size_t i = 0; i < m; ++i) ++vc.cursor[key[from ? from[i] : i] + 1];
+    for (size_t b = 1; b <= buckets; ++b) vc.cursor[b] += vc.cursor[b - 1];
     for (size_t i = 0; i < m; ++i) {
       const uint32_t at = from ? from[i] : static_cast<uint32_t>(i);
-      to[vision_cursor[key[at]]++] = at;
+      to[vc.cursor[key[at]]++] = at;
     }
   };
-  by(vision_order_row, static_cast<size_t>(rows), nullptr, vision_order_tmp.data());
-  by(vision_order_strip, static_cast<size_t>(strips), vision_order_tmp.data(), vision_order.data());
+  by(vc.order_row, static_cast<size_t>(rows), nullptr, vc.order_tmp.data());
+  by(vc.order_strip, static_cast<size_t>(strips), vc.order_tmp.data(), vc.order.data());
 
   // Each observer's body, record and lists lie apart in memory: ask for
   // them a few observers ahead, one link of the chain per step, each step
   // reading only what the step before asked for.
-  const uint32_t* order = vision_order.data();
+  const uint32_t* order = vc.order.data();
   auto record_at = [&](size_t j) -> const VARS* {
     if (j >= m) return nullptr;
     const Physics_Object* b = list[order[j]];
@@ -860,7 +875,7 @@ void GAME::VISION() {
   };
   // The weapon only for an observer likely to have walls or floors in view
   // (the only ones that read it).
-  const uint8_t* order_near = vision_order_near.data();
+  const uint8_t* order_near = vc.order_near.data();
   auto weapon_of = [&](size_t j) -> const std::vector<Attack_Item*>* {
     if (j >= m || !order_near[order[j]]) return nullptr;
     const VARS* v = record_at(j);
@@ -895,13 +910,14 @@ void GAME::VISION() {
         __builtin_prefetch(&(*weapons)[0]->item->type);
     Write_Objects_in_Vision(list[order[j]]);
   }
-  vision_pass_open = false;
+  vc.pass_open = false;
 }
 
 void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
+  Vision_Cache& vc = *vision_cache;
   if (!unit || !unit->vars) return;
   // Called on its own, the observer needs a picture of the grid as it is.
-  if (!vision_pass_open) Vision_Take_Grid_Picture();
+  if (!vc.pass_open) Vision_Take_Grid_Picture();
   VARS& o = *unit->vars;
   // objects_in_Vision is sized and overwritten whole by the unmarked looks
   // (what it held last tick is only room); the marked look empties it.
@@ -910,23 +926,31 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
   o.sources_in_Vision.clear();
 
   Vision_Exploding exploding{&o};
-  if (!vision_from_writes || !Vision_Look_Few(unit, o, exploding)) {
-    if (vision_from_writes && !o.player_Control)
+  if (!vc.from_writes || !Vision_Look_Few(unit, o, exploding)) {
+    if (vc.from_writes && !o.player_Control)
       Vision_Look_Packed(unit, o, exploding);
     else
       Vision_Look_Marked(unit, o, exploding);
   }
+
+  // A crowd that has thinned out gives back what its lists no longer need
+  // (room for four times what they hold is kept, so a list that breathes
+  // does not reallocate every tick).
+  Give_Back_Room(o.objects_in_Vision);
+  Give_Back_Room(o.enemies_in_Vision);
+  Give_Back_Room(o.objects_in_Build_Repair_Range);
+  Give_Back_Room(o.sources_in_Vision);
 
   if (!my_VARS || o.index != my_VARS->index) return;
   const uint64_t before_stamp = Next_Query_Stamp();
   for (VARS* t : o.objects_in_Vision_temp)
     if (t) t->vision_seen_mark = before_stamp;
   for (VARS* t : o.objects_in_Vision)
-    if (t->vision_seen_mark != before_stamp) Enable_Animator_n_Sprite(t);
+    if (t->vision_seen_mark != before_stamp) hooks->Enable_Animator_n_Sprite(t);
   std::vector<Source*> before(o.sources_in_Vision_temp);
   std::sort(before.begin(), before.end());
   for (Source* s : o.sources_in_Vision)
-    if (!std::binary_search(before.begin(), before.end(), s)) Enable_Animator_n_Sprite(s);
+    if (!std::binary_search(before.begin(), before.end(), s)) hooks->Enable_Animator_n_Sprite(s);
 }
 
 // The packed look: every unit is met once, in the first cell of the sight
@@ -934,23 +958,25 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
 // column or bottom row cuts it), so no "already listed?" test is needed,
 // and the range test runs as the slots are met, over runs of slots.
 void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& exploding) {
+  Vision_Cache& vc = *vision_cache;
+  const bool plain = vc.plain_lanes;
   const float x = unit->x, y = unit->y, v = o.vision, br = o.build_repair_Radius;
   const int32_t team = o.team;
   const int h = map_Height;
   const size_t words = (static_cast<size_t>(std::max(h, 0)) + 63) / 64;
   const Cell_Rect r = Circle_Cell_Rect(x, y, v, map_cell_size, map_Width, map_Height);
-  VARS* const* svars = vision_slot_vars.data();
-  const float *sx = vision_slot_x.data(), *sy = vision_slot_y.data(), *sr = vision_slot_r.data();
-  const int32_t *steam = vision_slot_team.data(), *sbasic = vision_slot_basic.data();
-  const uint32_t readable = static_cast<uint32_t>(vision_slot_x.size());
+  VARS* const* svars = vc.slot_vars.data();
+  const float *sx = vc.slot_x.data(), *sy = vc.slot_y.data(), *sr = vc.slot_r.data();
+  const int32_t *steam = vc.slot_team.data(), *sbasic = vc.slot_basic.data();
+  const uint32_t readable = static_cast<uint32_t>(vc.slot_x.size());
   // Each slot is kept at most once; a run's last step writes up to three
   // entries past what it keeps.
-  if (vision_enemy_at.size() < vision_listed.size() + 4) {
-    vision_enemy_at.resize(vision_listed.size() + 4);
-    vision_reach_at.resize(vision_listed.size() + 4);
-    vision_seen.resize(vision_listed.size() + 4);
+  if (vc.enemy_at.size() < vc.listed.size() + 4) {
+    vc.enemy_at.resize(vc.listed.size() + 4);
+    vc.reach_at.resize(vc.listed.size() + 4);
+    vc.seen.resize(vc.listed.size() + 4);
   }
-  Vision_Out w{vision_seen.data(), vision_enemy_at.data(), vision_reach_at.data()};
+  Vision_Out w{vc.seen.data(), vc.enemy_at.data(), vc.reach_at.data()};
   VARS_List& enemies = o.enemies_in_Vision;
 
   // A unit is kept when first met here and in sight.
@@ -972,16 +998,16 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& e
     if (floor >= 0 && !exploding()) static_at(floor);
   };
 
-  if (vision_cell_lists_due) Vision_Picture_Cell_Lists();
-  const uint32_t* cu = vision_cell_units.data();
-  const uint32_t* start = vision_cell_start.data();
-  const uint32_t* row_start = vision_row_first_start.data();
-  const Vision_Run_Copy& row_copy = vision_row_copy;
+  if (vc.cell_lists_due) Vision_Picture_Cell_Lists();
+  const uint32_t* cu = vc.cell_units.data();
+  const uint32_t* start = vc.cell_start.data();
+  const uint32_t* row_start = vc.row_first_start.data();
+  const Vision_Run_Copy& row_copy = vc.row_copy;
   const uint32_t row_readable = static_cast<uint32_t>(row_copy.x.size());
   // The marked cells before row cy of column cx (cy up to the map's height).
   auto rank_at = [&](int cx, int cy) -> uint32_t {
-    if (cy >= h) return vision_word_base[static_cast<size_t>(cx + 1) * words];
-    return Rank_of_Cell(vision_bits, vision_word_base, words, cx, cy);
+    if (cy >= h) return vc.word_base[static_cast<size_t>(cx + 1) * words];
+    return Rank_of_Cell(vc.bits, vc.word_base, words, cx, cy);
   };
   // Whether a column holds anything for this observer (its bottom cell is
   // marked, or a unit owns a cell above it) is a test of two words with
@@ -998,25 +1024,25 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& e
     om0 = Bit_Range(lo & 63, o0 == o1 ? hi & 63 : 63);
     om1 = o0 == o1 ? 0 : Bit_Range(0, hi & 63);
   }
-  const uint64_t* own_bits = vision_own_bits.data();
-  const uint64_t* all_bits = vision_bits.data();
-  const uint32_t* static_col = vision_static_col.data();
+  const uint64_t* own_bits = vc.own_bits.data();
+  const uint64_t* all_bits = vc.bits.data();
+  const uint32_t* static_col = vc.static_col.data();
   // The bottom row right of the corner: each cell's units whose own column
   // it is, tested at once; what is kept waits for its column.
-  VARS* const* bottom_kept = vision_bottom_kept.data();
-  const int32_t* bottom_kept_col = vision_bottom_kept_col.data();
-  const uint8_t* bottom_kept_flag = vision_bottom_kept_flag.data();
+  VARS* const* bottom_kept = vc.bottom_kept.data();
+  const int32_t* bottom_kept_col = vc.bottom_kept_col.data();
+  const uint8_t* bottom_kept_flag = vc.bottom_kept_flag.data();
   size_t bottom_n = 0, bottom_at = 0;
   if (r.right > r.left) {
-    const int32_t* bcol = vision_bottom_col.data();
-    const int32_t* row_begin = bcol + vision_bottom_start[static_cast<size_t>(r.bottom)];
-    const int32_t* row_end = bcol + vision_bottom_start[static_cast<size_t>(r.bottom) + 1];
+    const int32_t* bcol = vc.bottom_col.data();
+    const int32_t* row_begin = bcol + vc.bottom_start[static_cast<size_t>(r.bottom)];
+    const int32_t* row_end = bcol + vc.bottom_start[static_cast<size_t>(r.bottom) + 1];
     const int32_t* from = std::lower_bound(row_begin, row_end, r.left + 1);
     const int32_t* to = std::lower_bound(from, row_end, r.right + 1);
-    bottom_n = Vision_Test_Aside(vision_bottom_copy, bcol, static_cast<uint32_t>(from - bcol),
+    bottom_n = Vision_Test_Aside(vc.bottom_copy, bcol, static_cast<uint32_t>(from - bcol),
                                  static_cast<uint32_t>(to - bcol), x, y, v, br, team,
-                                 vision_bottom_kept.data(), vision_bottom_kept_col.data(),
-                                 vision_bottom_kept_flag.data());
+                                 vc.plain_lanes, vc.bottom_kept.data(), vc.bottom_kept_col.data(),
+                                 vc.bottom_kept_flag.data());
   }
   for (int cx = r.left; cx <= r.right; ++cx) {
     const bool left_column = cx == r.left;
@@ -1026,8 +1052,8 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& e
           (all_bits[col + bw] & bbit) | (own_bits[col + o0] & om0) | (own_bits[col + o1] & om1);
       if (!hit && static_col[cx] == static_col[cx + 1]) continue;
     }
-    const Vision_Static* st = vision_statics.data() + vision_static_col[cx];
-    const Vision_Static* st_end = vision_statics.data() + vision_static_col[cx + 1];
+    const Vision_Static* st = vc.statics.data() + vc.static_col[cx];
+    const Vision_Static* st_end = vc.statics.data() + vc.static_col[cx + 1];
     while (st != st_end && st->cy < r.bottom) ++st;
     if (left_column) {
       // The corner cell: every unit it lists is met here.
@@ -1055,7 +1081,7 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& e
       auto test_rows = [&](uint32_t k0, uint32_t k1) {
         Vision_Test_Run(row_copy.x.data(), row_copy.y.data(), row_copy.r.data(),
                         row_copy.team.data(), row_copy.vars.data(), k0, k1, row_readable, x, y, v,
-                        br, team, w);
+                        br, team, plain, w);
       };
       uint32_t k = row_start[rank_at(cx, r.bottom + 1)];
       for (; st != st_end && st->cy <= r.top; ++st) {
@@ -1072,7 +1098,7 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& e
     while (st != st_end && st->cy < lo) ++st;
     if (st == st_end || st->cy > hi) {
       // Most columns of a sparse crowd own no unit here: one look says so.
-      const uint64_t* own = vision_own_bits.data() + static_cast<size_t>(cx) * words;
+      const uint64_t* own = vc.own_bits.data() + static_cast<size_t>(cx) * words;
       const int o0 = lo >> 6, o1 = hi >> 6;
       uint64_t any = 0;
       for (int wi = o0; wi <= o1; ++wi)
@@ -1083,21 +1109,21 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& e
     // comes after the units of the own cells below it.
     const size_t col = static_cast<size_t>(cx) * words;
     const size_t lw = col + (static_cast<unsigned>(lo) >> 6);
-    uint32_t a = vision_own_start[vision_own_base[lw] +
-                                  Bits_Set(own_bits[lw] & ((uint64_t{1} << (lo & 63)) - 1))];
+    uint32_t a =
+        vc.own_start[vc.own_base[lw] + Bits_Set(own_bits[lw] & ((uint64_t{1} << (lo & 63)) - 1))];
     // Where the units owning cells up to a row end: a run of known length.
     auto slots_to = [&](int row) {
       const size_t rw = col + (static_cast<unsigned>(row) >> 6);
-      return vision_own_start[vision_own_base[rw] +
-                              Bits_Set(own_bits[rw] & Bit_Range(0, row & 63))];
+      return vc.own_start[vc.own_base[rw] + Bits_Set(own_bits[rw] & Bit_Range(0, row & 63))];
     };
     for (; st != st_end && st->cy <= hi; ++st) {
       const uint32_t b = slots_to(st->cy);
-      Vision_Test_Run(sx, sy, sr, steam, svars, a, b, readable, x, y, v, br, team, w);
+      Vision_Test_Run(sx, sy, sr, steam, svars, a, b, readable, x, y, v, br, team, plain, w);
       a = b;
       statics_at(st->building, st->floor);
     }
-    Vision_Test_Run(sx, sy, sr, steam, svars, a, slots_to(hi), readable, x, y, v, br, team, w);
+    Vision_Test_Run(sx, sy, sr, steam, svars, a, slots_to(hi), readable, x, y, v, br, team, plain,
+                    w);
   }
 
   // The range test walks the list from its last entry: what it adds to the
@@ -1109,18 +1135,19 @@ void GAME::Vision_Look_Packed(Physics_Object* unit, VARS& o, Vision_Exploding& e
 // list a unit off its rectangle or an object twice: marks make "already
 // listed?" one compare, and the range test runs over the listed slots.
 void GAME::Vision_Look_Marked(Physics_Object* unit, VARS& o, Vision_Exploding& exploding) {
-  if (vision_cell_lists_due) Vision_Picture_Cell_Lists();
+  Vision_Cache& vc = *vision_cache;
+  if (vc.cell_lists_due) Vision_Picture_Cell_Lists();
   o.objects_in_Vision.clear();
   const float x = unit->x, y = unit->y, v = o.vision;
   // A slot marked `listed` is in objects_in_Vision; `gone` left sight in the
   // range test.
-  vision_observer_stamp += 2;
-  const uint32_t listed = vision_observer_stamp, gone = listed + 1;
-  uint32_t* mark = vision_slot_mark.data();
-  VARS* const* svars = vision_slot_vars.data();
-  const int32_t *steam = vision_slot_team.data(), *sbasic = vision_slot_basic.data();
-  std::vector<uint32_t>& seen = vision_listed;         // objects_in_Vision, as slots
-  std::vector<uint32_t>& sweep_enemies = vision_gone;  // the sweep's enemies, as slots
+  vc.observer_stamp += 2;
+  const uint32_t listed = vc.observer_stamp, gone = listed + 1;
+  uint32_t* mark = vc.slot_mark.data();
+  VARS* const* svars = vc.slot_vars.data();
+  const int32_t *steam = vc.slot_team.data(), *sbasic = vc.slot_basic.data();
+  std::vector<uint32_t>& seen = vc.listed;         // objects_in_Vision, as slots
+  std::vector<uint32_t>& sweep_enemies = vc.gone;  // the sweep's enemies, as slots
   size_t n_seen = 0;
   // Room for `extra` more entries; the list is written through raw indices
   // so the "already listed?" test needs no branch.
@@ -1137,14 +1164,14 @@ void GAME::Vision_Look_Marked(Physics_Object* unit, VARS& o, Vision_Exploding& e
   };
   const Cell_Rect r = Circle_Cell_Rect(x, y, v, map_cell_size, map_Width, map_Height);
   const size_t words = (static_cast<size_t>(std::max(map_Height, 0)) + 63) / 64;
-  const uint32_t* start = vision_cell_start.data();
-  const uint32_t* own_start = vision_cell_own_start.data();
+  const uint32_t* start = vc.cell_start.data();
+  const uint32_t* own_start = vc.cell_own_start.data();
   for (int cx = r.left; cx <= r.right; ++cx) {
-    const Vision_Static* st = vision_statics.data() + vision_static_col[cx];
-    const Vision_Static* st_end = vision_statics.data() + vision_static_col[cx + 1];
-    const uint64_t* column = vision_bits.data() + static_cast<size_t>(cx) * words;
+    const Vision_Static* st = vc.statics.data() + vc.static_col[cx];
+    const Vision_Static* st_end = vc.statics.data() + vc.static_col[cx + 1];
+    const uint64_t* column = vc.bits.data() + static_cast<size_t>(cx) * words;
     const int w0 = r.bottom >> 6, w1 = r.top >> 6;
-    const uint32_t* column_base = vision_word_base.data() + static_cast<size_t>(cx) * words;
+    const uint32_t* column_base = vc.word_base.data() + static_cast<size_t>(cx) * words;
     for (int wi = w0; wi <= w1; ++wi) {
       const uint64_t all = column[wi];
       uint64_t bits = all;
@@ -1155,11 +1182,11 @@ void GAME::Vision_Look_Marked(Physics_Object* unit, VARS& o, Vision_Exploding& e
       uint32_t rank = column_base[wi] + Bits_Set(all & (bits ^ (bits - 1)) >> 1);
       for (; bits; bits &= bits - 1, ++rank) {
         const int cy = wi * 64 + std::countr_zero(bits);
-        if (vision_cell_own_built && cx != r.left && cy != r.bottom) {
+        if (vc.cell_own_built && cx != r.left && cy != r.bottom) {
           room(own_start[rank + 1] - own_start[rank]);
           uint32_t* out = seen.data();
           for (uint32_t k = own_start[rank]; k < own_start[rank + 1]; ++k) {
-            const uint32_t s = vision_cell_own[k];
+            const uint32_t s = vc.cell_own[k];
             out[n_seen++] = s;
             mark[s] = listed;
           }
@@ -1167,7 +1194,7 @@ void GAME::Vision_Look_Marked(Physics_Object* unit, VARS& o, Vision_Exploding& e
           room(start[rank + 1] - start[rank]);
           uint32_t* out = seen.data();
           for (uint32_t k = start[rank]; k < start[rank + 1]; ++k) {
-            const uint32_t s = vision_cell_units[k];
+            const uint32_t s = vc.cell_units[k];
             out[n_seen] = s;
             n_seen += mark[s] != listed;
             mark[s] = listed;
@@ -1200,9 +1227,9 @@ void GAME::Vision_Look_Marked(Physics_Object* unit, VARS& o, Vision_Exploding& e
   bool any_out = false;
   for (int i = static_cast<int>(n_seen) - 1; i >= 0; --i) {
     const uint32_t s = seen[i];
-    if (!vision_slot_body[s]) continue;
-    const float tx = vision_slot_x[s], ty = vision_slot_y[s], tr = vision_slot_r[s];
-    const int32_t form = vision_slot_form[s];
+    if (!vc.slot_body[s]) continue;
+    const float tx = vc.slot_x[s], ty = vc.slot_y[s], tr = vc.slot_r[s];
+    const int32_t form = vc.slot_form[s];
     if (form == circle) {
       const float dx = x - tx, dy = y - ty;
       const float d_sqr = dx * dx + dy * dy;
@@ -1252,7 +1279,7 @@ namespace {
 // rectangle.
 inline int32_t Few_Cell(int32_t column, int32_t row) { return (column << 15) | row; }
 
-void Size_Met(GAME::Vision_Met& met, size_t n) {
+void Size_Met(Vision_Met& met, size_t n) {
   met.cell.resize(n);
   met.order.resize(n);
   met.slot.resize(n);
@@ -1272,100 +1299,90 @@ struct Few_Sight {
 constexpr int few_flag_shift = 24;
 constexpr uint32_t few_index_mask = (1u << few_flag_shift) - 1;
 
-// The units of run [a, b) that cross the sight rectangle and pass the range
-// test, appended to the n entries of met.slot as their place in `near`,
-// with bit 0 of the flags for an enemy and bit 1 for within
-// build-and-repair reach; returns the new count. Four a step where SSE2 is
-// there, with the same operations per lane as one by one; a step's lanes
-// past b are read from the next run or the padding, never kept. Every lane
-// is written whether kept or not: no branch to miss.
-[[gnu::always_inline]] inline size_t Few_Gather(const GAME::Vision_Near& near, uint32_t a,
-                                                uint32_t b, const Few_Sight& s,
-                                                GAME::Vision_Met& met, size_t n) {
+template <class F>
+[[gnu::always_inline]] inline size_t Few_Gather_Lanes(const Vision_Near& near, uint32_t a,
+                                                      uint32_t b, const Few_Sight& s,
+                                                      Vision_Met& met, size_t n) {
+  using I = typename F::I;
   // Locals all, so that nothing goes through memory every step.
   uint32_t* const at = met.slot.data();
   const float *const nx = near.x.data(), *const ny = near.y.data(), *const nr = near.radius.data();
   const int32_t *const nteam = near.team.data(), *const nleft = near.left.data(),
                        *const nbottom = near.bottom.data(), *const nright = near.right.data(),
                        *const ntop = near.top.data();
-#if defined(__SSE2__)
-  const __m128i left = _mm_set1_epi32(s.r.left), right = _mm_set1_epi32(s.r.right),
-                bottom = _mm_set1_epi32(s.r.bottom), top = _mm_set1_epi32(s.r.top),
-                team = _mm_set1_epi32(s.team), lane_of = _mm_set_epi32(3, 2, 1, 0),
-                enemy = _mm_set1_epi32(1 << few_flag_shift),
-                reach_flag = _mm_set1_epi32(2 << few_flag_shift),
-                last = _mm_set1_epi32(static_cast<int>(b) - 1);  // lanes past it are not kept
-  const __m128 vx = _mm_set1_ps(s.x), vy = _mm_set1_ps(s.y), vv = _mm_set1_ps(s.v),
-               vbr = _mm_set1_ps(s.br);
-  auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const I left = I::Set(s.r.left), right = I::Set(s.r.right), bottom = I::Set(s.r.bottom),
+          top = I::Set(s.r.top), team = I::Set(s.team), lane_of = I::Lanes(),
+          enemy = I::Set(1 << few_flag_shift), reach_flag = I::Set(2 << few_flag_shift),
+          last = I::Set(static_cast<int32_t>(b) - 1);  // lanes past it are not kept
+  const F vx = F::Set(s.x), vy = F::Set(s.y), vv = F::Set(s.v), vbr = F::Set(s.br);
   for (uint32_t i = a; i < b; i += 4) {
-    const __m128i apart = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(nleft + i), right),
-                                                    _mm_cmpgt_epi32(load(nbottom + i), top)),
-                                       _mm_or_si128(_mm_cmpgt_epi32(left, load(nright + i)),
-                                                    _mm_cmpgt_epi32(bottom, load(ntop + i))));
-    const Range_Lanes t = Range_Lanes_at(nx + i, ny + i, nr + i, vx, vy, vv, vbr);
-    const __m128i index = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(i)), lane_of);
-    const __m128 out = _mm_castsi128_ps(_mm_or_si128(apart, _mm_cmpgt_epi32(index, last)));
-    const unsigned keep = static_cast<unsigned>(
-        _mm_movemask_ps(_mm_andnot_ps(out, _mm_cmple_ps(t.d_sqr, t.reach_sqr))));
-    const __m128i flags = _mm_or_si128(
-        _mm_andnot_si128(_mm_cmpeq_epi32(load(nteam + i), team), enemy),
-        _mm_and_si128(_mm_castps_si128(_mm_cmple_ps(t.d_sqr, t.work_sqr)), reach_flag));
-    alignas(16) uint32_t entry[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_or_si128(index, flags));
+    const auto apart = ((I::Load(nleft + i) > right) | (I::Load(nbottom + i) > top)) |
+                       ((left > I::Load(nright + i)) | (bottom > I::Load(ntop + i)));
+    const Range_Lanes<F> t = Range_Lanes_at(nx + i, ny + i, nr + i, vx, vy, vv, vbr);
+    const I index = I::Set(static_cast<int32_t>(i)) + lane_of;
+    const auto out = apart | (index > last);
+    const unsigned keep = static_cast<unsigned>(Bits(And_Not(out, t.d_sqr <= t.reach_sqr)));
+    const I flags =
+        Clear(I::Load(nteam + i) == team, enemy) | Keep(t.d_sqr <= t.work_sqr, reach_flag);
+    alignas(16) int32_t entry[4];
+    Store(entry, index | flags);
     for (unsigned l = 0; l < 4; ++l) {
-      at[n] = entry[l];
+      at[n] = static_cast<uint32_t>(entry[l]);
       n += (keep >> l) & 1u;
     }
   }
-#else
-  for (uint32_t i = a; i < b; ++i) {
-    const bool crosses = (nleft[i] <= s.r.right) & (nbottom[i] <= s.r.top) &
-                         (nright[i] >= s.r.left) & (ntop[i] >= s.r.bottom);
-    const float dx = s.x - nx[i], dy = s.y - ny[i];
-    const float d_sqr = dx * dx + dy * dy;
-    const float reach = s.v + nr[i], work = s.br + nr[i];
-    const uint32_t flags = (nteam[i] != s.team) | ((d_sqr <= work * work) << 1);
-    at[n] = i | (flags << few_flag_shift);
-    n += crosses & (d_sqr <= reach * reach);
-  }
-#endif
   return n;
+}
+
+// The units of run [a, b) that cross the sight rectangle and pass the range
+// test, appended to the n entries of met.slot as their place in `near`,
+// with bit 0 of the flags for an enemy and bit 1 for within
+// build-and-repair reach; returns the new count. Four a step (SSE2 lanes
+// unless `plain`), with the same operations per lane as one by one; a
+// step's lanes past b are read from the next run or the padding, never
+// kept. Every lane is written whether kept or not: no branch to miss.
+[[gnu::always_inline]] inline size_t Few_Gather(const Vision_Near& near, uint32_t a, uint32_t b,
+                                                const Few_Sight& s, bool plain, Vision_Met& met,
+                                                size_t n) {
+#ifdef BRUMVALE_SSE2_LANES
+  if (!plain) return Few_Gather_Lanes<sse2_lanes::F>(near, a, b, s, met, n);
+#endif
+  (void)plain;
+  return Few_Gather_Lanes<plain_lanes::F>(near, a, b, s, met, n);
 }
 
 // Each of the n entries' place in sweep order, into met.place: the number
 // of entries met earlier in the sweep (no two are met at the same place).
 // Few entries: counted four at a time, without a branch to miss.
-void Few_Places(GAME::Vision_Met& met, size_t n) {
+template <class F>
+void Few_Places_Lanes(const int32_t* cell, const int32_t* order, uint32_t* place, size_t n) {
+  using I = typename F::I;
+  for (size_t k = 0; k < n; ++k) {
+    const I c = I::Set(cell[k]), w = I::Set(order[k]);
+    I before = I::Set(0);
+    for (size_t j = 0; j < n; j += 4) {
+      const I cj = I::Load(cell + j);
+      before = before - As_Ints((cj < c) | ((cj == c) & (I::Load(order + j) < w)));
+    }
+    place[k] = static_cast<uint32_t>(Sum_Lanes(before));
+  }
+}
+
+void Few_Places(Vision_Met& met, size_t n, bool plain) {
   uint32_t* place = met.place.data();
   const int32_t *cell = met.cell.data(), *order = met.order.data();
-#if defined(__SSE2__)
   if (n <= 64) {
     // Padding that no entry comes after.
     for (size_t k = n; k < (n + 3) / 4 * 4; ++k) {
       met.cell[k] = INT32_MAX;
       met.order[k] = INT32_MAX;
     }
-    auto load = [](const int32_t* p) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    };
-    for (size_t k = 0; k < n; ++k) {
-      const __m128i c = _mm_set1_epi32(cell[k]), w = _mm_set1_epi32(order[k]);
-      __m128i before = _mm_setzero_si128();
-      for (size_t j = 0; j < n; j += 4) {
-        const __m128i cj = load(cell + j);
-        const __m128i earlier = _mm_or_si128(
-            _mm_cmplt_epi32(cj, c),
-            _mm_and_si128(_mm_cmpeq_epi32(cj, c), _mm_cmplt_epi32(load(order + j), w)));
-        before = _mm_sub_epi32(before, earlier);
-      }
-      before = _mm_add_epi32(before, _mm_shuffle_epi32(before, _MM_SHUFFLE(1, 0, 3, 2)));
-      before = _mm_add_epi32(before, _mm_shuffle_epi32(before, _MM_SHUFFLE(2, 3, 0, 1)));
-      place[k] = static_cast<uint32_t>(_mm_cvtsi128_si32(before));
-    }
-    return;
-  }
+#ifdef BRUMVALE_SSE2_LANES
+    if (!plain) return Few_Places_Lanes<sse2_lanes::F>(cell, order, place, n);
 #endif
+    (void)plain;
+    return Few_Places_Lanes<plain_lanes::F>(cell, order, place, n);
+  }
   auto& sorting = met.sorting;
   sorting.resize(n);
   for (size_t k = 0; k < n; ++k)
@@ -1387,17 +1404,19 @@ void Few_Places(GAME::Vision_Met& met, size_t n) {
 // the order of their cells. Returns false, having done nothing, when too
 // many units are around for that to pay (see the crowd share below).
 bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& exploding) {
-  if (!vision_near_ok) return false;
+  Vision_Cache& vc = *vision_cache;
+  const bool plain = vc.plain_lanes;
+  if (!vc.near_ok) return false;
   const float x = unit->x, y = unit->y, v = o.vision, br = o.build_repair_Radius;
   const int32_t team = o.team;
   const Cell_Rect r = Circle_Cell_Rect(x, y, v, map_cell_size, map_Width, map_Height);
   // Where an entry is met is kept as its column and row within the sight
   // rectangle, 15 bits each.
   if (r.right - r.left >= (1 << 15) || r.top - r.bottom >= (1 << 15)) return false;
-  const int32_t bh = vision_blocks_high, e = vision_unit_extent;
+  const int32_t bh = vc.blocks_high, e = vc.unit_extent;
   const int bx0 = std::max(r.left - e, 0) / 8, bx1 = r.right / 8;
   const int by0 = std::max(r.bottom - e, 0) / 8, by1 = r.top / 8;
-  const uint32_t* near_start = vision_near_start.data();
+  const uint32_t* near_start = vc.near_start.data();
   size_t around = 0;
   for (int bx = bx0; bx <= bx1; ++bx)
     around += near_start[static_cast<size_t>(bx) * bh + by1 + 1] -
@@ -1408,20 +1427,19 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
     // a few crowd observers (a hero meeting a wave, turrets at a gate) gather
     // here as well and sort more, as long as all they gather stays within a
     // share of the map's units.
-    if (!vision_cell_lists_due || around > 1024 ||
-        vision_few_crowd + around > vision_few_crowd_budget)
+    if (!vc.cell_lists_due || around > 1024 || vc.few_crowd + around > vc.few_crowd_budget)
       return false;
-    vision_few_crowd += around;
+    vc.few_crowd += around;
   }
 
-  Vision_Met& met = vision_met;
+  Vision_Met& met = vc.met;
   if (met.cell.size() < around + 8) Size_Met(met, around + 8);
   size_t n = 0;
-  const Vision_Near& near = vision_near;
+  const Vision_Near& near = vc.near;
   const Few_Sight sight{x, y, v, br, team, r};
   for (int bx = bx0; bx <= bx1; ++bx)
     n = Few_Gather(near, near_start[static_cast<size_t>(bx) * bh + by0],
-                   near_start[static_cast<size_t>(bx) * bh + by1 + 1], sight, met, n);
+                   near_start[static_cast<size_t>(bx) * bh + by1 + 1], sight, plain, met, n);
   // Where the kept units are met: the lowest-left cell their rectangle
   // shares with the sight rectangle.
   {
@@ -1443,7 +1461,7 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
   // Buildings and floors stand in one cell each: those inside the sight
   // rectangle, with what the range test makes of them, after the units
   // there. Bit 2 marks the ones the sweep itself lists among the enemies.
-  const int32_t *steam = vision_slot_team.data(), *sbasic = vision_slot_basic.data();
+  const int32_t *steam = vc.slot_team.data(), *sbasic = vc.slot_basic.data();
   size_t static_enemies = 0;
   auto static_at = [&](int32_t s, int32_t cell, int32_t order) {
     if (s < 0) return;
@@ -1464,12 +1482,12 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
   auto key_of = [](int cx, int cy) {
     return (static_cast<uint64_t>(cx) << 32) | static_cast<uint64_t>(cy);
   };
-  const uint32_t* static_start = vision_block_static_start.data();
+  const uint32_t* static_start = vc.block_static_start.data();
   for (int bx = r.left / 8; bx <= bx1; ++bx) {
     const uint32_t a = static_start[static_cast<size_t>(bx) * bh + r.bottom / 8];
     const uint32_t b = static_start[static_cast<size_t>(bx) * bh + by1 + 1];
     for (uint32_t i = a; i < b; ++i) {
-      const Vision_Static& st = vision_statics[vision_block_statics[i]];
+      const Vision_Static& st = vc.statics[vc.block_statics[i]];
       if (st.cx < r.left || st.cx > r.right || st.cy < r.bottom || st.cy > r.top) continue;
       const int32_t cell = Few_Cell(st.cx - r.left, st.cy - r.bottom);
       // An exploding alien ignores walls and floors.
@@ -1477,28 +1495,28 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
         static_at(st.building, cell, 0x800000);
       if (st.floor >= 0 && !exploding()) static_at(st.floor, cell, 0x800001);
       if (o.player_Control && st.source)
-        vision_met_sources.push_back({key_of(st.cx, st.cy), st.source});
+        vc.met_sources.push_back({key_of(st.cx, st.cy), st.source});
     }
   }
-  if (o.player_Control && !vision_met_sources.empty()) {
+  if (o.player_Control && !vc.met_sources.empty()) {
     // The deposits in sweep order, each once (one may be filed under more
     // cells than its own).
-    std::sort(vision_met_sources.begin(), vision_met_sources.end(),
+    std::sort(vc.met_sources.begin(), vc.met_sources.end(),
               [](const auto& p, const auto& q) { return p.first < q.first; });
-    for (const auto& met_source : vision_met_sources) {
+    for (const auto& met_source : vc.met_sources) {
       Source* src = met_source.second;
       if (std::find(o.sources_in_Vision.begin(), o.sources_in_Vision.end(), src) ==
           o.sources_in_Vision.end())
         o.sources_in_Vision.push_back(src);
     }
-    vision_met_sources.clear();
+    vc.met_sources.clear();
   }
 
-  Few_Places(met, n);
-  VARS* const* svars = vision_slot_vars.data();
+  Few_Places(met, n, plain);
+  VARS* const* svars = vc.slot_vars.data();
   Size_List(o.objects_in_Vision, n);
   VARS** seen = o.objects_in_Vision.data();
-  uint8_t* flag = vision_out_flag.data();
+  uint8_t* flag = vc.out_flag.data();
   const uint32_t *place = met.place.data(), *slot = met.slot.data();
   const uint8_t* met_flag = met.flag.data();
   for (size_t k = 0; k < n; ++k) {

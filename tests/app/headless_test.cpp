@@ -11,27 +11,11 @@
 #include <regex>
 #include <sstream>
 
+#include "run_headless.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Run_Result {
-  int exit_code = -1;
-  std::string output;  // stdout and stderr together
-};
-
-Run_Result Run_Headless(const std::string& args) {
-  std::string command = std::string(BRUMVALE_BINARY) + " --headless " + args + " 2>&1";
-  Run_Result r;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  int status = pclose(p);
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
 
 std::string Read(const fs::path& p) {
   std::ifstream in(p);
@@ -145,4 +129,20 @@ TEST_F(Headless, WithoutAMapTheProgramStaysAtTheMenu) {
   Run_Result r = Run_Headless("--steps 10 --dump " + dump.string());
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(Count_In_List(Read(dump), "players", "index"), 0u);
+}
+
+TEST_F(Headless, ADeveloperCrowdIsTheSameInEveryRun) {
+  // A pile of aliens about the hero on mission 2, and the readout asked
+  // for: the run goes on as usual and two runs dump the same world.
+  fs::path a = dir / "a.json", b = dir / "b.json";
+  for (const fs::path& dump : {a, b}) {
+    Run_Result r =
+        Run_Headless("--map 2 --seed 3 --steps 60 --stats --crowd pile:40 --dump " + dump.string());
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+  }
+  std::string json = Read(a);
+  EXPECT_EQ(Count_In_List(json, "mobs", "index"), 40u);
+  double x = First_Number(json, "mobs", "x"), y = First_Number(json, "mobs", "y");
+  EXPECT_LT(std::hypot(x - 17.5, y - 17.5), 6.0);
+  EXPECT_EQ(json, Read(b));
 }

@@ -22,6 +22,33 @@ TEST(Options, ParsesEveryOption) {
   EXPECT_EQ(o.settings[0],
             (std::pair<std::string, std::string>{"news_url", "http://127.0.0.1:1/x=y"}));
   EXPECT_EQ(o.settings[1].second, "30");
+  EXPECT_FALSE(o.stats);
+  EXPECT_EQ(o.crowd, Program_Options::Crowd::none);
+}
+
+TEST(Options, DeveloperLoadAndReadout) {
+  struct Case {
+    const char* crowd;
+    Program_Options::Crowd shape;
+    int count;
+  };
+  for (const Case& c : {Case{"spread:5000", Program_Options::Crowd::spread, 5000},
+                        Case{"pile:1", Program_Options::Crowd::pile, 1}}) {
+    Options_Result r = Parse_Options({"--stats", "--crowd", c.crowd});
+    ASSERT_EQ(r.error, "") << c.crowd;
+    EXPECT_TRUE(r.options.stats);
+    EXPECT_EQ(r.options.crowd, c.shape) << c.crowd;
+    EXPECT_EQ(r.options.crowd_count, c.count) << c.crowd;
+  }
+}
+
+TEST(Options, AnOnlineRunNamesTheServerAndTheNickname) {
+  Options_Result r = Parse_Options({"--headless", "--connect", "127.0.0.1:27520", "--nick",
+                                    "Бот", "--steps", "50", "--setting", "server=[::1]:9"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.connect, "127.0.0.1:27520");
+  EXPECT_EQ(r.options.nick, "Бот");
+  EXPECT_EQ(r.options.settings[0].second, "[::1]:9");
 }
 
 TEST(Options, MistakesAreReported) {
@@ -41,6 +68,21 @@ TEST(Options, MistakesAreReported) {
       {"--setting", "volume=loud"},
       {"--setting", "fullscreen=99999999999"},
       {"--nonsense"},
+      {"--crowd"},
+      {"--crowd", "pile"},
+      {"--crowd", "pile:"},
+      {"--crowd", "pile:0"},
+      {"--crowd", "spread:-3"},
+      {"--crowd", "heap:50"},
+      {"--crowd", "spread:1000000"},
+      {"--connect", "localhost"},
+      {"--connect", "localhost:0", "--nick", "a"},
+      {"--connect", ":80", "--nick", "a"},
+      {"--connect", "h:80"},
+      {"--nick", "a"},
+      {"--connect", "h:80", "--nick", ""},
+      {"--connect", "h:80", "--nick", "a", "--map", "2"},
+      {"--setting", "server=nowhere"},
   };
   for (const auto& args : bad) EXPECT_NE(Parse_Options(args).error, "") << args[0];
   // A refused map names the codes there are.

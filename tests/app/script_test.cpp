@@ -19,10 +19,11 @@ TEST(Script, ParsesEveryVerbAndSortsByStepKeepingFileOrder) {
       "30 button Build 240\n"
       "40 action\n"
       "50 dump out.json\n"
-      "60 screenshot shot.png\n";
+      "60 screenshot shot.png\n"
+      "70 text Привет,   all  of you # not typed\n";
   Script_Parse_Result r = Parse_Script(text, "s.txt");
   ASSERT_EQ(r.error, "");
-  ASSERT_EQ(r.commands.size(), 8u);
+  ASSERT_EQ(r.commands.size(), 9u);
   EXPECT_EQ(r.commands[0].verb, Verb::pad);
   EXPECT_FALSE(r.commands[0].down);
   EXPECT_EQ(r.commands[1].verb, Verb::stick);
@@ -39,6 +40,8 @@ TEST(Script, ParsesEveryVerbAndSortsByStepKeepingFileOrder) {
   EXPECT_EQ(r.commands[5].verb, Verb::action);
   EXPECT_EQ(r.commands[6].name, "out.json");
   EXPECT_EQ(r.commands[7].verb, Verb::screenshot);
+  EXPECT_EQ(r.commands[8].verb, Verb::text);
+  EXPECT_EQ(r.commands[8].name, "Привет, all of you");
 }
 
 TEST(Script, BadLinesStopWithFileAndLine) {
@@ -63,6 +66,7 @@ TEST(Script, BadLinesStopWithFileAndLine) {
       {"5 button Build x", "f:2: bad button code 'x'"},
       {"5 action now", "f:2: action takes no arguments"},
       {"5 dump", "f:2: dump needs FILE"},
+      {"5 text", "f:2: text needs the words to type"},
       {"5", "f:2: expected STEP and a verb"},
   };
   for (const Case& c : cases) {

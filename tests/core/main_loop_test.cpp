@@ -77,8 +77,7 @@ TEST_F(Game_Fixture, PipelineRunsItsStepsInOrderAndSkipsAuthoritativeStepsOnACli
   const std::vector<std::string> authoritative = {"Temps",
                                                   "PHYSICS",
                                                   "TIME",
-                                                  "Clear_Units_in_Map_cells",
-                                                  "WRITE_UNIT_POS_to_MAP_CELLS",
+                                                  "Rebuild_Unit_Grid",
                                                   "VISION",
                                                   "ANIMATORS_CONTROL",
                                                   "DayLight",
@@ -161,14 +160,18 @@ TEST_F(Game_Fixture, VictoryByDaysPerMapCode) {
     uint32_t days;
     bool aliens_left;
     bool victory;
+    bool online = false;
   };
   const Case cases[] = {
       {2, 5, true, false},  {2, 5, false, true},    {2, 6, true, true},     {3, 10, true, false},
       {3, 10, false, true}, {3, 11, true, true},    {4, 15, true, false},   {4, 15, false, true},
       {4, 16, true, true},  {0, 100, false, false}, {1, 100, false, false}, {5, 100, false, false},
+      // Online the server's world is never won, whatever map code is left.
+      {2, 6, true, false, true}, {4, 16, false, false, true},
   };
   for (const Case& c : cases) {
     Test_World w;
+    w.game->play_offline = !c.online;
     w.game->map_Code = c.map_code;
     w.game->days = c.days;
     if (c.aliens_left) {
@@ -178,7 +181,8 @@ TEST_F(Game_Fixture, VictoryByDaysPerMapCode) {
     }
     w.game->Timer_1s();
     EXPECT_EQ(w.engine.time_scale == 0, c.victory)
-        << "map " << c.map_code << " day " << c.days << " aliens " << c.aliens_left;
+        << "map " << c.map_code << " day " << c.days << " aliens " << c.aliens_left << " online "
+        << c.online;
   }
 }
 

@@ -71,7 +71,7 @@ TEST_F(Game_Fixture, OnlineHandshakeLoadsTheSceneSendsLoadedAndWaits) {
   game->Fixed_Step(0.02f);
   EXPECT_FALSE(game->play_offline);
   EXPECT_FALSE(game->i_am_BRUMSERVER);
-  EXPECT_EQ(view.Text(info), game->Translate("connected_loading"));
+  EXPECT_EQ(view.Text(info), "Connected!\nL O A D I N G");
   Apply_Scene_Requests();
   EXPECT_EQ(multiplayer.connection.Count("L"), 1u);
   EXPECT_TRUE(game->game_is_loading);
@@ -86,7 +86,7 @@ TEST_F(Game_Fixture, EmptyNicknameSendsNothingAndASecondConnectWhileInFlightDoes
   view.Create_Empty("InputField", 0);
   game->Connect_To_Server();
   EXPECT_TRUE(multiplayer.attempts.empty());
-  EXPECT_EQ(view.Text(info), game->Translate("must_enter_nick"));
+  EXPECT_EQ(view.Text(info), "Нужно ввеси ник\nYou must enter a nickname");
 
   view.Set_Text(view.Find("InputField"), "Nika");
   multiplayer.answer_at_once = false;
@@ -94,7 +94,7 @@ TEST_F(Game_Fixture, EmptyNicknameSendsNothingAndASecondConnectWhileInFlightDoes
   game->Connect_To_Server();
   EXPECT_EQ(multiplayer.attempts.size(), 1u);
   EXPECT_TRUE(game->connecting);
-  EXPECT_EQ(view.Text(info), game->Translate("connecting"));
+  EXPECT_EQ(view.Text(info), "Connecting...");
 }
 
 TEST_F(Game_Fixture, ALostLinkFreezesTheGameShowsTheSignAndReconnectsASecondLater) {

@@ -288,3 +288,27 @@ TEST(Screenshot, Draws_By_Order_Then_Height_And_Canvases_On_Top) {
 }
 
 }  // namespace
+
+TEST(Screenshot, The_Frame_Time_Readout_Sits_In_The_Corner_Only_While_Shown) {
+  Temp_Assets assets;
+  assets.Scene(
+      "S",
+      R"(<scene><node name="Main Camera"><camera size="5" background="#ffffff"/></node></scene>)");
+  engine::Engine eng(Headless(assets.Dir()));
+  eng.Control().Load_Scene("S");
+  eng.Apply_Pending_Scene();
+  const std::string png = assets.Dir() + "/shot.png";
+  struct Case {
+    bool shown;
+    bool darkened;
+  };
+  // On, then off again: nothing of it is left behind.
+  for (Case c : {Case{false, false}, Case{true, true}, Case{false, false}}) {
+    eng.Show_Stats(c.shown);
+    for (int i = 0; i < 3; ++i) eng.Step_Headless();
+    ASSERT_TRUE(eng.Screenshot(png));
+    Pixel corner = Read_Pixel(png, 5, 5), away = Read_Pixel(png, 300, 170);
+    EXPECT_EQ(corner.r < 128, c.darkened) << corner.r;
+    EXPECT_EQ(away.r, 255);
+  }
+}

@@ -12,8 +12,24 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/render.h"
 
 namespace engine_test {
+
+// The renderer's kernels set to the plain ones or not for a scope, then put
+// back as they were.
+class Plain_Lanes_Scope {
+ public:
+  explicit Plain_Lanes_Scope(bool plain) : was_(engine::Plain_Lanes()) {
+    engine::Set_Plain_Lanes(plain);
+  }
+  ~Plain_Lanes_Scope() { engine::Set_Plain_Lanes(was_); }
+  Plain_Lanes_Scope(const Plain_Lanes_Scope&) = delete;
+  Plain_Lanes_Scope& operator=(const Plain_Lanes_Scope&) = delete;
+
+ private:
+  bool was_;
+};
 
 class Temp_Assets {
  public:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/render.h"
+#include "engine_test_util.h"
 
 namespace {
 
@@ -360,6 +361,53 @@ TEST(Raster_Scratch, A_Picture_Does_Not_Depend_On_The_Pictures_Before_It) {
   std::vector<SDL_Vertex> v = Scene_At(0, 0);
   engine::Rasterise_Triangles(v.data(), v.size(), 40, 40, out, scratch);
   EXPECT_EQ(out, Draw(v, 40, 40).px);
+}
+
+// Lane sets -----------------------------------------------------------------
+
+// The wide fill (four channels, three edges, four rows at once) and the
+// plain pixel-by-pixel fill give the same bytes, whatever the triangles:
+// gradients and soft alpha, one colour, slivers, corners far off the
+// picture, and pictures narrower than a step.
+TEST(Raster_Lanes, The_Wide_And_The_Plain_Fill_Give_The_Same_Bytes) {
+  std::mt19937 rng(17);
+  auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto colour = [&] {
+    return SDL_Color{static_cast<Uint8>(rng() & 255), static_cast<Uint8>(rng() & 255),
+                     static_cast<Uint8>(rng() & 255), static_cast<Uint8>(rng() & 255)};
+  };
+  std::vector<SDL_Vertex> random;
+  for (int t = 0; t < 60; ++t) {
+    const SDL_Color c = colour();
+    const bool flat = t % 3 == 0;
+    for (int k = 0; k < 3; ++k) random.push_back(V(uni(-8, 45), uni(-8, 30), flat ? c : colour()));
+  }
+  const SDL_Color c{10, 200, 30, 140};
+  struct Case {
+    const char* name;
+    std::vector<SDL_Vertex> v;
+    int w, h;
+  };
+  const Case cases[] = {
+      {"scene", Scene_At(0, 0), 40, 40},
+      {"scene cut", Scene_At(-7, -3), 13, 9},
+      {"random triangles", random, 37, 23},
+      {"narrow", random, 3, 23},
+      {"sliver", {V(0, 0, red), V(30, 1, blue), V(30, 2, olive)}, 31, 4},
+      {"far corners", {V(-1e9f, -1e9f, c), V(1e9f, 0, c), V(0, 1e9f, c)}, 9, 7},
+  };
+  for (const Case& k : cases) {
+    Picture wide, plain;
+    {
+      engine_test::Plain_Lanes_Scope lanes(false);
+      wide = Draw(k.v, k.w, k.h);
+    }
+    {
+      engine_test::Plain_Lanes_Scope lanes(true);
+      plain = Draw(k.v, k.w, k.h);
+    }
+    EXPECT_EQ(wide.px, plain.px) << k.name;
+  }
 }
 
 }  // namespace

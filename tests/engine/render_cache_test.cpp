@@ -87,7 +87,7 @@ TEST_F(Picture_Cache, A_Tint_Modulates_While_A_New_Size_Or_Shape_Renders_Again) 
   EXPECT_EQ(renderer->Sprite_Renders(), first + 1) << "a new size is a new picture";
 
   engine::Sprite& sp = *eng->Scene_Graph().Get(box)->sprite;
-  sp.shapes.front().fill = engine::Rgba{0, 0, 1, 1};
+  sp.shapes.Edit().front().fill = engine::Rgba{0, 0, 1, 1};
   sp.Shapes_Changed();
   v.Set_Color(box, Color{1, 1, 1, 1});
   Draw();
@@ -617,8 +617,8 @@ class Step_Lists : public ::testing::Test {
     eng->Control().Load_Scene("S");
     eng->Apply_Pending_Scene();
   }
-  const std::set<View>& Animated() { return eng->Scene_Graph().Animated(); }
-  const std::set<View>& Timed() { return eng->Scene_Graph().Timed(); }
+  const std::vector<View>& Animated() { return eng->Scene_Graph().Animated(); }
+  const std::vector<View>& Timed() { return eng->Scene_Graph().Timed(); }
 };
 
 TEST_F(Step_Lists, Only_Animated_And_Timed_Nodes_Are_Listed_And_The_Dead_Leave) {
@@ -627,11 +627,11 @@ TEST_F(Step_Lists, Only_Animated_And_Timed_Nodes_Are_Listed_And_The_Dead_Leave) 
   View spinner = v.Create("Spinner", 0, 0, 0);
   View inner = v.Create("Spinner", still, 0, 0);
   View spark = v.Create("Spark", 0, 0, 0);
-  EXPECT_EQ(Animated(), (std::set<View>{spinner, inner}));
-  EXPECT_EQ(Timed(), (std::set<View>{spark}));
+  EXPECT_EQ(Animated(), (std::vector<View>{spinner, inner}));
+  EXPECT_EQ(Timed(), (std::vector<View>{spark}));
 
   v.Destroy(still);  // takes its child spinner with it
-  EXPECT_EQ(Animated(), (std::set<View>{spinner}));
+  EXPECT_EQ(Animated(), (std::vector<View>{spinner}));
 
   for (int i = 0; i < 3; ++i) eng->Step_Headless();  // 0.06 s: the spark's time is up
   EXPECT_FALSE(v.Exists(spark));
@@ -673,3 +673,32 @@ TEST_F(Step_Lists, An_Animator_Started_Late_Joins_In_Creation_Order) {
 }
 
 }  // namespace
+
+TEST_F(Step_Lists, A_Switched_Off_Animator_Leaves_The_List_And_Resumes_Where_It_Stopped) {
+  // Switched on again by itself, through a parent, or by moving out from
+  // under a switched-off parent: each way it picks up its turn again.
+  enum class Back { self_on, parent_on, moved_out };
+  for (Back back : {Back::self_on, Back::parent_on, Back::moved_out}) {
+    auto& v = eng->Views();
+    View holder = v.Create("Still", 0, 0, 0);
+    View spinner = v.Create("Spinner", holder, 0, 0);
+    auto turn = [&] { return eng->Scene_Graph().Get(v.Child(spinner, "Arm"))->anim_rotation; };
+    auto steps = [&](int n) {
+      for (int i = 0; i < n; ++i) eng->Step_Headless();
+    };
+    steps(5);  // 0.1 s of a turn a second
+    EXPECT_NEAR(turn(), 36, 1e-3);
+    v.Set_Active(back == Back::self_on ? spinner : holder, false);
+    steps(5);
+    EXPECT_NEAR(turn(), 36, 1e-3) << "a switched-off animator holds still";
+    EXPECT_EQ(std::count(Animated().begin(), Animated().end(), spinner), 0);
+    if (back == Back::self_on) v.Set_Active(spinner, true);
+    if (back == Back::parent_on) v.Set_Active(holder, true);
+    if (back == Back::moved_out) v.Set_Parent(spinner, 0);
+    steps(5);
+    EXPECT_NEAR(turn(), 72, 1e-3) << static_cast<int>(back);
+    EXPECT_EQ(std::count(Animated().begin(), Animated().end(), spinner), 1);
+    v.Destroy(holder);
+    v.Destroy(spinner);
+  }
+}

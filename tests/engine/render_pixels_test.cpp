@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/render.h"
+#include "engine_test_util.h"
 
 namespace {
 
@@ -265,6 +266,58 @@ TEST(Runs_Encoding, Keeps_Only_What_Shows) {
       engine::Pixel_Runs::Encode(pic.data(), 40, 5, 160, {255, 255, 255, 255});
   EXPECT_LT(runs.pixels.size(), 40u * 5) << "the long gaps are left out";
   EXPECT_EQ(runs.rows.size(), 6u);
+}
+
+// Every kernel set (one pixel at a time, SSE2's four, AVX2's eight where
+// the processor has it) premultiplies and blends to the same bytes: soft
+// and one-colour runs of many lengths, at the screen's edges where whole
+// vectors do not fit, through a whole blit and band by band.
+TEST(Runs_Lanes, Every_Kernel_Set_Blends_The_Same_Bytes) {
+  struct Picture_Case {
+    const char* name;
+    std::vector<Uint8> px;
+    int w, h;
+  };
+  const Picture_Case pictures[] = {{"soft", Test_Picture(40, 5), 40, 5},
+                                   {"cover", Cover_Picture(77, 4), 77, 4}};
+  const SDL_Color tints[] = {{255, 255, 255, 255}, {0, 30, 100, 102}, {255, 128, 64, 200}};
+  const Place_Case places[] = {
+      {"inside", 1, 1}, {"left", -5, 0}, {"right", 9, 2}, {"both", -3, -1}, {"one column", 82, 0}};
+  const int sw = 83, sh = 6;
+  // The screen after the blit, and the premultiplied runs, with one set.
+  auto blit = [&](bool plain, const Picture_Case& pic, SDL_Color tint, Place_Case at, bool bands) {
+    engine_test::Plain_Lanes_Scope lanes(plain);
+    engine::Pixel_Runs runs =
+        engine::Pixel_Runs::Encode(pic.px.data(), pic.w, pic.h, pic.w * 4, tint);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_RGBA32);
+    std::vector<Uint8> screen;
+    if (!s) return std::make_pair(screen, runs.pixels);
+    for (int y = 0; y < sh; ++y)
+      for (int x = 0; x < sw; ++x) {
+        Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+        p[0] = static_cast<Uint8>(x * 8), p[1] = static_cast<Uint8>(255 - y * 30), p[2] = 90,
+        p[3] = static_cast<Uint8>(255 - x);
+      }
+    if (bands)
+      for (int top = 0; top < sh; top += 2) runs.Blit_Band(s, at.x, at.y, top, top + 2);
+    else
+      runs.Blit(s, at.x, at.y);
+    screen.assign(static_cast<Uint8*>(s->pixels), static_cast<Uint8*>(s->pixels) + s->pitch * sh);
+    SDL_FreeSurface(s);
+    return std::make_pair(screen, runs.pixels);
+  };
+  for (const Picture_Case& pic : pictures)
+    for (SDL_Color tint : tints)
+      for (const Place_Case& at : places)
+        for (bool bands : {false, true}) {
+          SCOPED_TRACE(std::string(pic.name) + ", " + at.name + ", tint alpha " +
+                       std::to_string(tint.a) + (bands ? ", by bands" : ""));
+          const auto wide = blit(false, pic, tint, at, bands);
+          const auto plain = blit(true, pic, tint, at, bands);
+          ASSERT_FALSE(wide.first.empty());
+          EXPECT_EQ(wide.second, plain.second) << "premultiplied runs";
+          EXPECT_EQ(wide.first, plain.first) << "screen";
+        }
 }
 
 }  // namespace

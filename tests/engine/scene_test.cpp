@@ -302,3 +302,20 @@ TEST(Main_Camera, Follows_Cameras_Added_Switched_Off_Moved_And_Removed) {
 }
 
 }  // namespace
+
+TEST(Shape_List, CopiesShareOneListUntilOneIsEdited) {
+  engine::Sprite prefab;
+  engine::Shape red;
+  red.fill = engine::Rgba{1, 0, 0, 1};
+  prefab.shapes.push_back(red);
+  engine::Sprite a = prefab, b = prefab;
+  EXPECT_EQ(a.shapes.begin(), b.shapes.begin()) << "held once";
+  b.shapes.Edit()[0].fill = engine::Rgba{0, 0, 1, 1};
+  EXPECT_EQ(b.shapes[0].fill.b, 1);
+  for (const engine::Sprite* s : {&prefab, &a}) {
+    EXPECT_EQ(s->shapes[0].fill.r, 1) << "the edit reached another copy";
+    EXPECT_EQ(s->shapes[0].fill.b, 0);
+  }
+  EXPECT_EQ(a.shapes.begin(), prefab.shapes.begin());
+  EXPECT_TRUE(engine::Sprite{}.shapes.empty());
+}

@@ -131,10 +131,10 @@ class Way_Out : public End_Screens {
     ASSERT_TRUE(Screen_Button_Of(*game, button, "Button", destination, code));
     game->Menu_Button_Pressed(destination, code);
   }
-  // The screens' texts of the notice lines now shown, oldest first.
+  // The texts of the chat's lines now shown, oldest first.
   std::vector<std::string> Notices() {
     std::vector<std::string> out;
-    for (const GAME::Notice_Line& n : game->notice_lines) out.push_back(view.Text(n.text));
+    for (View line : game->chat_messages) out.push_back(view.Text(line));
     return out;
   }
 };
@@ -264,11 +264,12 @@ TEST_F(Way_Out, RefusalsAreToldInTheNoticeLines) {
     SCOPED_TRACE(c.what);
     c.refused();
     ASSERT_FALSE(Notices().empty());
-    EXPECT_EQ(Notices().back(), c.notice);
+    // A line of the chat's lines, from nobody.
+    const std::string line = Notices().back(), tail = std::string(c.notice) + "</color>";
+    EXPECT_TRUE(line.size() >= tail.size() && line.ends_with(tail)) << line;
+    EXPECT_EQ(line.find(":"), std::string::npos) << "a notice names no speaker";
   }
   EXPECT_EQ(Notices().size(), 4u);  // one line each
-  game->Notices_Frame(5);           // they fade after a few seconds
-  EXPECT_TRUE(Notices().empty());
 }
 
 }  // namespace

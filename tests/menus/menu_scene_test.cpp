@@ -10,6 +10,7 @@
 #include "ads/local_advert_provider.h"
 #include "engine/engine.h"
 #include "menu_world.h"
+#include "presentation/screen_hooks.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ struct Engine_Menu {
     s.xml = &xml;
     s.web = &web;
     game = std::make_unique<GAME>(s);
+    Attach_Screen_Hooks(*game);
     game->translations_dir = BRUMVALE_SOURCE_DIR "/assets/Translations";
     prefs.Set_String("news_url", test_news_base);
     eng.on_scene_entered = [this](const std::string& scene) { game->On_Scene_Entered(scene); };

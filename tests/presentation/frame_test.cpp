@@ -27,6 +27,14 @@ class Frame_Test : public Game_Fixture {
     return u;
   }
   View_Position At(View v) { return view.Position(v); }
+  // A unit standing at (1, 1) with its status widget and name label.
+  VARS* Unit_With_Status() {
+    VARS* u = Unit(1, 1, 1, 1, 1, 1);
+    u->visual_radius = 0.2f;
+    u->status = view.Create("Unit_Status", 0, 0, 0);
+    u->status_nick_obj = view.Create_Empty("nick_obj", 0);
+    return u;
+  }
 };
 
 TEST_F(Frame_Test, UnitIsDrawnOneTickLateGlidingToItsBody) {
@@ -61,15 +69,45 @@ TEST_F(Frame_Test, JumpOfRootThreeOrMoreSnapsToTheBody) {
 }
 
 TEST_F(Frame_Test, StatusWidgetAndNameFollowTheView) {
-  VARS* u = Unit(1, 1, 1, 1, 1, 1);
-  u->visual_radius = 0.2f;
-  u->status = view.Create("Unit_Status", 0, 0, 0);
-  u->status_nick_obj = view.Create_Empty("nick_obj", 0);
+  VARS* u = Unit_With_Status();
   g.timer_100ms = 0.1f;
   g.Frame_Update(1 / 60.f);
   EXPECT_FLOAT_EQ(At(u->status).x, 1);
   EXPECT_FLOAT_EQ(At(u->status).y, 1);
   EXPECT_FLOAT_EQ(At(u->status_nick_obj).y, 1 + 0.3f);
+}
+
+TEST_F(Frame_Test, AHiddenWidgetIsInPlaceTheMomentItIsShown) {
+  // The widget is left alone while hidden; showing it, or laying it out
+  // anew, must leave it where following every frame would have.
+  enum class Then { shown, laid_out_then_shown };
+  for (Then then : {Then::shown, Then::laid_out_then_shown}) {
+    VARS* u = Unit_With_Status();
+    g.timer_100ms = 0.1f;
+    g.Frame_Update(1 / 60.f);
+    g.Disable_Animator_n_Sprite(u);
+    // It walks on unseen for a few frames.
+    for (float x : {1.5f, 2.0f, 2.5f}) {
+      u->physics_Object->x_temp = u->physics_Object->x;
+      u->physics_Object->x = x;
+      g.timer_100ms = 0.05f;
+      g.Frame_Update(1 / 60.f);
+    }
+    const float drawn_x = At(u->view_Object).x;  // 2.25: halfway from 2 to 2.5
+    if (then == Then::laid_out_then_shown) {
+      g.Status_Align_Pos_to_Unit(u);  // puts it on the body itself
+      g.Enable_Animator_n_Sprite(u);
+      EXPECT_FLOAT_EQ(At(u->status).x, 2.5f);
+      EXPECT_FLOAT_EQ(At(u->status_nick_obj).x, 2.5f);
+    } else {
+      g.Enable_Animator_n_Sprite(u);
+      EXPECT_FLOAT_EQ(At(u->status).x, drawn_x);
+      EXPECT_FLOAT_EQ(At(u->status).y, 1);
+      EXPECT_FLOAT_EQ(At(u->status_nick_obj).x, drawn_x);
+      EXPECT_FLOAT_EQ(At(u->status_nick_obj).y, 1 + 0.3f);
+    }
+    EXPECT_FLOAT_EQ(drawn_x, 2.25f);
+  }
 }
 
 TEST_F(Frame_Test, TurningRateDependsOnWork) {

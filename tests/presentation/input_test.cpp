@@ -3,6 +3,7 @@
 // developer keys.
 #include <cmath>
 
+#include "economy/windows/windows.h"
 #include "fixture.h"
 
 namespace {
@@ -263,8 +264,8 @@ TEST_F(Window_Input_Test, TouchOutsideEveryWindowClosesThem) {
 TEST_F(Window_Input_Test, TouchOnTheOpenWindowKeepsIt) {
   g.Inventory_Window_Open();
   ASSERT_TRUE(g.inventory_Window_opened);
-  g.inventory_Window_IID = 31;  // the recording view has no colliders of its own
-  under_finger = {g.inventory_Window_IID};
+  g.game_windows->inventory.panel_iid = 31;  // the recording view has no colliders of its own
+  under_finger = {g.game_windows->inventory.panel_iid};
   g.On_Touch(0, 500, 500, Touch_Phase::move);
   EXPECT_TRUE(g.inventory_Window_opened);
   under_finger = {g.move_stick_IID};  // the stick is not part of the window

@@ -28,8 +28,7 @@ class Combat : public Game_Fixture {
 
   // The per-tick rebuild of the cells' unit lists.
   void Index_Units() {
-    game->Clear_Units_in_Map_cells();
-    game->WRITE_UNIT_POS_to_MAP_CELLS();
+    game->Rebuild_Unit_Grid();
   }
 
   Item* Give_Weapon(VARS* v, int type) {

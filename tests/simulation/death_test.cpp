@@ -231,7 +231,7 @@ TEST_F(Death_Test, ARespawnedHeroIsProtectedForFiveSecondsAndItShows) {
   View glow = view.Child(hero->view_Object, "glow");
   ASSERT_NE(glow, 0u);
   EXPECT_TRUE(view.Active(glow));
-  EXPECT_EQ(game->notice_lines.size(), 1u) << "and a notice says so";
+  EXPECT_EQ(game->chat_messages.size(), 1u) << "and a notice says so";
   // Nothing harms him through the first 50 ticks, not even a burn.
   game->Set_Afire(alien, hero);
   for (int tick = 0; tick < 49; ++tick) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "fixture.h"
+#include "simulation/physics_cache.h"
 #include "simulation/physics_oracle.h"
 
 namespace {
@@ -245,7 +246,7 @@ std::vector<Body_State> State_of(const GAME& g) {
 // lanes, on the plain lanes, and by the literal loops.
 struct Lane_Worlds {
   Test_World fast, lanes, plain;
-  Lane_Worlds() { lanes.game->phys_plain_lanes = true; }
+  Lane_Worlds() { lanes.game->physics_cache->plain_lanes = true; }
   std::array<Test_World*, 3> All() { return {&fast, &lanes, &plain}; }
   // One tick in each world.
   void Step() {
@@ -692,7 +693,7 @@ TEST_P(Physics_Broad_Phase, KeptPairsMatchThePlainLoops) {
       v->move_Point_y = gg.map_center_Y + static_cast<float>(i % 3) - 1;
     }
   }
-  const GAME::Phys_Pair_Lists& pl = fast.game->phys_pairs;
+  const Phys_Pair_Lists& pl = fast.game->physics_cache->pairs;
   bool was_loose = false;
   for (int t = 0; t < c.ticks; ++t) {
     worlds.Step();

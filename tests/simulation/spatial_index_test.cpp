@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "fixture.h"
+#include "simulation/grid_cache.h"
 #include "simulation/grid_sweep.h"
 #include "simulation/physics_oracle.h"
 
@@ -24,10 +25,7 @@ class Spatial_Index : public Game_Fixture {
  protected:
   GAME& g = *game;
   void SetUp() override { sim_scene::Square_Map(g, 20); }  // 10 x 10 world units
-  void Rebuild() {
-    g.Clear_Units_in_Map_cells();
-    g.WRITE_UNIT_POS_to_MAP_CELLS();
-  }
+  void Rebuild() { g.Rebuild_Unit_Grid(); }
   std::vector<std::pair<int, int>> Cells_Holding(VARS* v) {
     std::vector<std::pair<int, int>> out;
     for (int x = 0; x < g.map_Width; ++x)
@@ -112,17 +110,32 @@ TEST(Spatial_Index_Rectangles, EachEdgeIsTheClampedCellOfItsCoordinate) {
   std::uniform_real_distribution<float> at(-30, 60), radius(0, 8), size(0.05f, 3);
   for (int i = 0; i < 500; ++i)
     cases.push_back({at(rng), at(rng), radius(rng), size(rng), 1 + i % 40, 1 + (i * 7) % 50});
-  for (const Case& c : cases) {
-    const Cell_Rect r = Circle_Cell_Rect(c.x, c.y, c.r, c.cell_size, c.width, c.height);
-    const int want[4] = {Clamp_Cell(Cell_of(c.x - c.r, c.cell_size), c.width),
-                         Clamp_Cell(Cell_of(c.x + c.r, c.cell_size), c.width),
-                         Clamp_Cell(Cell_of(c.y - c.r, c.cell_size), c.height),
-                         Clamp_Cell(Cell_of(c.y + c.r, c.cell_size), c.height)};
-    EXPECT_EQ((std::array<int, 4>{r.left, r.right, r.bottom, r.top}),
-              (std::array<int, 4>{want[0], want[1], want[2], want[3]}))
-        << c.x << ", " << c.y << " r " << c.r << " cell " << c.cell_size << " grid " << c.width
-        << " x " << c.height;
-  }
+  // The game's choice, and each lane set on its own.
+  using Rect_Fn = Cell_Rect (*)(float, float, float, float, int, int);
+  const std::pair<const char*, Rect_Fn> ways[] = {
+      {"game", [](float x, float y, float r, float s, int w,
+                  int h) { return Circle_Cell_Rect(x, y, r, s, w, h); }},
+      {"plain lanes",
+       [](float x, float y, float r, float s, int w, int h) {
+         return Circle_Cell_Rect_Lanes<plain_lanes::F>(x, y, r, s, w, h);
+       }},
+#ifdef BRUMVALE_SSE2_LANES
+      {"SSE2 lanes", [](float x, float y, float r, float s, int w,
+                        int h) { return Circle_Cell_Rect_Lanes<sse2_lanes::F>(x, y, r, s, w, h); }},
+#endif
+  };
+  for (const auto& [way, rect_of] : ways)
+    for (const Case& c : cases) {
+      const Cell_Rect r = rect_of(c.x, c.y, c.r, c.cell_size, c.width, c.height);
+      const int want[4] = {Clamp_Cell(Cell_of(c.x - c.r, c.cell_size), c.width),
+                           Clamp_Cell(Cell_of(c.x + c.r, c.cell_size), c.width),
+                           Clamp_Cell(Cell_of(c.y - c.r, c.cell_size), c.height),
+                           Clamp_Cell(Cell_of(c.y + c.r, c.cell_size), c.height)};
+      EXPECT_EQ((std::array<int, 4>{r.left, r.right, r.bottom, r.top}),
+                (std::array<int, 4>{want[0], want[1], want[2], want[3]}))
+          << way << ": " << c.x << ", " << c.y << " r " << c.r << " cell " << c.cell_size
+          << " grid " << c.width << " x " << c.height;
+    }
   EXPECT_GT(Circle_Cell_Rect(1, 1, 1, 0.5f, 0, 5).left, Circle_Cell_Rect(1, 1, 1, 0.5f, 0, 5).right)
       << "a grid with no columns has no rectangle";
 }
@@ -208,19 +221,13 @@ TEST_F(Gathering, NotInTheListMeansNothingChanges) {
   EXPECT_TRUE(miner->vars->gathering);
 }
 
-size_t Cells_of(const GAME& g, const VARS* v) {
-  size_t n = 0;
-  for (const MapCell& cell : g.map_cells) n += std::count(cell.units.begin(), cell.units.end(), v);
-  return n;
-}
-
 // The rebuild written the plain way, from an empty grid, without touching
 // the game: each body from the last to the first, its cells column by
 // column, bottom to top.
 struct Plain_Grid {
   std::map<size_t, VARS_List> cells;  // by x * height + y
   std::vector<int> changed_x, changed_y;
-  std::vector<GAME::Grid_Write> writes;
+  std::vector<Grid_Write> writes;
   std::map<VARS*, bool> available;  // as the last write of each record left it
   Id_List gathering_ids;            // after the stops
   bool every_cell_entered = true;
@@ -237,9 +244,8 @@ Plain_Grid Plain_Rebuild(GAME& g) {
   for (int i = static_cast<int>(g.all_ground_Units_DATA.size()) - 1; i >= 0; --i) {
     Physics_Object* b = g.all_ground_Units_DATA[i];
     VARS* v = b->vars;
-    GAME::Grid_Write w{
-        v, cell_of(b->x - b->radius, g.map_Width), cell_of(b->x + b->radius, g.map_Width),
-        cell_of(b->y - b->radius, g.map_Height), cell_of(b->y + b->radius, g.map_Height)};
+    Grid_Write w{v, cell_of(b->x - b->radius, g.map_Width), cell_of(b->x + b->radius, g.map_Width),
+                 cell_of(b->y - b->radius, g.map_Height), cell_of(b->y + b->radius, g.map_Height)};
     p.writes.push_back(w);
     bool available = false;
     for (int cx = w.left; cx <= w.right; ++cx)
@@ -280,9 +286,9 @@ void Expect_Grid_Is(GAME& g, const Plain_Grid& p, int tick) {
   EXPECT_EQ(wrong_cells, 0u) << "tick " << tick;
   EXPECT_EQ(g.changed_units_cells_x, p.changed_x) << "tick " << tick;
   EXPECT_EQ(g.changed_units_cells_y, p.changed_y) << "tick " << tick;
-  ASSERT_EQ(g.grid_writes.size(), p.writes.size());
+  ASSERT_EQ(g.grid_cache->writes.size(), p.writes.size());
   for (size_t k = 0; k < p.writes.size(); ++k) {
-    const GAME::Grid_Write &a = g.grid_writes[k], &b = p.writes[k];
+    const Grid_Write &a = g.grid_cache->writes[k], &b = p.writes[k];
     EXPECT_TRUE(a.vars == b.vars && a.left == b.left && a.right == b.right &&
                 a.bottom == b.bottom && a.top == b.top)
         << "tick " << tick << " write " << k;
@@ -296,9 +302,9 @@ void Expect_Grid_Is(GAME& g, const Plain_Grid& p, int tick) {
 // A crowd over a 400 x 400 grid, standing, creeping, walking and jumping,
 // dying and spawning, with miners on deposits that get built over; now and
 // then a body listed twice, or a second write without a clear. Some ticks
-// the deaths, spawns, jumps and buildings come between the clear and the
-// write, some ticks a cell is read or a list changed by hand in between or
-// after. Under aliens that stand still all along, some of them mining, the
+// the clear and the write run apart, with the deaths, spawns, jumps and
+// buildings or a read of the cells in between; some ticks a list is changed
+// by hand after. Under aliens that stand still all along, some of them mining, the
 // cells' fields are written by hand every tick: a deposit put down or taken
 // away, a building put on one or taken off, a deposit turned to another
 // resource and back. Spread over the whole grid or packed into a few
@@ -317,7 +323,7 @@ TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
     Test_World w;
     GAME& gg = *w.game;
     sim_scene::Square_Map(gg, 400);
-    gg.grid_fetch_once_cells = c.fetch_once ? 0 : SIZE_MAX;
+    gg.grid_cache->fetch_once_cells = c.fetch_once ? 0 : SIZE_MAX;
     std::mt19937 rng(11);
     auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
@@ -382,8 +388,7 @@ TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
       return listed;
     };
 
-    gg.Clear_Units_in_Map_cells();
-    gg.WRITE_UNIT_POS_to_MAP_CELLS();
+    gg.Rebuild_Unit_Grid();
     bool last_write_current = gg.Grid_Writes_Current();
     // A dozen of the aliens that never move, each mining a deposit under it.
     std::vector<Physics_Object*> standing;
@@ -449,15 +454,18 @@ TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
       if (!between) comings_and_goings(tick);
       if (tick % 2 == 0) mining_changes();
 
-      gg.Clear_Units_in_Map_cells();
-      EXPECT_TRUE(gg.changed_units_cells_x.empty() && gg.changed_units_cells_y.empty());
+      // Now and then the clear and the write run apart, with the cells read
+      // in between: the clear has emptied them, whether every list is
+      // counted or a query asks; otherwise the tick's one rebuild.
+      const bool apart = tick % 4 == 0 || tick % 8 == 6;
+      if (apart) {
+        gg.Clear_Units_in_Map_cells();
+        EXPECT_TRUE(gg.changed_units_cells_x.empty() && gg.changed_units_cells_y.empty());
+      }
       if (between) comings_and_goings(tick);
       if (tick % 2 == 1) mining_changes();
       std::vector<bool> mining_before;
       for (Physics_Object* b : standing) mining_before.push_back(b->vars->gathering);
-      // Reading a cell in between finds it empty, whether by counting every
-      // list or through a query.
-      const bool read_between = tick % 4 == 0 || tick % 8 == 6;
       if (tick % 4 == 0) {
         EXPECT_EQ(listed_units(), 0u) << "tick " << tick;
       }
@@ -469,15 +477,18 @@ TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
       const bool twice = tick % 7 == 3;
       if (twice) bodies.push_back(bodies[pick(bodies.size())]);
       const Plain_Grid p = Plain_Rebuild(gg);
-      gg.WRITE_UNIT_POS_to_MAP_CELLS();
+      if (apart)
+        gg.WRITE_UNIT_POS_to_MAP_CELLS();
+      else
+        gg.Rebuild_Unit_Grid();
       Expect_Grid_Is(gg, p, tick);
       EXPECT_EQ(gg.Grid_Writes_Current(), p.every_cell_entered) << "tick " << tick;
       const bool reordered = tick % 11 == 8;
       const bool may_keep =
-          last_write_current && !changed_by_hand && !read_between && !twice && !reordered;
-      EXPECT_EQ(gg.grid_write_kept_lists, may_keep) << "tick " << tick;
-      kept_ticks += gg.grid_write_kept_lists;
-      if (gg.grid_write_kept_lists)
+          last_write_current && !changed_by_hand && !apart && !twice && !reordered;
+      EXPECT_EQ(gg.grid_cache->write_kept_lists, may_keep) << "tick " << tick;
+      kept_ticks += gg.grid_cache->write_kept_lists;
+      if (gg.grid_cache->write_kept_lists)
         for (size_t i = 0; i < standing.size(); ++i) {
           kept_stops += mining_before[i] && !standing[i]->vars->gathering;
           kept_available += standing[i]->vars->gathering_is_avaliable;
@@ -524,11 +535,8 @@ TEST_F(Spatial_Index, RebuildMatchesThePlainRewriteOverManyTicks) {
   }
 }
 
-// One rebuild of a game's grid: the clear, then the write.
-void Rebuild_Grid(GAME& g) {
-  g.Clear_Units_in_Map_cells();
-  g.WRITE_UNIT_POS_to_MAP_CELLS();
-}
+// One rebuild of a game's grid, as a tick runs it.
+void Rebuild_Grid(GAME& g) { g.Rebuild_Unit_Grid(); }
 
 // A miner standing alone on one cell, its write kept tick after tick; the
 // deposits change in ways that pass no single cell store the grid sees at
@@ -610,7 +618,7 @@ TEST(Spatial_Index_Deposits, EveryWayADepositComesOrGoesReachesTheWrite) {
            for (int tick = 0; tick < 2; ++tick) {
              Rebuild_Grid(g);
            }
-           EXPECT_TRUE(g.grid_write_kept_lists);
+           EXPECT_TRUE(g.grid_cache->write_kept_lists);
            ASSERT_EQ(g.map(cx, cy).units.size(), 1u);
            EXPECT_TRUE(g.map(cx, cy).units[0]->gathering_is_avaliable) << "on the other thread";
          }).join();
@@ -642,7 +650,7 @@ TEST(Spatial_Index_Deposits, EveryWayADepositComesOrGoesReachesTheWrite) {
     for (int tick = 0; tick < 3; ++tick) {
       Rebuild_Grid(g);
     }
-    ASSERT_TRUE(g.grid_write_kept_lists);
+    ASSERT_TRUE(g.grid_cache->write_kept_lists);
     ASSERT_TRUE(miner->vars->gathering_is_avaliable);
 
     k.change(g, other, cx, cy);
@@ -657,14 +665,15 @@ TEST(Spatial_Index_Deposits, EveryWayADepositComesOrGoesReachesTheWrite) {
       EXPECT_EQ(g.gathering_units_id.size(), mining && k.available ? 1u : 0u);
       EXPECT_EQ(g.map(cx, cy).units.size(), 1u);
     }
-    EXPECT_TRUE(g.grid_write_kept_lists);
+    EXPECT_TRUE(g.grid_cache->write_kept_lists);
   }
 }
 
-// Between a clear and the write, whatever touches a cell finds every cell
-// empty, and the write that follows still gives the plain result; a touch
-// of one game's grid leaves another game's clear put off.
-TEST(Spatial_Index_Deferred_Clear, EveryTouchBetweenClearAndWriteSeesEmptyCells) {
+// A clear on its own empties the cells at once: whatever touches a cell
+// before the write finds every cell empty, and the write that follows gives
+// the plain result without keeping a list. The rebuild of a second game
+// that nothing touched keeps its unchanged lists.
+TEST(Spatial_Index_Clear, EveryTouchBetweenClearAndWriteSeesEmptyCells) {
   struct Case {
     const char* name;
     std::function<void(GAME&)> touch;
@@ -692,11 +701,10 @@ TEST(Spatial_Index_Deferred_Clear, EveryTouchBetweenClearAndWriteSeesEmptyCells)
       for (int i = 0; i < 400; ++i)
         Unit(g, std::uniform_real_distribution<float>(0, 200)(rng),
              std::uniform_real_distribution<float>(0, 200)(rng), 0.3f, 10, aliens_Team);
-      g.Clear_Units_in_Map_cells();
-      g.WRITE_UNIT_POS_to_MAP_CELLS();
-      g.Clear_Units_in_Map_cells();
+      g.Rebuild_Unit_Grid();
     }
     GAME& g = *a.game;
+    g.Clear_Units_in_Map_cells();
     Physics_Object* first = g.all_ground_Units_DATA[0];
     first->x += 40;  // so that its old cells are not its new ones
     c.touch(g);
@@ -712,38 +720,23 @@ TEST(Spatial_Index_Deferred_Clear, EveryTouchBetweenClearAndWriteSeesEmptyCells)
       const Plain_Grid p = Plain_Rebuild(g);
       g.WRITE_UNIT_POS_to_MAP_CELLS();
       Expect_Grid_Is(g, p, 0);
-      EXPECT_FALSE(g.grid_write_kept_lists);
+      EXPECT_FALSE(g.grid_cache->write_kept_lists);
     }
-    // The other game was not touched: its write takes over its clear.
+    // The other game's rebuild finds its cells as its last write left them.
     const Plain_Grid p = Plain_Rebuild(*b.game);
-    b.game->WRITE_UNIT_POS_to_MAP_CELLS();
+    b.game->Rebuild_Unit_Grid();
     Expect_Grid_Is(*b.game, p, 0);
-    EXPECT_TRUE(b.game->grid_write_kept_lists);
-  }
-}
-
-// A game that goes with its clear still put off leaves nothing behind that a
-// later game's cells could run into.
-TEST(Spatial_Index_Deferred_Clear, AGameEndingBetweenClearAndWriteLeavesNoHook) {
-  for (int round = 0; round < 3; ++round) {
-    Test_World w;
-    GAME& g = *w.game;
-    sim_scene::Square_Map(g, 400);
-    Physics_Object* u = Unit(g, 10, 10, 0.3f, 10, aliens_Team);
-    g.Clear_Units_in_Map_cells();
-    g.WRITE_UNIT_POS_to_MAP_CELLS();
-    EXPECT_EQ(Cells_of(g, u->vars), 4u);
-    g.Clear_Units_in_Map_cells();
+    EXPECT_TRUE(b.game->grid_cache->write_kept_lists);
   }
 }
 
 // The changed-cells lists edited by hand after a write, no cell touched: the
-// next clear empties the cells those lists name, nothing else, and the write
-// after it must give just what it gives when that clear is done for real at
-// once (a cell left off keeps its units, and the write then does not list it
-// again). An edit that puts the lists back as they were still lets the write
-// leave the unchanged lists alone.
-TEST(Spatial_Index_Deferred_Clear, ChangedCellsListsEditedByHandAreWhatTheClearEmpties) {
+// next rebuild empties the cells those lists name, nothing else, and must
+// give just what a clear and a write apart give (a cell left off keeps its
+// units, and the write then does not list it again). An edit that puts the
+// lists back as they were still lets the rebuild leave the unchanged lists
+// alone.
+TEST(Spatial_Index_Clear, ChangedCellsListsEditedByHandAreWhatTheClearEmpties) {
   struct Case {
     const char* name;
     std::function<void(GAME& g, std::vector<int>& xs, std::vector<int>& ys)> edit;
@@ -804,7 +797,7 @@ TEST(Spatial_Index_Deferred_Clear, ChangedCellsListsEditedByHandAreWhatTheClearE
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The game under test, and one whose clears are all done at once.
+    // The game under test, and one whose clears and writes run apart.
     Test_World a, b;
     std::mt19937 rng_a(21), rng_b(21);
     for (auto [w, rng] : {std::pair{&a, &rng_a}, std::pair{&b, &rng_b}}) {
@@ -831,20 +824,23 @@ TEST(Spatial_Index_Deferred_Clear, ChangedCellsListsEditedByHandAreWhatTheClearE
           g.all_ground_Units_DATA[1]->y =
               (static_cast<float>(g.map_Height) - 0.5f) * g.map_cell_size;
         }
-        g.Clear_Units_in_Map_cells();
-        if (w == &b) g.Settle_Grid_Clear();
-        g.WRITE_UNIT_POS_to_MAP_CELLS();
+        if (w == &b) {
+          g.Clear_Units_in_Map_cells();
+          g.WRITE_UNIT_POS_to_MAP_CELLS();
+        } else {
+          g.Rebuild_Unit_Grid();
+        }
       }
       EXPECT_TRUE(picture(*a.game) == picture(*b.game));
       EXPECT_EQ(a.game->Grid_Writes_Current(), b.game->Grid_Writes_Current());
-      EXPECT_FALSE(b.game->grid_write_kept_lists);
+      EXPECT_FALSE(b.game->grid_cache->write_kept_lists);
       // The write that follows the edit keeps the lists only when they say
       // what the last write left; once the grid is plain again, it keeps them
       // as ever.
       if (tick == 3) {
-        EXPECT_EQ(a.game->grid_write_kept_lists, c.lists_as_they_were);
+        EXPECT_EQ(a.game->grid_cache->write_kept_lists, c.lists_as_they_were);
       } else if (tick == 1 || tick == 2) {
-        EXPECT_TRUE(a.game->grid_write_kept_lists);
+        EXPECT_TRUE(a.game->grid_cache->write_kept_lists);
       }
     }
   }
@@ -935,8 +931,7 @@ TEST(Spatial_Index_Sizes, QueriesOnAGridlessGameFindNothing) {
   Test_World w;
   GAME& g = *w.game;
   Physics_Object* u = Unit(g, 1, 1, 0.2f, 10, aliens_Team);
-  g.Clear_Units_in_Map_cells();
-  g.WRITE_UNIT_POS_to_MAP_CELLS();
+  g.Rebuild_Unit_Grid();
   EXPECT_TRUE(g.changed_units_cells_x.empty());
   EXPECT_TRUE(g.Get_Objects_in_Radius(1, 1, 5, true, true).empty());
   EXPECT_EQ(u->central_cell_X, 2);

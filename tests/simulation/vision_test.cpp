@@ -7,6 +7,7 @@
 #include "fixture.h"
 #include "simulation/grid_sweep.h"
 #include "simulation/physics_oracle.h"
+#include "simulation/vision_cache.h"
 
 namespace {
 
@@ -48,8 +49,7 @@ class Vision : public Game_Fixture {
   GAME& g = *game;
   void SetUp() override { sim_scene::Square_Map(g, 60); }  // 30 x 30 world units
   void Look() {
-    g.Clear_Units_in_Map_cells();
-    g.WRITE_UNIT_POS_to_MAP_CELLS();
+    g.Rebuild_Unit_Grid();
     g.VISION();
   }
   static bool Has(const VARS_List& l, VARS* v) {
@@ -125,8 +125,7 @@ TEST_F(Vision, BuildingsAreSeenByACornerInsideTheSweptCells) {
   // the swept rectangle (cells 8 to 12).
   Physics_Object* inside = Building(gg, 12, 12, 1.0f, humans_Team);   // centre (6.25, 6.25)
   Physics_Object* outside = Building(gg, 13, 13, 1.5f, humans_Team);  // centre (6.75, 6.75)
-  gg.Clear_Units_in_Map_cells();
-  gg.WRITE_UNIT_POS_to_MAP_CELLS();
+  gg.Rebuild_Unit_Grid();
   gg.VISION();
   EXPECT_TRUE(Has(h->vars->objects_in_Vision, inside->vars));
   EXPECT_FALSE(Has(h->vars->objects_in_Vision, outside->vars));
@@ -330,7 +329,7 @@ struct Crowd_Budget {
 const Crowd_Budget crowd_budgets[] = {{"cells", 0}, {"shared", SIZE_MAX}, {"blocks", 1000000}};
 
 void Set_Crowd_Budget(GAME& g, const Crowd_Budget& budget) {
-  if (budget.percent != SIZE_MAX) g.vision_few_crowd_percent = budget.percent;
+  if (budget.percent != SIZE_MAX) g.vision_cache->few_crowd_percent = budget.percent;
 }
 
 // Some hundreds of units of both teams (or, with one_team, all aliens: runs
@@ -375,17 +374,19 @@ void Crowd_Scene(GAME& g, bool one_team) {
 
 TEST_F(Vision, CrowdListsMatchThePlainPassInOrder) {
   for (const bool one_team : {false, true})
-    for (const Crowd_Budget& budget : crowd_budgets) {
-      Test_World w;
-      GAME& gg = *w.game;
-      sim_scene::Square_Map(gg, 60);
-      Set_Crowd_Budget(gg, budget);
-      Crowd_Scene(gg, one_team);
-      gg.Clear_Units_in_Map_cells();
-      gg.WRITE_UNIT_POS_to_MAP_CELLS();
-      gg.VISION();
-      Expect_Plain_Sight(gg, std::string(budget.name) + (one_team ? ", one team" : ""));
-    }
+    for (const Crowd_Budget& budget : crowd_budgets)
+      for (const bool plain : {false, true}) {
+        Test_World w;
+        GAME& gg = *w.game;
+        sim_scene::Square_Map(gg, 60);
+        Set_Crowd_Budget(gg, budget);
+        gg.vision_cache->plain_lanes = plain;  // each lane set in turn
+        SCOPED_TRACE(plain ? "plain lanes" : "SSE2 lanes");
+        Crowd_Scene(gg, one_team);
+        gg.Rebuild_Unit_Grid();
+        gg.VISION();
+        Expect_Plain_Sight(gg, std::string(budget.name) + (one_team ? ", one team" : ""));
+      }
 }
 
 }  // namespace
@@ -414,8 +415,7 @@ TEST_F(Vision, HeroesListEachDepositOnceInSweepOrder) {
     std::mt19937 rng(5);
     auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
     for (int i = 0; crowd && i < 80; ++i) Unit(gg, uni(8, 12), uni(8, 12), 0.2f, 10, aliens_Team);
-    gg.Clear_Units_in_Map_cells();
-    gg.WRITE_UNIT_POS_to_MAP_CELLS();
+    gg.Rebuild_Unit_Grid();
     gg.VISION();
     const std::string where = crowd ? std::string("crowd, ") + budget.name : "alone";
     EXPECT_EQ(hero->vars->sources_in_Vision, (std::vector<Source*>{twice, own})) << where;
@@ -427,28 +427,30 @@ TEST_F(Vision, HeroesListEachDepositOnceInSweepOrder) {
 // over all that the blocks around hold; a unit exactly touching the sight
 // circle in the middle of such a run is in sight, one a hair further is not.
 TEST_F(Vision, InACrowdAUnitTouchingTheSightCircleIsSeen) {
-  for (const Crowd_Budget& budget : {crowd_budgets[0], crowd_budgets[2]}) {
-    Test_World w;
-    GAME& gg = *w.game;
-    sim_scene::Square_Map(gg, 60);
-    Set_Crowd_Budget(gg, budget);
-    Physics_Object* seer = Unit(gg, 10, 10, 0.25f, 100, humans_Team);
-    seer->vars->vision = 4;
-    std::mt19937 rng(8);
-    auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
-    for (int i = 0; i < 70; ++i) Unit(gg, uni(11, 13), uni(8, 12), 0.2f, 10, aliens_Team);
-    // The touching unit's column is filled above and below it.
-    for (int i = 0; i < 8; ++i)
-      Unit(gg, 14.3f, 8.0f + 0.5f * static_cast<float>(i), 0.2f, 10, aliens_Team);
-    Physics_Object* at_edge = Unit(gg, 14.25f, 10, 0.25f, 10, aliens_Team);  // 4 + 0.25 away
-    Physics_Object* beyond = Unit(gg, 10, 14.26f, 0.25f, 10, aliens_Team);
-    gg.Clear_Units_in_Map_cells();
-    gg.WRITE_UNIT_POS_to_MAP_CELLS();
-    gg.VISION();
-    SCOPED_TRACE(budget.name);
-    Expect_Edge_Seen(seer->vars, at_edge, beyond);
-    Expect_Plain_Sight(gg, budget.name);
-  }
+  for (const Crowd_Budget& budget : {crowd_budgets[0], crowd_budgets[2]})
+    for (const bool plain : {false, true}) {
+      Test_World w;
+      GAME& gg = *w.game;
+      sim_scene::Square_Map(gg, 60);
+      Set_Crowd_Budget(gg, budget);
+      gg.vision_cache->plain_lanes = plain;  // each lane set in turn
+      SCOPED_TRACE(plain ? "plain lanes" : "SSE2 lanes");
+      Physics_Object* seer = Unit(gg, 10, 10, 0.25f, 100, humans_Team);
+      seer->vars->vision = 4;
+      std::mt19937 rng(8);
+      auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+      for (int i = 0; i < 70; ++i) Unit(gg, uni(11, 13), uni(8, 12), 0.2f, 10, aliens_Team);
+      // The touching unit's column is filled above and below it.
+      for (int i = 0; i < 8; ++i)
+        Unit(gg, 14.3f, 8.0f + 0.5f * static_cast<float>(i), 0.2f, 10, aliens_Team);
+      Physics_Object* at_edge = Unit(gg, 14.25f, 10, 0.25f, 10, aliens_Team);  // 4 + 0.25 away
+      Physics_Object* beyond = Unit(gg, 10, 14.26f, 0.25f, 10, aliens_Team);
+      gg.Rebuild_Unit_Grid();
+      gg.VISION();
+      SCOPED_TRACE(budget.name);
+      Expect_Edge_Seen(seer->vars, at_edge, beyond);
+      Expect_Plain_Sight(gg, budget.name);
+    }
 }
 
 // A map taller than 64 cells, so sight rectangles cross the words of the
@@ -484,8 +486,7 @@ TEST_F(Vision, TallMapListsMatchThePlainPassAcrossTicks) {
     u->vars->player_Control = pick(3) == 0;
   }
   for (int tick = 0; tick < 4; ++tick) {
-    gg.Clear_Units_in_Map_cells();
-    gg.WRITE_UNIT_POS_to_MAP_CELLS();
+    gg.Rebuild_Unit_Grid();
     gg.VISION();
     ASSERT_NO_FATAL_FAILURE(Expect_Plain_Sight(gg, "tick " + std::to_string(tick)));
     // Next tick: units move, some deposits are used up, some buildings and
@@ -534,8 +535,7 @@ TEST_F(Vision, ListsMatchThePlainPassWhateverShapeAUnitIsListedOn) {
       u->vars->vision = uni(0.5f, 7);
       u->vars->build_repair_Radius = uni(0.5f, 2);
     }
-    gg.Clear_Units_in_Map_cells();
-    gg.WRITE_UNIT_POS_to_MAP_CELLS();
+    gg.Rebuild_Unit_Grid();
     for (int k = 0; k < c.stray; ++k) {
       VARS* v = gg.all_ground_Units_DATA[static_cast<size_t>(pick(100))]->vars;
       int cx = 20 + pick(20), cy = 20 + pick(20);
@@ -552,7 +552,7 @@ TEST_F(Vision, ListsMatchThePlainPassWhateverShapeAUnitIsListedOn) {
       gg.changed_units_cells_y.push_back(cy);
     }
     gg.VISION();
-    EXPECT_EQ(gg.vision_own_lists, c.own_lists) << c.name;
+    EXPECT_EQ(gg.vision_cache->own_lists, c.own_lists) << c.name;
     Expect_Plain_Sight(gg, c.name);
   }
 }
@@ -586,78 +586,83 @@ namespace {
 // outside the rebuild or a body moved after it. Every observer's lists must
 // match the plain pass each tick, whichever road the crowds take.
 TEST_F(Vision, MovingCrowdsMatchThePlainPassOverManyTicks) {
-  for (const Crowd_Budget& budget : crowd_budgets) {
-    Test_World w;
-    GAME& gg = *w.game;
-    Set_Crowd_Budget(gg, budget);
-    sim_scene::Square_Map(gg, 160);  // 80 x 80 world units
-    std::mt19937 rng(2027);
-    auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
-    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-    auto add_unit = [&](bool pile) {
-      const float x = pile ? uni(15, 25) : uni(30, 79.9f);
-      const float y = pile ? uni(15, 25) : uni(0.1f, 79.9f);
-      Physics_Object* u = Unit(gg, x, y, uni(0.1f, 0.9f), 10, pick(2) + 1);
-      u->vars->vision = uni(0.5f, 7);
-      u->vars->build_repair_Radius = uni(0.5f, 2);
-      u->vars->player_Control = pick(8) == 0;
-      if (pick(6) == 0) Arm(u->vars, pick(2) ? kamikaze_I : pistol_I);
-    };
-    auto add_static = [&]() {
-      const int cx = pick(160), cy = pick(160), team = pick(2) + 1;
-      Put_Static(gg, cx, cy, pick(5), team, uni(2, 6));
-    };
-    for (int i = 0; i < 550; ++i) add_unit(i < 250);
-    for (int i = 0; i < 200; ++i) add_static();
+  for (const Crowd_Budget& budget : crowd_budgets)
+    for (const bool plain : {false, true}) {
+      // The plain lanes with the game's own share only, which takes both
+      // roads (the other tests run them with every share).
+      if (plain && budget.percent != SIZE_MAX) continue;
+      Test_World w;
+      GAME& gg = *w.game;
+      Set_Crowd_Budget(gg, budget);
+      gg.vision_cache->plain_lanes = plain;  // each lane set in turn
+      SCOPED_TRACE(plain ? "plain lanes" : "SSE2 lanes");
+      sim_scene::Square_Map(gg, 160);  // 80 x 80 world units
+      std::mt19937 rng(2027);
+      auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+      auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+      auto add_unit = [&](bool pile) {
+        const float x = pile ? uni(15, 25) : uni(30, 79.9f);
+        const float y = pile ? uni(15, 25) : uni(0.1f, 79.9f);
+        Physics_Object* u = Unit(gg, x, y, uni(0.1f, 0.9f), 10, pick(2) + 1);
+        u->vars->vision = uni(0.5f, 7);
+        u->vars->build_repair_Radius = uni(0.5f, 2);
+        u->vars->player_Control = pick(8) == 0;
+        if (pick(6) == 0) Arm(u->vars, pick(2) ? kamikaze_I : pistol_I);
+      };
+      auto add_static = [&]() {
+        const int cx = pick(160), cy = pick(160), team = pick(2) + 1;
+        Put_Static(gg, cx, cy, pick(5), team, uni(2, 6));
+      };
+      for (int i = 0; i < 550; ++i) add_unit(i < 250);
+      for (int i = 0; i < 200; ++i) add_static();
 
-    for (int tick = 0; tick < 20; ++tick) {
-      gg.Clear_Units_in_Map_cells();
-      gg.WRITE_UNIT_POS_to_MAP_CELLS();
-      const int disturbance = pick(6);
-      Physics_Object* some = gg.all_ground_Units_DATA[static_cast<size_t>(
-          pick(static_cast<int>(gg.all_ground_Units_DATA.size())))];
-      if (disturbance == 0) {
-        // Moved and written again on its own: listed on two rectangles.
-        some->x = std::clamp(some->x + 1.3f, 0.1f, 79.9f);
-        gg.Write_Units_pos_to_Map_cells(some);
-      } else if (disturbance == 1) {
-        gg.WRITE_UNIT_POS_to_MAP_CELLS();  // again without a clear
-      } else if (disturbance == 2) {
-        some->y = std::clamp(some->y - 0.8f, 0.1f, 79.9f);  // moved after the rebuild
-      }
-      gg.VISION();
-      ASSERT_NO_FATAL_FAILURE(
-          Expect_Plain_Sight(gg, std::string(budget.name) + ", tick " + std::to_string(tick)));
+      for (int tick = 0; tick < 20; ++tick) {
+        gg.Rebuild_Unit_Grid();
+        const int disturbance = pick(6);
+        Physics_Object* some = gg.all_ground_Units_DATA[static_cast<size_t>(
+            pick(static_cast<int>(gg.all_ground_Units_DATA.size())))];
+        if (disturbance == 0) {
+          // Moved and written again on its own: listed on two rectangles.
+          some->x = std::clamp(some->x + 1.3f, 0.1f, 79.9f);
+          gg.Write_Units_pos_to_Map_cells(some);
+        } else if (disturbance == 1) {
+          gg.WRITE_UNIT_POS_to_MAP_CELLS();  // again without a clear
+        } else if (disturbance == 2) {
+          some->y = std::clamp(some->y - 0.8f, 0.1f, 79.9f);  // moved after the rebuild
+        }
+        gg.VISION();
+        ASSERT_NO_FATAL_FAILURE(
+            Expect_Plain_Sight(gg, std::string(budget.name) + ", tick " + std::to_string(tick)));
 
-      // Next tick: the crowds move, some units die and new ones come (at the
-      // end of the lists, so written first), statics are built and destroyed.
-      for (Physics_Object* b : gg.all_ground_Units_DATA) {
-        b->x = std::clamp(b->x + uni(-0.4f, 0.4f), 0.1f, 79.9f);
-        b->y = std::clamp(b->y + uni(-0.4f, 0.4f), 0.1f, 79.9f);
+        // Next tick: the crowds move, some units die and new ones come (at the
+        // end of the lists, so written first), statics are built and destroyed.
+        for (Physics_Object* b : gg.all_ground_Units_DATA) {
+          b->x = std::clamp(b->x + uni(-0.4f, 0.4f), 0.1f, 79.9f);
+          b->y = std::clamp(b->y + uni(-0.4f, 0.4f), 0.1f, 79.9f);
+        }
+        for (int k = 0; k < 12; ++k) {
+          const size_t at =
+              static_cast<size_t>(pick(static_cast<int>(gg.all_ground_Units_DATA.size())));
+          Physics_Object* dead = gg.all_ground_Units_DATA[at];
+          gg.all_ground_Units_DATA.erase(gg.all_ground_Units_DATA.begin() +
+                                         static_cast<std::ptrdiff_t>(at));
+          std::erase(gg.vision_able_objects, dead);
+        }
+        for (int k = 0; k < 12; ++k) add_unit(pick(2) == 0);
+        for (int k = 0; k < 6 && !gg.buildings_DATA.empty(); ++k) {
+          const size_t at = static_cast<size_t>(pick(static_cast<int>(gg.buildings_DATA.size())));
+          VARS* b = gg.buildings_DATA[at];
+          Take_Building_Away(gg, at);
+          std::erase(gg.vision_able_objects, b->physics_Object);
+        }
+        for (int k = 0; k < 2 && !gg.sources_DATA.empty(); ++k) {
+          Source* s =
+              gg.sources_DATA[static_cast<size_t>(pick(static_cast<int>(gg.sources_DATA.size())))];
+          gg.Destroy_Source(s->mapX, s->mapY);
+        }
+        for (int k = 0; k < 8; ++k) add_static();
       }
-      for (int k = 0; k < 12; ++k) {
-        const size_t at =
-            static_cast<size_t>(pick(static_cast<int>(gg.all_ground_Units_DATA.size())));
-        Physics_Object* dead = gg.all_ground_Units_DATA[at];
-        gg.all_ground_Units_DATA.erase(gg.all_ground_Units_DATA.begin() +
-                                       static_cast<std::ptrdiff_t>(at));
-        std::erase(gg.vision_able_objects, dead);
-      }
-      for (int k = 0; k < 12; ++k) add_unit(pick(2) == 0);
-      for (int k = 0; k < 6 && !gg.buildings_DATA.empty(); ++k) {
-        const size_t at = static_cast<size_t>(pick(static_cast<int>(gg.buildings_DATA.size())));
-        VARS* b = gg.buildings_DATA[at];
-        Take_Building_Away(gg, at);
-        std::erase(gg.vision_able_objects, b->physics_Object);
-      }
-      for (int k = 0; k < 2 && !gg.sources_DATA.empty(); ++k) {
-        Source* s =
-            gg.sources_DATA[static_cast<size_t>(pick(static_cast<int>(gg.sources_DATA.size())))];
-        gg.Destroy_Source(s->mapX, s->mapY);
-      }
-      for (int k = 0; k < 8; ++k) add_static();
     }
-  }
 }
 
 // Crowds packed into the corners of maps 64 cells high (the rows of a
@@ -669,45 +674,49 @@ TEST_F(Vision, MovingCrowdsMatchThePlainPassOverManyTicks) {
 // and deposits standing in it above and below them.
 TEST_F(Vision, CrowdsInTheMapsCornersMatchThePlainPass) {
   for (const int cells : {64, 70})
-    for (const Crowd_Budget& budget : crowd_budgets) {
-      Test_World w;
-      GAME& gg = *w.game;
-      sim_scene::Square_Map(gg, cells);
-      Set_Crowd_Budget(gg, budget);
-      const float side = 0.5f * static_cast<float>(cells);
-      std::mt19937 rng(static_cast<unsigned>(cells));
-      auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
-      auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-      // Statics in the corner cells: every kind, both teams.
-      for (int i = 0; i < 120; ++i) {
-        const bool high = pick(3) != 0;
-        const int cx = high ? cells - 1 - pick(14) : pick(10);
-        const int cy = high ? cells - 1 - pick(14) : pick(10);
-        const int team = pick(2) + 1;
-        Put_Static(gg, cx, cy, pick(4), team, uni(1, 4));
+    for (const Crowd_Budget& budget : crowd_budgets)
+      for (const bool plain : {false, true}) {
+        Test_World w;
+        GAME& gg = *w.game;
+        sim_scene::Square_Map(gg, cells);
+        Set_Crowd_Budget(gg, budget);
+        gg.vision_cache->plain_lanes = plain;  // each lane set in turn
+        SCOPED_TRACE(plain ? "plain lanes" : "SSE2 lanes");
+        const float side = 0.5f * static_cast<float>(cells);
+        std::mt19937 rng(static_cast<unsigned>(cells));
+        auto uni = [&](float a, float b) {
+          return std::uniform_real_distribution<float>(a, b)(rng);
+        };
+        auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        // Statics in the corner cells: every kind, both teams.
+        for (int i = 0; i < 120; ++i) {
+          const bool high = pick(3) != 0;
+          const int cx = high ? cells - 1 - pick(14) : pick(10);
+          const int cy = high ? cells - 1 - pick(14) : pick(10);
+          const int team = pick(2) + 1;
+          Put_Static(gg, cx, cy, pick(4), team, uni(1, 4));
+        }
+        for (int i = 0; i < 420; ++i) {
+          const bool high = i % 3 != 0;
+          const float x = high ? uni(side - 7, side - 0.01f) : uni(0.01f, 5);
+          const float y = high ? uni(side - 7, side - 0.01f) : uni(0.01f, 5);
+          Physics_Object* u = Unit(gg, x, y, uni(0.1f, 0.8f), 10, pick(2) + 1);
+          // Some see no further than their own cell's column.
+          u->vars->vision = pick(5) == 0 ? uni(0.05f, 0.4f) : uni(0.5f, 6);
+          u->vars->build_repair_Radius = uni(0.3f, 2);
+          u->vars->player_Control = pick(10) == 0;
+          if (pick(6) == 0) Arm(u->vars, pick(2) ? kamikaze_I : pistol_I);
+        }
+        // Observers whose rectangle is the last column's top two cells, or
+        // the last two columns' top cells.
+        for (const float dx : {0.2f, 0.3f, 0.6f}) {
+          Physics_Object* u = Unit(gg, side - dx, side - 0.3f, 0.1f, 10, pick(2) + 1);
+          u->vars->vision = 0.3f;
+        }
+        gg.Rebuild_Unit_Grid();
+        gg.VISION();
+        Expect_Plain_Sight(gg, std::to_string(cells) + " cells, " + budget.name);
       }
-      for (int i = 0; i < 420; ++i) {
-        const bool high = i % 3 != 0;
-        const float x = high ? uni(side - 7, side - 0.01f) : uni(0.01f, 5);
-        const float y = high ? uni(side - 7, side - 0.01f) : uni(0.01f, 5);
-        Physics_Object* u = Unit(gg, x, y, uni(0.1f, 0.8f), 10, pick(2) + 1);
-        // Some see no further than their own cell's column.
-        u->vars->vision = pick(5) == 0 ? uni(0.05f, 0.4f) : uni(0.5f, 6);
-        u->vars->build_repair_Radius = uni(0.3f, 2);
-        u->vars->player_Control = pick(10) == 0;
-        if (pick(6) == 0) Arm(u->vars, pick(2) ? kamikaze_I : pistol_I);
-      }
-      // Observers whose rectangle is the last column's top two cells, or
-      // the last two columns' top cells.
-      for (const float dx : {0.2f, 0.3f, 0.6f}) {
-        Physics_Object* u = Unit(gg, side - dx, side - 0.3f, 0.1f, 10, pick(2) + 1);
-        u->vars->vision = 0.3f;
-      }
-      gg.Clear_Units_in_Map_cells();
-      gg.WRITE_UNIT_POS_to_MAP_CELLS();
-      gg.VISION();
-      Expect_Plain_Sight(gg, std::to_string(cells) + " cells, " + budget.name);
-    }
 }
 
 }  // namespace

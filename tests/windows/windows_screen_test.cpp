@@ -20,6 +20,7 @@ struct Engine_Game {
   Capture_Console console;
   Pugixml_Reader xml;
   Seeded_Random random{7};
+  Seeded_Random view_random{Seeded_Random::View_Seed(7)};
   std::unique_ptr<GAME> game;
 
   static engine::Config Config(int w, int h) {
@@ -43,7 +44,9 @@ struct Engine_Game {
     s.console = &console;
     s.xml = &xml;
     s.random = &random;
+    s.view_random = &view_random;
     game = std::make_unique<GAME>(s);
+    Attach_Screen_Hooks(*game);
     game->translations_dir = BRUMVALE_SOURCE_DIR "/assets/Translations";
     eng.on_scene_entered = [this](const std::string& scene) { game->On_Scene_Entered(scene); };
     eng.on_fixed_step = [this](float dt) { game->Fixed_Step(dt); };
@@ -107,10 +110,10 @@ TEST(Window_Prefabs, ParseAndInstantiateWithoutErrors) {
                            "Image_Pos", "Selection_Frame", "Recycle_Button", "Take_off_Button",
                            "Weapon_Slot_Left", "Boots_Slot", "Gloves_Slot"})
     EXPECT_NE(v.Child(g.game->inventory_Window, part), 0u) << part;
-  EXPECT_NE(g.game->build_Window_IID, 0);
-  EXPECT_NE(g.game->craft_Window_IID, 0);
-  EXPECT_NE(g.game->inventory_Window_IID, 0);
-  EXPECT_NE(g.game->item_description_IID, 0);
+  EXPECT_NE(g.game->game_windows->build.panel_iid, 0);
+  EXPECT_NE(g.game->game_windows->craft.panel_iid, 0);
+  EXPECT_NE(g.game->game_windows->inventory.panel_iid, 0);
+  EXPECT_NE(g.game->game_windows->inventory.description_iid, 0);
 }
 
 struct Screen_Case {

@@ -275,7 +275,7 @@ TEST_F(Windows, CraftStatsShowRateAndTotalDamagePerSecond) {
   g.Craft_Window_Open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
-    Item* pistol = craft().weapon_Class_GUI.cell[0][0];
+    Item* pistol = craft().Class_Grid("Weapon_Class")->cell[0][0];
     pistol->damage = c.damage;
     pistol->rate_of_Fire = c.rate;
     craft().Choose_Item(0, 0);
@@ -547,9 +547,10 @@ TEST_F(Windows, TapsOnWindowPartsPressThem) {
   View panel = view.Child(g.build_Window, "Turret_Class_Panel");
   EXPECT_TRUE(g.Windows_Touch({Id(view.Child(g.build_Window, "Turret_Class_Tab"))}));
   EXPECT_EQ(build().selected_class, "Turret_Class");
-  EXPECT_TRUE(g.Windows_Touch({Id(view.Child(panel, "Cell_2_0")), g.build_Window_IID}));
+  EXPECT_TRUE(
+      g.Windows_Touch({Id(view.Child(panel, "Cell_2_0")), g.game_windows->build.panel_iid}));
   EXPECT_EQ(build().selected_Building, turret_3);
-  EXPECT_TRUE(g.Windows_Touch({g.build_Window_IID})) << "the panel takes the tap";
+  EXPECT_TRUE(g.Windows_Touch({g.game_windows->build.panel_iid})) << "the panel takes the tap";
   EXPECT_FALSE(g.Windows_Touch({12345})) << "outside every window";
 
   EXPECT_TRUE(g.Windows_Touch({Id(build().place_Building_Button)}));

@@ -18,57 +18,37 @@ float Tab_Icon_Scale(const std::string& c) {
 
 }  // namespace
 
-Building_Class_GUI* Build_Window::Class_Grid(const std::string& c) {
-  if (c == "Wall_Class") return &wall_building_Class;
-  if (c == "Turret_Class") return &turret_building_Class;
-  if (c == "Gather_Class") return &gather_building_Class;
-  if (c == "Repair_Class") return &repair_building_Class;
-  if (c == "Craft_Class") return &craft_building_Class;
-  return nullptr;
+Build_Window::Build_Window() {
+  command = "Build_Window";
+  key = "B";
+  pad_button = "RS_R1";
+  choose_command = "Choose_Building";
+  confirm_command = "Build";
+  hides_build_repair = true;
 }
 
+void Build_Window::Create(View parent) {
+  opened = &game->build_Window_opened;
+  bool made = Make_Panel(window_assets::build, parent, -480, -456);
+  Set_Up();
+  if (!made) return;
+  place_Building_Button = game->view()->Child(panel, "Place_Building_Button");
+  Add_Target(place_Building_Button, Window_Touch_Target::Kind::place_button);
+  Bind(Window_Touch_Target::Kind::build_tab, Window_Touch_Target::Kind::build_cell, "Building_Name",
+       "Building_Description", "Building_Properties");
+}
+
+void Build_Window::Captions() { Caption(place_Building_Button, "build_u"); }
+
 void Build_Window::Set_Up() {
-  classes_Selection_List = {"Wall_Class", "Turret_Class", "Gather_Class", "Repair_Class",
-                            "Craft_Class"};
-  auto record = [&](int type) { return game->Load_Building_Template(type)->vars; };
-  wall_building_Class = {};
-  wall_building_Class.cell[0][0] = record(wall_1);
-  wall_building_Class.cell[1][0] = record(wall_2);
-  wall_building_Class.cell[2][0] = record(wall_3);
-  wall_building_Class.cell[0][1] = record(floor_1);
-  turret_building_Class = {};
-  turret_building_Class.cell[0][0] = record(turret_1);
-  turret_building_Class.cell[1][0] = record(turret_2);
-  turret_building_Class.cell[2][0] = record(turret_3);
-  gather_building_Class = {};
-  gather_building_Class.cell[0][0] = record(shaft);
-  repair_building_Class = {};
-  repair_building_Class.cell[0][0] = record(repair_Tower);
-  craft_building_Class = {};
-  craft_building_Class.cell[0][0] = record(food_Synthesizer);
-  craft_building_Class.cell[1][0] = record(constructor_1);
+  Fill_Grids(Grid_Window_Kind::build,
+             [&](int type) { return game->Load_Building_Template(type)->vars; });
 }
 
 void Build_Window::Choose_Class(const std::string& class_name) {
   selected_class = class_name;
   View_Service* v = game->view();
-  if (v && panel) {
-    for (const std::string& c : classes_Selection_List) {
-      View tab = v->Child(panel, c + "_Tab");
-      if (tab) {
-        v->Set_Local_Position(tab, tab_x, v->Local_Position(tab).y, 0);
-        v->Set_Scale(tab, 0.9f, 0.9f, 0.9f);
-      }
-      if (View icon = v->Child(tab, "Icon")) {
-        v->Set_Scale(icon, 0.9f, 0.9f, 0.9f);
-        v->Set_Color(icon, {1, 1, 1, tab_icon_idle_alpha});
-      }
-      if (View frame = v->Child(tab, "Frame")) v->Set_Color(frame, tab_frame_idle);
-      if (View shadow = v->Child(tab, "Shadow")) v->Set_Color(shadow, {1, 1, 1, 0});
-      if (View cap = v->Child(panel, c + "_Cap")) v->Set_Active(cap, false);
-      if (View class_panel = v->Child(panel, c + "_Panel")) v->Set_Active(class_panel, false);
-    }
-  }
+  Reset_Tabs(tab_x, tab_icon_idle_alpha, tab_frame_idle);
 
   health_txt = Window_Text(*game, "health");
   damage_txt = Window_Text(*game, "damage");
@@ -83,14 +63,7 @@ void Build_Window::Choose_Class(const std::string& class_name) {
   mining_txt = Window_Text(*game, "mining");
   limit_taking_up_txt = Window_Text(*game, "limit_taking_up");
 
-  if (Building_Class_GUI* grid = Class_Grid(class_name)) {
-    selected_Building_Class = grid;
-    if (v && panel) {
-      if (View cap = v->Child(panel, class_name + "_Cap")) v->Set_Active(cap, true);
-      if (View class_panel = v->Child(panel, class_name + "_Panel"))
-        v->Set_Active(class_panel, true);
-    }
-  }
+  Show_Class(class_name);
 
   if (v && panel) {
     for (const std::string& c : classes_Selection_List) {
@@ -106,23 +79,10 @@ void Build_Window::Choose_Class(const std::string& class_name) {
   Choose_Building(selected_Building_cell_X, selected_Building_cell_Y);
 }
 
-void Build_Window::Set_Selection_Pos(int x, int y) {
-  View_Service* v = game->view();
-  if (!v || !selection_frame_transf) return;
-  Place_Selection_Frame(*v, selection_frame_transf, corner_Top_Left, corner_Top_Right,
-                        corner_Bottom_Right, x, y);
-}
-
 void Build_Window::Choose_Building(int x, int y) {
-  selected_Building_cell_X = x;
-  selected_Building_cell_Y = y;
-  Set_Selection_Pos(x, y);
-  View_Service* v = game->view();
-  if (v) Clear_Description(*v, images, building_Name, building_Description, building_Properties);
-
   // A cell outside the grid counts as empty.
-  bool inside = x >= 0 && y >= 0 && x < window_Columns && y < window_Rows;
-  VARS* b = inside && selected_Building_Class ? selected_Building_Class->cell[x][y] : nullptr;
+  VARS* b = Begin_Choice(x, y);
+  View_Service* v = game->view();
   if (!b) {
     if (x != 0 || y != 0) Choose_Building(0, 0);  // (0, 0) itself empty: nothing to fall to
     return;
@@ -160,27 +120,9 @@ void Build_Window::Choose_Building(int x, int y) {
          Window_Number(game->takes_Up_Limit_default[type]) + "</b></color>";
 
   if (v) {
-    for (size_t i = 0; i < images.size() && i < images_Names.size(); ++i)
-      if (images_Names[i] == type) v->Set_Active(images[i], true);
+    Show_Picture(type);
     if (building_Name) v->Set_Text(building_Name, name);
     if (building_Description) v->Set_Text(building_Description, description);
     if (building_Properties) v->Set_Text(building_Properties, p);
   }
-}
-
-void Build_Window::Choose_Building_by_Type(int unit_Type) {
-  Choose_Grid_Cell_Where(
-      selected_Building_Class, [&](const VARS& b) { return b.unit_Type == unit_Type; },
-      [&](int x, int y) { Choose_Building(x, y); });
-}
-
-void Build_Window::Move_Selection(int x, int y) {
-  Move_Grid_Selection(
-      selected_Building_Class, selected_Building_cell_X, selected_Building_cell_Y, x, y,
-      [&](int cx, int cy) { Choose_Building(cx, cy); }, [&](int move) { Move_Class(move); });
-}
-
-void Build_Window::Move_Class(int move) {
-  std::string next = Class_In_Ring(classes_Selection_List, selected_class, move);
-  if (!next.empty()) Choose_Class(next);
 }

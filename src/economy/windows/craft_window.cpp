@@ -27,26 +27,34 @@ bool Is_Armour(int basic_type) { return basic_type >= helmet_BT && basic_type <=
 
 }  // namespace
 
-Craft_Class_GUI* Craft_Window::Class_Grid(const std::string& c) {
-  if (c == "Weapon_Class") return &weapon_Class_GUI;
-  if (c == "Helmet_Class") return &helmet_Class_GUI;
-  if (c == "Body_Armor_Class") return &body_Armor_Class_GUI;
-  if (c == "Legs_Armor_Class") return &legs_Armor_Class_GUI;
-  return nullptr;
+Craft_Window::Craft_Window() {
+  command = "Craft_Window";
+  refused_notice = "no_constructor_near";
+  key = "C";
+  pad_button = "RT_R2";
+  choose_command = "Choose_Item_to_Craft";
+  confirm_command = "Craft";
 }
 
+void Craft_Window::Create(View parent) {
+  opened = &game->craft_Window_opened;
+  bool made = Make_Panel(window_assets::craft, parent, -480, -456);
+  Set_Up();
+  if (!made) return;
+  craft_Item_Button = game->view()->Child(panel, "Craft_Item_Button");
+  craft_button = game->view()->Child(craft_Item_Button, "Caption");
+  Add_Target(craft_Item_Button, Window_Touch_Target::Kind::craft_button);
+  Bind(Window_Touch_Target::Kind::craft_tab, Window_Touch_Target::Kind::craft_cell, "Item_Name",
+       "Item_Description", "Item_Properties");
+}
+
+void Craft_Window::Captions() { Caption(craft_Item_Button, "craft_u"); }
+
+// The craft window opens only next to a finished constructor.
+bool Craft_Window::May_Open_On_Press() const { return game->my_VARS->near_constructor_1; }
+
 void Craft_Window::Set_Up() {
-  classes_Selection_List = {"Weapon_Class", "Helmet_Class", "Body_Armor_Class", "Legs_Armor_Class"};
-  auto item = [&](int type) { return game->Load_Item_Template(type); };
-  weapon_Class_GUI = {};
-  const int weapons[] = {pistol_I, automatic_pistol_I, shotgun_I, assault_rifle_I};
-  for (int x = 0; x < 4; ++x) weapon_Class_GUI.cell[x][0] = item(weapons[x]);
-  helmet_Class_GUI = body_Armor_Class_GUI = legs_Armor_Class_GUI = {};
-  for (int x = 0; x < window_Columns; ++x) {
-    helmet_Class_GUI.cell[x][0] = item(helmet_1 + x);
-    body_Armor_Class_GUI.cell[x][0] = item(body_armor_1 + x);
-    legs_Armor_Class_GUI.cell[x][0] = item(legs_armor_1 + x);
-  }
+  Fill_Grids(Grid_Window_Kind::craft, [&](int type) { return game->Load_Item_Template(type); });
   if (View_Service* v = game->view(); v && craft_button)
     v->Set_Text(craft_button, game->Translate("craft_u"));
 }
@@ -54,33 +62,8 @@ void Craft_Window::Set_Up() {
 void Craft_Window::Choose_Class(const std::string& class_name) {
   selected_class = class_name;
   View_Service* v = game->view();
-  if (v && panel) {
-    for (const std::string& c : classes_Selection_List) {
-      View tab = v->Child(panel, c + "_Tab");
-      if (tab) {
-        v->Set_Local_Position(tab, tab_x, v->Local_Position(tab).y, 0);
-        v->Set_Scale(tab, 0.9f, 0.9f, 0.9f);
-      }
-      if (View icon = v->Child(tab, "Icon")) {
-        v->Set_Scale(icon, 0.9f, 0.9f, 0.9f);
-        v->Set_Color(icon, {1, 1, 1, tab_icon_idle_alpha});
-      }
-      if (View frame = v->Child(tab, "Frame")) v->Set_Color(frame, tab_frame_idle);
-      if (View shadow = v->Child(tab, "Shadow")) v->Set_Color(shadow, {1, 1, 1, 0});
-      if (View cap = v->Child(panel, c + "_Cap")) v->Set_Active(cap, false);
-      if (View class_panel = v->Child(panel, c + "_Panel")) v->Set_Active(class_panel, false);
-    }
-  }
-
-  Craft_Class_GUI* grid = Class_Grid(class_name);
-  if (grid) {
-    selected_Item_Class = grid;
-    if (v && panel) {
-      if (View cap = v->Child(panel, class_name + "_Cap")) v->Set_Active(cap, true);
-      if (View class_panel = v->Child(panel, class_name + "_Panel"))
-        v->Set_Active(class_panel, true);
-    }
-  }
+  Reset_Tabs(tab_x, tab_icon_idle_alpha, tab_frame_idle);
+  bool grid = Show_Class(class_name);
 
   if (v && panel) {
     // The chosen tab's icon gets its class scale, then every icon is set to
@@ -104,21 +87,9 @@ void Craft_Window::Choose_Class(const std::string& class_name) {
   Choose_Item(selected_Building_cell_X, selected_Building_cell_Y);
 }
 
-void Craft_Window::Set_Selection_Pos(int x, int y) {
-  View_Service* v = game->view();
-  if (!v || !selection_frame_transf) return;
-  Place_Selection_Frame(*v, selection_frame_transf, corner_Top_Left, corner_Top_Right,
-                        corner_Bottom_Right, x, y);
-}
-
 void Craft_Window::Choose_Item(int x, int y) {
-  selected_Building_cell_X = x;
-  selected_Building_cell_Y = y;
-  Set_Selection_Pos(x, y);
+  Item* item = Begin_Choice(x, y);
   View_Service* v = game->view();
-  if (v) Clear_Description(*v, images, building_Name, building_Description, building_Properties);
-  bool inside = x >= 0 && y >= 0 && x < window_Columns && y < window_Rows;
-  Item* item = inside && selected_Item_Class ? selected_Item_Class->cell[x][y] : nullptr;
   if (!item) return;  // the texts stay empty and the last choice stays selected
 
   const int type = item->type;
@@ -146,27 +117,9 @@ void Craft_Window::Choose_Item(int x, int y) {
   }
 
   if (v) {
-    for (size_t i = 0; i < images.size() && i < images_Names.size(); ++i)
-      if (images_Names[i] == type) v->Set_Active(images[i], true);
+    Show_Picture(type);
     if (building_Name) v->Set_Text(building_Name, game->Translate(key));
     if (building_Description) v->Set_Text(building_Description, game->Translate(key + "_d"));
     if (building_Properties) v->Set_Text(building_Properties, p);
   }
-}
-
-void Craft_Window::Choose_Item_by_Type(int item_Type) {
-  Choose_Grid_Cell_Where(
-      selected_Item_Class, [&](const Item& item) { return item.type == item_Type; },
-      [&](int x, int y) { Choose_Item(x, y); });
-}
-
-void Craft_Window::Move_Selection(int x, int y) {
-  Move_Grid_Selection(
-      selected_Item_Class, selected_Building_cell_X, selected_Building_cell_Y, x, y,
-      [&](int cx, int cy) { Choose_Item(cx, cy); }, [&](int move) { Move_Class(move); });
-}
-
-void Craft_Window::Move_Class(int move) {
-  std::string next = Class_In_Ring(classes_Selection_List, selected_class, move);
-  if (!next.empty()) Choose_Class(next);
 }

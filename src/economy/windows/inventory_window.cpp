@@ -21,6 +21,101 @@ bool Is_Armour(int basic_type) { return basic_type >= helmet_BT && basic_type <=
 
 }  // namespace
 
+Inventory_Window::Inventory_Window() {
+  command = "Inventory_Window";
+  key = "Q";
+  pad_button = "LS_L1";
+  hides_build_repair = true;
+}
+
+void Inventory_Window::Create(View parent) {
+  using Kind = Window_Touch_Target::Kind;
+  opened = &game->inventory_Window_opened;
+  if (!Make_Panel(window_assets::inventory, parent, -480, -490)) return;
+  View_Service* v = game->view();
+  View p = panel;
+  grid = v->Child(p, "Grid");
+  grid_Top_Left = v->Child(p, "Grid_Top_Left");
+  grid_Top_Right = v->Child(p, "Grid_Top_Right");
+  item_Description_Window = v->Child(p, "Item_Description_Window");
+  item_Name_txt = v->Child(p, "Item_Name");
+  item_Description_txt = v->Child(p, "Item_Description");
+  item_Properties_txt = v->Child(p, "Item_Properties");
+  image_pos = v->Child(p, "Image_Pos");
+  selection_frame = v->Child(p, "Selection_Frame");
+  recycle_Button_visual = v->Child(p, "Recycle_Button");
+  take_off_Button_visual = v->Child(p, "Take_off_Button");
+  Add_Target(recycle_Button_visual, Kind::recycle_button);
+  Add_Target(take_off_Button_visual, Kind::take_off_button);
+  struct Slot {
+    Inventory_Cell* cell;
+    const char* name;
+    int number;
+  };
+  const Slot slots[] = {{&weapon_Slot_Left_cell, "Weapon_Slot_Left", weapon_slot_Left},
+                        {&weapon_Slot_Right_cell, "Weapon_Slot_Right", weapon_slot_Right},
+                        {&helmet_Slot_cell, "Helmet_Slot", helmet_slot},
+                        {&body_Armor_Slot_cell, "Body_Armor_Slot", body_Armor_slot},
+                        {&legs_Armor_Slot_cell, "Legs_Armor_Slot", legs_Armor_slot},
+                        {&gloves_Slot_cell, "Gloves_Slot", gloves_slot},
+                        {&boots_Slot_cell, "Boots_Slot", boots_slot}};
+  for (const Slot& s : slots) {
+    s.cell->view = v->Child(p, s.name);
+    s.cell->destination_slot = s.number;
+    s.cell->iid = game->Collider_IID(s.cell->view);
+    if (s.cell->iid) targets[s.cell->iid] = {Kind::inventory_cell, s.name, s.number, 0};
+  }
+  description_iid = game->Collider_IID(item_Description_Window);
+}
+
+void Inventory_Window::Captions() {
+  Caption(recycle_Button_visual, "recycle_item");
+  Caption(take_off_Button_visual, "take_off");
+}
+
+void Inventory_Window::Show() {
+  Set_Up_Cells();
+  Set_Up_Items();
+  // Nothing is chosen after a fresh layout, so neither button applies.
+  Update_Recycle_Button();
+  Update_Take_off_Button();
+}
+
+void Inventory_Window::Hide() {
+  Show_Description(false);
+  if (View_Service* v = game->view(); v && selection_frame) v->Set_Active(selection_frame, false);
+  Remove_All_Use_Indicators();
+}
+
+void Inventory_Window::Touch(const Window_Touch_Target& target, int iid) {
+  using Kind = Window_Touch_Target::Kind;
+  switch (target.kind) {
+    case Kind::inventory_item:
+      for (auto& item : items)
+        if (item->iid == iid) {
+          Item_Pressed(item.get());
+          break;
+        }
+      break;
+    case Kind::use_indicator:
+      for (const Use_Indicator& ind : use_indicators)
+        if (ind.iid == iid) {
+          Use_Indicator pressed = ind;
+          Use_Indicator_Pressed(pressed);
+          break;
+        }
+      break;
+    case Kind::take_off_button:
+      game->BUTTON_PRESSED("Take_off_Item", 0);
+      break;
+    case Kind::recycle_button:
+      game->BUTTON_PRESSED("Recycle_Item", 0);
+      break;
+    default:  // an empty cell: nothing to choose
+      break;
+  }
+}
+
 Inventory_Cell* Inventory_Window::Slot_Cell(int slot) {
   switch (slot) {
     case weapon_slot_Left:
@@ -44,10 +139,7 @@ Inventory_Cell* Inventory_Window::Slot_Cell(int slot) {
 
 void Inventory_Window::Destroy_Item_Views() {
   View_Service* v = game->view();
-  if (game->game_windows) {
-    auto& targets = game->game_windows->inventory_targets;
-    for (auto& item : items) targets.erase(item->iid);
-  }
+  for (auto& item : items) targets.erase(item->iid);
   for (auto& item : items) {
     if (v && item->view) v->Destroy(item->view);
     if (item->cell && item->cell->item == item.get()) item->cell->item = nullptr;
@@ -61,7 +153,6 @@ void Inventory_Window::Destroy_Item_Views() {
 void Inventory_Window::Set_Up_Cells() {
   Destroy_Item_Views();
   View_Service* v = game->view();
-  auto& targets = game->game_windows->inventory_targets;
   for (auto& cell : cells) {
     targets.erase(cell->iid);
     if (v && cell->view) v->Destroy(cell->view);
@@ -98,7 +189,6 @@ void Inventory_Window::Set_Up_Items() {
   Remove_All_Use_Indicators();
   VARS* hero = game->my_VARS;
   if (!hero) return;
-  auto& targets = game->game_windows->inventory_targets;
 
   auto make_view = [&](Inventory_Cell* cell, Item* item) -> Inventory_item* {
     auto view = std::make_unique<Inventory_item>();
@@ -347,15 +437,15 @@ void Inventory_Window::Add_Use_Indicator(Inventory_Cell* cell, const std::string
   }
   ind.iid = game->Collider_IID(ind.sprite);
   if (ind.iid)
-    game->game_windows->inventory_targets[ind.iid] = {Window_Touch_Target::Kind::use_indicator,
-                                                      caption_key, cell->destination_slot, 0};
+    targets[ind.iid] = {Window_Touch_Target::Kind::use_indicator, caption_key,
+                        cell->destination_slot, 0};
   use_indicators.push_back(ind);
 }
 
 void Inventory_Window::Remove_All_Use_Indicators() {
   View_Service* v = game->view();
   for (const Use_Indicator& ind : use_indicators) {
-    if (game->game_windows) game->game_windows->inventory_targets.erase(ind.iid);
+    targets.erase(ind.iid);
     if (v && ind.sprite) v->Destroy(ind.sprite);
   }
   use_indicators.clear();

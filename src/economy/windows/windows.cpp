@@ -1,19 +1,17 @@
-// The rules shared by the three game windows: creating them at game start,
-// opening and closing (at most one open; opening one ends build mode), the
-// build-repair button hidden while the build or inventory window is open,
-// their on-screen commands and taps, and the number formats of their texts.
+// The list of game windows and what every window shares: creating them at
+// game start, opening and closing (at most one open; opening one ends build
+// mode; some hide the build-repair button while open), their commands, keys
+// and taps, the grid windows' tabs, cells and pictures, and the number
+// formats of their texts.
 #include "economy/windows/windows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "engine/engine_view.h"
-
 namespace {
 
-constexpr const char* build_window_asset = "GUI/Build_Window";
-constexpr const char* craft_window_asset = "GUI/Craft_Window";
-constexpr const char* inventory_window_asset = "GUI/Inventory_Window";
+using Kind = Window_Touch_Target::Kind;
 
 bool Alive(const VARS* hero) { return hero && !hero->dead; }
 
@@ -48,300 +46,175 @@ bool Window_Has_Text(const GAME& game, const std::string& key) {
 }
 
 std::vector<std::string> Window_Asset_Paths(const GAME& game) {
-  std::vector<std::string> out = {build_window_asset,     craft_window_asset,
-                                  inventory_window_asset, "GUI/Inventory_Cell",
-                                  "GUI/Inventory_item",   "GUI/Use_Indicator"};
+  std::vector<std::string> out = {window_assets::build,     window_assets::craft,
+                                  window_assets::inventory, "GUI/Inventory_Cell",
+                                  "GUI/Inventory_item",     "GUI/Use_Indicator"};
   for (int type = 300; type < catalogue_Size; ++type)
     if (game.object_type[type] == 0 && !game.res_name[type].empty())
       out.push_back("GUI/Items/" + game.res_name[type]);
   return out;
 }
 
-int GAME::Collider_IID(View v) {
-  if (!v) return 0;
-  if (collider_id_of) return collider_id_of(v);
-  if (auto* ev = dynamic_cast<engine::Engine_View*>(view())) return ev->Collider_Id(v);
-  return 0;
-}
-
 // ------------------------------------------------------------- creation
 
-namespace {
-
-using Kind = Window_Touch_Target::Kind;
-
-View Make_Window(GAME& g, const char* asset, View parent, float x, float y) {
-  View_Service* v = g.view();
-  if (!v) return 0;
-  View w = v->Create(asset, parent, 0, 0, 0);
-  if (!w) return 0;
-  v->Set_Local_Position(w, x, y, 0);
-  v->Set_Scale(w, 80, 80, 80);
-  return w;
+bool Game_Window::Make_Panel(const char* asset, View parent, float x, float y) {
+  View_Service* v = game->view();
+  panel = v ? v->Create(asset, parent, 0, 0, 0) : 0;
+  if (!panel) return false;
+  v->Set_Local_Position(panel, x, y, 0);
+  v->Set_Scale(panel, 80, 80, 80);
+  panel_iid = game->Collider_IID(panel);
+  return true;
 }
 
-void Add_Target(GAME& g, std::map<int, Window_Touch_Target>& targets, View part, Kind kind,
-                std::string name = {}, int x = 0, int y = 0) {
-  if (int iid = g.Collider_IID(part)) targets[iid] = {kind, std::move(name), x, y};
+void Game_Window::Add_Target(View part, Window_Touch_Target::Kind kind, std::string name, int x,
+                             int y) {
+  if (int iid = game->Collider_IID(part)) targets[iid] = {kind, std::move(name), x, y};
 }
 
-void Bind_Build_Window(GAME& g, Build_Window& w, std::map<int, Window_Touch_Target>& targets) {
-  View_Service* v = g.view();
-  if (!v || !w.panel) return;
-  View p = w.panel;
-  w.place_Building_Button = v->Child(p, "Place_Building_Button");
-  w.building_Name = v->Child(p, "Building_Name");
-  w.building_Description = v->Child(p, "Building_Description");
-  w.building_Properties = v->Child(p, "Building_Properties");
-  w.selection_frame_transf = v->Child(p, "Selection_Frame");
-  w.corner_Top_Left = v->Child(p, "Corner_Top_Left");
-  w.corner_Top_Right = v->Child(p, "Corner_Top_Right");
-  w.corner_Bottom_Right = v->Child(p, "Corner_Bottom_Right");
-  Add_Target(g, targets, w.place_Building_Button, Kind::place_button);
-  for (const std::string& c : w.classes_Selection_List) {
-    Add_Target(g, targets, v->Child(p, c + "_Tab"), Kind::build_tab, c);
-    Building_Class_GUI* grid = w.Class_Grid(c);
+void Game_Window::Caption(View button, const char* key) {
+  View_Service* v = game->view();
+  if (View c = v ? v->Child(button, "Caption") : 0) v->Set_Text(c, game->Translate(key));
+}
+
+template <class Window, class Record>
+void Grid_Window<Window, Record>::Bind(Window_Touch_Target::Kind tab_kind,
+                                       Window_Touch_Target::Kind cell_kind, const char* name,
+                                       const char* description, const char* properties) {
+  View_Service* v = game->view();
+  View p = panel;
+  building_Name = v->Child(p, name);
+  building_Description = v->Child(p, description);
+  building_Properties = v->Child(p, properties);
+  selection_frame_transf = v->Child(p, "Selection_Frame");
+  corner_Top_Left = v->Child(p, "Corner_Top_Left");
+  corner_Top_Right = v->Child(p, "Corner_Top_Right");
+  corner_Bottom_Right = v->Child(p, "Corner_Bottom_Right");
+  for (const std::string& c : classes_Selection_List) {
+    Add_Target(v->Child(p, c + "_Tab"), tab_kind, c);
+    Grid* grid = Class_Grid(c);
     View class_panel = v->Child(p, c + "_Panel");
     for (int x = 0; x < window_Columns; ++x)
       for (int y = 0; y < window_Rows; ++y)
-        if (grid->cell[x][y] && class_panel) {
-          View cell = v->Child(class_panel, "Cell_" + std::to_string(x) + "_" + std::to_string(y));
-          Add_Target(g, targets, cell, Kind::build_cell, c, x, y);
-        }
-  }
-  for (const std::string& c : w.classes_Selection_List) {
-    Building_Class_GUI* grid = w.Class_Grid(c);
-    for (int x = 0; x < window_Columns; ++x)
-      for (int y = 0; y < window_Rows; ++y)
-        if (VARS* b = grid->cell[x][y]) {
-          View picture = v->Child(p, "Picture_" + std::to_string(b->unit_Type));
-          if (!picture) continue;
-          w.images.push_back(picture);
-          w.images_Names.push_back(b->unit_Type);
-        }
-  }
-}
-
-void Bind_Craft_Window(GAME& g, Craft_Window& w, std::map<int, Window_Touch_Target>& targets) {
-  View_Service* v = g.view();
-  if (!v || !w.panel) return;
-  View p = w.panel;
-  w.craft_Item_Button = v->Child(p, "Craft_Item_Button");
-  w.craft_button = v->Child(w.craft_Item_Button, "Caption");
-  w.building_Name = v->Child(p, "Item_Name");
-  w.building_Description = v->Child(p, "Item_Description");
-  w.building_Properties = v->Child(p, "Item_Properties");
-  w.selection_frame_transf = v->Child(p, "Selection_Frame");
-  w.corner_Top_Left = v->Child(p, "Corner_Top_Left");
-  w.corner_Top_Right = v->Child(p, "Corner_Top_Right");
-  w.corner_Bottom_Right = v->Child(p, "Corner_Bottom_Right");
-  Add_Target(g, targets, w.craft_Item_Button, Kind::craft_button);
-  for (const std::string& c : w.classes_Selection_List) {
-    Add_Target(g, targets, v->Child(p, c + "_Tab"), Kind::craft_tab, c);
-    Craft_Class_GUI* grid = w.Class_Grid(c);
-    View class_panel = v->Child(p, c + "_Panel");
-    for (int x = 0; x < window_Columns; ++x)
-      for (int y = 0; y < window_Rows; ++y)
-        if (Item* item = grid->cell[x][y]) {
+        if (Record* record = grid->cell[x][y]) {
           if (class_panel) {
             View cell =
                 v->Child(class_panel, "Cell_" + std::to_string(x) + "_" + std::to_string(y));
-            Add_Target(g, targets, cell, Kind::craft_cell, c, x, y);
+            Add_Target(cell, cell_kind, c, x, y);
           }
-          if (View picture = v->Child(p, "Picture_" + std::to_string(item->type))) {
-            w.images.push_back(picture);
-            w.images_Names.push_back(item->type);
+          if (View picture = v->Child(p, "Picture_" + std::to_string(Grid_Type(*record)))) {
+            images.push_back(picture);
+            images_Names.push_back(Grid_Type(*record));
           }
         }
   }
 }
-
-void Bind_Inventory_Window(GAME& g, Inventory_Window& w,
-                           std::map<int, Window_Touch_Target>& targets) {
-  View_Service* v = g.view();
-  if (!v || !w.panel) return;
-  View p = w.panel;
-  w.grid = v->Child(p, "Grid");
-  w.grid_Top_Left = v->Child(p, "Grid_Top_Left");
-  w.grid_Top_Right = v->Child(p, "Grid_Top_Right");
-  w.item_Description_Window = v->Child(p, "Item_Description_Window");
-  w.item_Name_txt = v->Child(p, "Item_Name");
-  w.item_Description_txt = v->Child(p, "Item_Description");
-  w.item_Properties_txt = v->Child(p, "Item_Properties");
-  w.image_pos = v->Child(p, "Image_Pos");
-  w.selection_frame = v->Child(p, "Selection_Frame");
-  w.recycle_Button_visual = v->Child(p, "Recycle_Button");
-  w.take_off_Button_visual = v->Child(p, "Take_off_Button");
-  Add_Target(g, targets, w.recycle_Button_visual, Kind::recycle_button);
-  Add_Target(g, targets, w.take_off_Button_visual, Kind::take_off_button);
-  struct Slot {
-    Inventory_Cell* cell;
-    const char* name;
-    int number;
-  };
-  const Slot slots[] = {{&w.weapon_Slot_Left_cell, "Weapon_Slot_Left", weapon_slot_Left},
-                        {&w.weapon_Slot_Right_cell, "Weapon_Slot_Right", weapon_slot_Right},
-                        {&w.helmet_Slot_cell, "Helmet_Slot", helmet_slot},
-                        {&w.body_Armor_Slot_cell, "Body_Armor_Slot", body_Armor_slot},
-                        {&w.legs_Armor_Slot_cell, "Legs_Armor_Slot", legs_Armor_slot},
-                        {&w.gloves_Slot_cell, "Gloves_Slot", gloves_slot},
-                        {&w.boots_Slot_cell, "Boots_Slot", boots_slot}};
-  for (const Slot& s : slots) {
-    s.cell->view = v->Child(p, s.name);
-    s.cell->destination_slot = s.number;
-    s.cell->iid = g.Collider_IID(s.cell->view);
-    if (s.cell->iid) targets[s.cell->iid] = {Kind::inventory_cell, s.name, s.number, 0};
-  }
-}
-
-// The button captions, in the language of the moment (it can change while
-// the game runs).
-void Set_Captions(GAME& g) {
-  View_Service* v = g.view();
-  if (!v || !g.game_windows) return;
-  GAME::Game_Windows& w = *g.game_windows;
-  auto caption = [&](View button, const char* key) {
-    if (View c = v->Child(button, "Caption")) v->Set_Text(c, g.Translate(key));
-  };
-  caption(w.build.place_Building_Button, "build_u");
-  caption(w.craft.craft_Item_Button, "craft_u");
-  caption(w.inventory.recycle_Button_visual, "recycle_item");
-  caption(w.inventory.take_off_Button_visual, "take_off");
-}
-
-}  // namespace
 
 void GAME::Create_Game_Windows() {
   game_windows = std::make_shared<Game_Windows>();
   Game_Windows& w = *game_windows;
   build_Window_opened = craft_Window_opened = inventory_Window_opened = false;
-  build_Window_IID = craft_Window_IID = inventory_Window_IID = item_description_IID = 0;
-
-  build_Window = Make_Window(*this, build_window_asset, top_Right_Block_GUI, -480, -456);
-  craft_Window = Make_Window(*this, craft_window_asset, top_Right_Block_GUI, -480, -456);
-  inventory_Window = Make_Window(*this, inventory_window_asset, top_Right_Block_GUI, -480, -490);
-  build_Window_IID = Collider_IID(build_Window);
-  craft_Window_IID = Collider_IID(craft_Window);
-  inventory_Window_IID = Collider_IID(inventory_Window);
-
-  // The catalogue records of the grids must not disturb the hand-over of
-  // whatever was created last.
-  Physics_Object* keep_created = created_object;
-  w.build.game = this;
-  w.build.panel = build_Window;
-  w.build.Set_Up();
-  w.craft.game = this;
-  w.craft.panel = craft_Window;
-  w.craft.Set_Up();
-  created_object = keep_created;
-
-  w.inventory.game = this;
-  w.inventory.panel = inventory_Window;
-  Bind_Build_Window(*this, w.build, w.build_targets);
-  Bind_Craft_Window(*this, w.craft, w.craft_targets);
-  Bind_Inventory_Window(*this, w.inventory, w.inventory_targets);
-  if (View_Service* v = view(); v && inventory_Window)
-    item_description_IID = Collider_IID(v->Child(inventory_Window, "Item_Description_Window"));
-
-  Set_Captions(*this);
-
-  Build_Window_Close();
-  Craft_Window_Close();
-  Inventory_Window_Close();
+  for (Game_Window* window : w.list) {
+    window->game = this;
+    window->Create(top_Right_Block_GUI);
+  }
+  build_Window = w.build.panel;
+  craft_Window = w.craft.panel;
+  inventory_Window = w.inventory.panel;
+  for (Game_Window* window : w.list) window->Captions();
+  for (Game_Window* window : w.list) w.Close(*window);
 }
 
 // ------------------------------------------------------ opening, closing
 
+bool GAME::Game_Windows::Any_Open() const {
+  return std::any_of(list.begin(), list.end(), [](const Game_Window* w) { return w->Is_Open(); });
+}
+
+void GAME::Game_Windows::Open(Game_Window& w) {
+  GAME& g = *w.game;
+  if (!Alive(g.my_VARS)) return;
+  // The captions follow the language, which can change while the game runs.
+  for (Game_Window* window : list) window->Captions();
+  View_Service* v = g.view();
+  if (v && w.panel) v->Set_Active(w.panel, true);
+  *w.opened = true;
+  for (Game_Window* other : list)
+    if (other != &w) Close(*other);
+  g.Build_Mode_Off();
+  w.Show();
+  if (v && w.hides_build_repair && g.build_Repair_Button)
+    v->Set_Active(g.build_Repair_Button, false);
+}
+
+void GAME::Game_Windows::Close(Game_Window& w) {
+  GAME& g = *w.game;
+  w.Hide();
+  View_Service* v = g.view();
+  if (v && w.panel) v->Set_Active(w.panel, false);
+  *w.opened = false;
+  if (v && w.hides_build_repair && g.build_Repair_Button)
+    v->Set_Active(g.build_Repair_Button, true);
+}
+
+void GAME::Game_Windows::Press(Game_Window& w) {
+  if (w.Is_Open())
+    Close(w);
+  else if (Alive(w.game->my_VARS) && w.May_Open_On_Press())
+    Open(w);
+  else if (Alive(w.game->my_VARS) && !w.refused_notice.empty())
+    w.game->Show_Notice(w.refused_notice);  // say why it stays shut
+}
+
+Game_Window* GAME::Game_Windows::By_Command(std::string_view command) const {
+  for (Game_Window* w : list)
+    if (w->command == command) return w;
+  return nullptr;
+}
+
+Game_Window* GAME::Game_Windows::By_Key(std::string_view key) const {
+  for (Game_Window* w : list)
+    if (!w->key.empty() && w->key == key) return w;
+  return nullptr;
+}
+
+Game_Window* GAME::Game_Windows::By_Pad_Button(std::string_view button) const {
+  for (Game_Window* w : list)
+    if (!w->pad_button.empty() && w->pad_button == button) return w;
+  return nullptr;
+}
+
+void GAME::Game_Windows::Move_Selection(int x, int y) {
+  for (Game_Window* w : list)
+    if (w->Is_Open()) w->Move_Selection(x, y);
+}
+
 void GAME::Build_Window_press() {
-  if (build_Window_opened)
-    Build_Window_Close();
-  else
-    Build_Window_Open();
+  if (game_windows) game_windows->Press(game_windows->build);
 }
-
 void GAME::Build_Window_Open() {
-  if (!Alive(my_VARS) || !game_windows) return;
-  Build_Window& w = game_windows->build;
-  Set_Captions(*this);
-  if (View_Service* v = view(); v && build_Window) v->Set_Active(build_Window, true);
-  if (w.selected_class.empty()) w.selected_class = "Wall_Class";
-  w.Choose_Class(w.selected_class);
-  build_Window_opened = true;
-  Inventory_Window_Close();
-  Craft_Window_Close();
-  Build_Mode_Off();
-  if (View_Service* v = view(); v && build_Repair_Button) v->Set_Active(build_Repair_Button, false);
+  if (game_windows) game_windows->Open(game_windows->build);
 }
-
 void GAME::Build_Window_Close() {
-  View_Service* v = view();
-  if (v && build_Window) v->Set_Active(build_Window, false);
-  build_Window_opened = false;
-  if (v && build_Repair_Button) v->Set_Active(build_Repair_Button, true);
+  if (game_windows) game_windows->Close(game_windows->build);
 }
-
 void GAME::Craft_Window_press() {
-  if (craft_Window_opened)
-    Craft_Window_Close();
-  else if (Alive(my_VARS) && my_VARS->near_constructor_1)
-    Craft_Window_Open();
-  else if (Alive(my_VARS))
-    Show_Notice("no_constructor_near");
+  if (game_windows) game_windows->Press(game_windows->craft);
 }
-
 void GAME::Craft_Window_Open() {
-  if (!Alive(my_VARS) || !game_windows) return;
-  Craft_Window& w = game_windows->craft;
-  Set_Captions(*this);
-  if (View_Service* v = view(); v && craft_Window) v->Set_Active(craft_Window, true);
-  if (w.selected_class.empty()) w.selected_class = "Weapon_Class";
-  w.Choose_Class(w.selected_class);
-  craft_Window_opened = true;
-  Inventory_Window_Close();
-  Build_Window_Close();
-  Build_Mode_Off();
+  if (game_windows) game_windows->Open(game_windows->craft);
 }
-
 void GAME::Craft_Window_Close() {
-  if (View_Service* v = view(); v && craft_Window) v->Set_Active(craft_Window, false);
-  craft_Window_opened = false;
+  if (game_windows) game_windows->Close(game_windows->craft);
 }
-
 void GAME::Inventory_Window_press() {
-  if (inventory_Window_opened)
-    Inventory_Window_Close();
-  else
-    Inventory_Window_Open();
+  if (game_windows) game_windows->Press(game_windows->inventory);
 }
-
 void GAME::Inventory_Window_Open() {
-  if (!Alive(my_VARS) || !game_windows) return;
-  Inventory_Window& w = game_windows->inventory;
-  Set_Captions(*this);
-  if (View_Service* v = view(); v && inventory_Window) v->Set_Active(inventory_Window, true);
-  inventory_Window_opened = true;
-  Build_Window_Close();
-  Craft_Window_Close();
-  Build_Mode_Off();
-  w.Set_Up_Cells();
-  w.Set_Up_Items();
-  // Nothing is chosen after a fresh layout, so neither button applies.
-  w.Update_Recycle_Button();
-  w.Update_Take_off_Button();
-  if (View_Service* v = view(); v && build_Repair_Button) v->Set_Active(build_Repair_Button, false);
+  if (game_windows) game_windows->Open(game_windows->inventory);
 }
-
 void GAME::Inventory_Window_Close() {
-  View_Service* v = view();
-  if (game_windows) {
-    Inventory_Window& w = game_windows->inventory;
-    w.Show_Description(false);
-    if (v && w.selection_frame) v->Set_Active(w.selection_frame, false);
-    w.Remove_All_Use_Indicators();
-  }
-  if (v && inventory_Window) v->Set_Active(inventory_Window, false);
-  inventory_Window_opened = false;
-  if (v && build_Repair_Button) v->Set_Active(build_Repair_Button, true);
+  if (game_windows) game_windows->Close(game_windows->inventory);
 }
 
 // ------------------------------------------------ selection and confirm
@@ -367,26 +240,15 @@ int GAME::Craft_Window_Selected_Item() const {
 }
 
 bool GAME::Window_Button_Pressed(const std::string& d, int code) {
-  if (d == "Build_Window") {
-    Build_Window_press();
-    return true;
-  }
-  if (d == "Craft_Window") {
-    Craft_Window_press();
-    return true;
-  }
-  if (d == "Inventory_Window") {
-    Inventory_Window_press();
-    return true;
-  }
-  static const std::array<const char*, 5> build_classes = {
-      "Wall_Class", "Turret_Class", "Gather_Class", "Repair_Class", "Craft_Class"};
-  static const std::array<const char*, 4> craft_classes = {"Weapon_Class", "Helmet_Class",
-                                                           "Body_Armor_Class", "Legs_Armor_Class"};
+  if (game_windows)
+    if (Game_Window* w = game_windows->By_Command(d)) {
+      game_windows->Press(*w);
+      return true;
+    }
   bool build_command = d == "Choose_Building";
-  for (const char* c : build_classes) build_command |= d == c;
   bool craft_command = d == "Choose_Item_to_Craft";
-  for (const char* c : craft_classes) craft_command |= d == c;
+  for (const Window_Class& c : window_classes)
+    if (d == c.name) (c.window == Grid_Window_Kind::build ? build_command : craft_command) = true;
   if (!build_command && !craft_command) return false;
   if (!game_windows) return true;
   if (d == "Choose_Building")
@@ -404,88 +266,39 @@ bool GAME::Windows_Touch(const std::vector<int>& hits) {
   if (!game_windows || hits.empty()) return false;
   Game_Windows& w = *game_windows;
   // The parts of the open windows; a part wins over the panel behind it.
-  auto find = [&](int iid, const Window_Touch_Target*& target) {
-    if (build_Window_opened)
-      if (auto it = w.build_targets.find(iid); it != w.build_targets.end()) target = &it->second;
-    if (!target && craft_Window_opened)
-      if (auto it = w.craft_targets.find(iid); it != w.craft_targets.end()) target = &it->second;
-    if (!target && inventory_Window_opened)
-      if (auto it = w.inventory_targets.find(iid); it != w.inventory_targets.end())
-        target = &it->second;
-    return target != nullptr;
+  auto find = [&](int iid, Game_Window*& owner) -> const Window_Touch_Target* {
+    for (Game_Window* window : w.list)
+      if (window->Is_Open())
+        if (auto it = window->targets.find(iid); it != window->targets.end()) {
+          owner = window;
+          return &it->second;
+        }
+    return nullptr;
   };
   // A cell lies under the item in it: the item, indicator or button wins.
   const Window_Touch_Target* t = nullptr;
+  Game_Window* owner = nullptr;
   int iid = 0;
   for (int hit : hits) {
-    const Window_Touch_Target* found = nullptr;
-    if (!find(hit, found)) continue;
+    Game_Window* found_owner = nullptr;
+    const Window_Touch_Target* found = find(hit, found_owner);
+    if (!found) continue;
     if (!t || (t->kind == Kind::inventory_cell && found->kind != Kind::inventory_cell)) {
       t = found;
+      owner = found_owner;
       iid = hit;
     }
     if (t->kind != Kind::inventory_cell) break;
   }
   if (t) {
     Window_Touch_Target target = *t;  // a press may rebuild the maps
-    switch (target.kind) {
-      case Kind::build_tab:
-      case Kind::craft_tab:
-        Window_Button_Pressed(target.name, 0);
-        break;
-      case Kind::build_cell: {
-        Building_Class_GUI* grid = w.build.Class_Grid(target.name);
-        if (VARS* b = grid ? grid->cell[target.x][target.y] : nullptr)
-          Window_Button_Pressed("Choose_Building", b->unit_Type);
-        break;
-      }
-      case Kind::craft_cell: {
-        Craft_Class_GUI* grid = w.craft.Class_Grid(target.name);
-        if (Item* item = grid ? grid->cell[target.x][target.y] : nullptr)
-          Window_Button_Pressed("Choose_Item_to_Craft", item->type);
-        break;
-      }
-      case Kind::place_button:
-        if (w.build.place_Building_Button_code)
-          BUTTON_PRESSED("Build", w.build.place_Building_Button_code);
-        break;
-      case Kind::craft_button:
-        if (w.craft.craft_Item_Button_code) BUTTON_PRESSED("Craft", w.craft.craft_Item_Button_code);
-        break;
-      case Kind::inventory_item:
-        for (auto& item : w.inventory.items)
-          if (item->iid == iid) {
-            w.inventory.Item_Pressed(item.get());
-            break;
-          }
-        break;
-      case Kind::use_indicator:
-        for (const Use_Indicator& ind : w.inventory.use_indicators)
-          if (ind.iid == iid) {
-            Use_Indicator pressed = ind;
-            w.inventory.Use_Indicator_Pressed(pressed);
-            break;
-          }
-        break;
-      case Kind::take_off_button:
-        BUTTON_PRESSED("Take_off_Item", 0);
-        break;
-      case Kind::recycle_button:
-        BUTTON_PRESSED("Recycle_Item", 0);
-        break;
-      case Kind::inventory_cell:  // an empty cell: nothing to choose
-      case Kind::panel:
-        break;
-    }
+    owner->Touch(target, iid);
     return true;
   }
   // The panels themselves take the tap so that it reaches nothing behind.
-  for (int iid : hits) {
-    if (build_Window_opened && iid == build_Window_IID) return true;
-    if (craft_Window_opened && iid == craft_Window_IID) return true;
-    if (inventory_Window_opened && (iid == inventory_Window_IID || iid == item_description_IID))
-      return true;
-  }
+  for (int hit : hits)
+    for (Game_Window* window : w.list)
+      if (window->Is_Open() && window->Panel_Hit(hit)) return true;
   return false;
 }
 
@@ -547,6 +360,91 @@ void GAME::Inventory_Window_Recycle_Button_Refresh() {
 void GAME::Craft_Window_Close_When_Open() {
   if (craft_Window_opened) Craft_Window_Close();
 }
+
+template <class Window, class Record>
+void Grid_Window<Window, Record>::Set_Selection_Pos(int x, int y) {
+  View_Service* v = game->view();
+  if (!v || !selection_frame_transf) return;
+  Place_Selection_Frame(*v, selection_frame_transf, corner_Top_Left, corner_Top_Right,
+                        corner_Bottom_Right, x, y);
+}
+
+template <class Window, class Record>
+void Grid_Window<Window, Record>::Reset_Tabs(float tab_x, float icon_alpha, Color frame_idle) {
+  View_Service* v = game->view();
+  if (!v || !panel) return;
+  for (const std::string& c : classes_Selection_List) {
+    View tab = v->Child(panel, c + "_Tab");
+    if (tab) {
+      v->Set_Local_Position(tab, tab_x, v->Local_Position(tab).y, 0);
+      v->Set_Scale(tab, 0.9f, 0.9f, 0.9f);
+    }
+    if (View icon = v->Child(tab, "Icon")) {
+      v->Set_Scale(icon, 0.9f, 0.9f, 0.9f);
+      v->Set_Color(icon, {1, 1, 1, icon_alpha});
+    }
+    if (View frame = v->Child(tab, "Frame")) v->Set_Color(frame, frame_idle);
+    if (View shadow = v->Child(tab, "Shadow")) v->Set_Color(shadow, {1, 1, 1, 0});
+    if (View cap = v->Child(panel, c + "_Cap")) v->Set_Active(cap, false);
+    if (View class_panel = v->Child(panel, c + "_Panel")) v->Set_Active(class_panel, false);
+  }
+}
+
+template <class Window, class Record>
+bool Grid_Window<Window, Record>::Show_Class(const std::string& class_name) {
+  Grid* grid = Class_Grid(class_name);
+  if (!grid) return false;
+  selected_grid = grid;
+  View_Service* v = game->view();
+  if (v && panel) {
+    if (View cap = v->Child(panel, class_name + "_Cap")) v->Set_Active(cap, true);
+    if (View class_panel = v->Child(panel, class_name + "_Panel")) v->Set_Active(class_panel, true);
+  }
+  return true;
+}
+
+template <class Window, class Record>
+void Grid_Window<Window, Record>::Touch(const Window_Touch_Target& target, int) {
+  switch (target.kind) {
+    case Kind::build_tab:
+    case Kind::craft_tab:
+      game->Window_Button_Pressed(target.name, 0);
+      break;
+    case Kind::build_cell:
+    case Kind::craft_cell:
+      if (Grid* grid = Class_Grid(target.name))
+        if (Record* record = grid->cell[target.x][target.y])
+          game->Window_Button_Pressed(choose_command, Grid_Type(*record));
+      break;
+    case Kind::place_button:
+    case Kind::craft_button:
+      if (int code = self().Confirm_Code()) game->BUTTON_PRESSED(confirm_command, code);
+      break;
+    default:
+      break;
+  }
+}
+
+template <class Window, class Record>
+Record* Grid_Window<Window, Record>::Begin_Choice(int x, int y) {
+  selected_Building_cell_X = x;
+  selected_Building_cell_Y = y;
+  Set_Selection_Pos(x, y);
+  if (View_Service* v = game->view())
+    Clear_Description(*v, images, building_Name, building_Description, building_Properties);
+  return Cell(x, y);
+}
+
+template <class Window, class Record>
+void Grid_Window<Window, Record>::Show_Picture(int type) {
+  View_Service* v = game->view();
+  if (!v) return;
+  for (size_t i = 0; i < images.size() && i < images_Names.size(); ++i)
+    if (images_Names[i] == type) v->Set_Active(images[i], true);
+}
+
+template struct Grid_Window<Build_Window, VARS>;
+template struct Grid_Window<Craft_Window, Item>;
 
 std::string Class_In_Ring(const std::vector<std::string>& classes, const std::string& current,
                           int move) {

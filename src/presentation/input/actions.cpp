@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/game.h"
+#include "economy/windows/windows.h"
 
 namespace {
 
@@ -30,33 +31,27 @@ void GAME::On_Key(std::string_view key, bool down) {
   if (pause_Menu && key != "Escape") return;
   // While a window is open the arrow keys move its selection, as the right
   // stick does; otherwise they are developer keys.
-  if (build_Window_opened || craft_Window_opened || inventory_Window_opened) {
+  if (game_windows && game_windows->Any_Open()) {
     int dx = key == "RightArrow" ? 1 : key == "LeftArrow" ? -1 : 0;
     int dy = key == "DownArrow" ? 1 : key == "UpArrow" ? -1 : 0;
     if (dx || dy) {
-      if (build_Window_opened) Build_Window_Move_Selection(dx, dy);
-      if (craft_Window_opened) Craft_Window_Move_Selection(dx, dy);
-      if (inventory_Window_opened) Inventory_Window_Move_Selection(dx, dy);
+      game_windows->Move_Selection(dx, dy);
       return;
     }
   }
   // Every other key acts once, when pressed.
-  if (key == "Q") {
-    Inventory_Window_press();
-  } else if (key == "B") {
-    Build_Window_press();
-  } else if (key == "C") {
-    Craft_Window_press();
+  if (Game_Window* w = game_windows ? game_windows->By_Key(key) : nullptr) {
+    game_windows->Press(*w);
+    // A developer's walk to a fixed point of the open world, on the craft
+    // window's key.
+    if (key == "C" && !play_offline) Send_Tap_Move(45, 25);
   } else if (key == "Escape") {
-    if (!play_offline) Send_to_Server(Message("close"));
+    if (!play_offline) Send_Close();
     Pause_Menu_Toggle();
   } else if (key == "Space" || key == "E") {
     Action_Button_Press();
   } else if (key == "P") {
-    if (!play_offline) {
-      int r = services.random ? services.random->Range(0, 100000) : 0;
-      Send_to_Server(Message("p", r));
-    }
+    Send_Ping();
   } else if (key == "T") {
     if (play_offline && my_VARS) Death_Animation(my_VARS);
   } else if (key == "UpArrow") {
@@ -99,7 +94,9 @@ void GAME::On_Pad_Button(std::string_view button, bool down) {
   Note_Input_Device(pad_Device);
   if (Intro_Card_Dismiss()) return;
   if (pause_Menu && button != "Start") return;  // only Start, which resumes
-  if (button == "3A")
+  if (Game_Window* w = game_windows ? game_windows->By_Pad_Button(button) : nullptr)
+    game_windows->Press(*w);
+  else if (button == "3A")
     Action_Button_Press();
   else if (button == "2B")
     Recycle_Building_Button_Press();
@@ -107,12 +104,6 @@ void GAME::On_Pad_Button(std::string_view button, bool down) {
     Build_Repair_Button_Press();
   else if (button == "1Y")
     Repeat_Building_press();
-  else if (button == "RS_R1")
-    Build_Window_press();
-  else if (button == "LS_L1")
-    Inventory_Window_press();
-  else if (button == "RT_R2")
-    Craft_Window_press();
   else if (button == "Start")
     Pause_Menu_Toggle();
 }
@@ -194,7 +185,7 @@ void GAME::BUTTON_PRESSED(const std::string& destination, int code) {
     if (play_offline)
       Craft_Item(code, my_VARS);
     else
-      Send_to_Server(Message("f", code));
+      Send_Craft(code);
   } else if (Window_Button_Pressed(d, code)) {
     // the windows' own commands: opening, tabs, choosing a building or item
   } else if (d == "Get_Booster")
@@ -203,23 +194,19 @@ void GAME::BUTTON_PRESSED(const std::string& destination, int code) {
     Get_Booster_for_Watching_Ad_Button_Press(code);
   else if (d == "Language")
     Set_Language(code);
+  else if (d == "Chat")
+    Chat_Button_Press();
+  else if (d == "Send_Message")
+    Send_Message_Button_Press();
 }
 
 // A touch outside a window closes it; one outside every window closes all.
 void GAME::Close_Windows_Touched_Outside(const std::vector<int>& hits) {
-  if (!build_Window_opened && !craft_Window_opened && !inventory_Window_opened) return;
-  auto hit = [&](int iid) {
-    return iid != 0 && std::find(hits.begin(), hits.end(), iid) != hits.end();
-  };
-  if (hits.empty()) {
-    Build_Window_Close();
-    Craft_Window_Close();
-    Inventory_Window_Close();
-    return;
+  if (!game_windows || !game_windows->Any_Open()) return;
+  for (Game_Window* w : game_windows->list) {
+    bool inside = std::any_of(hits.begin(), hits.end(), [&](int iid) { return w->Panel_Hit(iid); });
+    if (!inside) game_windows->Close(*w);
   }
-  if (!hit(build_Window_IID)) Build_Window_Close();
-  if (!hit(craft_Window_IID)) Craft_Window_Close();
-  if (!hit(inventory_Window_IID) && !hit(item_description_IID)) Inventory_Window_Close();
 }
 
 void GAME::Action_Button_Press() {
@@ -242,7 +229,7 @@ void GAME::Action_Button_Press() {
   if (play_offline)
     Craft_Item(Craft_Window_Selected_Item(), my_VARS);
   else if (room_connection && room_connection->Connected())
-    Send_to_Server(Message("f", Craft_Window_Selected_Item()));
+    Send_Craft(Craft_Window_Selected_Item());
 }
 
 void GAME::Right_Stick_Window_Navigation() {
@@ -250,9 +237,7 @@ void GAME::Right_Stick_Window_Navigation() {
     right_stick_freq_timer -= Fixed_Step_Length();
   } else if (right_Stick_X_activated || right_Stick_Y_activated) {
     auto move = [&](int dx, int dy) {
-      if (build_Window_opened) Build_Window_Move_Selection(dx, dy);
-      if (craft_Window_opened) Craft_Window_Move_Selection(dx, dy);
-      if (inventory_Window_opened) Inventory_Window_Move_Selection(dx, dy);
+      if (game_windows) game_windows->Move_Selection(dx, dy);
     };
     if (right_Stick_X_value > 0) move(1, 0);
     if (right_Stick_X_value < 0) move(-1, 0);
@@ -279,7 +264,10 @@ void GAME::Tap_Pos_in_World_Define(float screen_x, float screen_y) {
     mark(tap_move_circle, "GUI/Tap_Move_Circle/Tap_Move_Circle", "Tap_Circle_Start");
     mark(tap_move_point, "GUI/Tap_Move_Circle/Move_Point", "Move_Point_Start");
   }
-  if (play_offline) Set_Tap_Move(my_userid, x, y);
+  if (play_offline)
+    Set_Tap_Move(my_userid, x, y);
+  else
+    Send_Tap_Move(x, y);
 }
 
 void GAME::Set_Tap_Move(const std::string& userid, float x, float y) {
@@ -296,7 +284,7 @@ void GAME::Report_Move(bool) {
   if (my_VARS->moving_Angle != my_Moving_Angle_temp || !my_Moving_temp) {
     my_Moving_temp = true;
     my_Moving_Angle_temp = my_VARS->moving_Angle;
-    if (!my_VARS->dead) Send_to_Server(Message("m", my_VARS->moving_Angle));
+    Send_Move();
   }
 }
 
@@ -306,6 +294,6 @@ void GAME::Report_Stop() {
   if (my_Moving_temp) {
     my_Moving_temp = false;
     my_Moving_Angle_temp = my_VARS->moving_Angle;
-    Send_to_Server(Message("s"));
+    Send_Stop_Moving();
   }
 }
