@@ -286,6 +286,13 @@ std::vector<std::vector<Rich_Run>> Parse_Rich_Text(std::string_view text, Rgba b
     if (!cur.empty()) lines.back().push_back({cur, colors.back(), bold_depth > 0});
     cur.clear();
   };
+  // The next '>' at or after the scan, found once and reused by every '<'
+  // before it, so text full of '<' with no '>' (news from a server) parses
+  // in one pass rather than one search per '<'.
+  size_t next_close = 0;
+  bool close_known = false;
+  // No tag we read is longer than this; a longer "<...>" is plain text.
+  constexpr size_t longest_tag = 32;
   for (size_t i = 0; i < text.size();) {
     char ch = text[i];
     if (ch == '\n') {
@@ -295,8 +302,12 @@ std::vector<std::vector<Rich_Run>> Parse_Rich_Text(std::string_view text, Rgba b
       continue;
     }
     if (ch == '<') {
-      size_t close = text.find('>', i);
-      if (close != std::string_view::npos) {
+      if (!close_known || (next_close != std::string_view::npos && next_close < i)) {
+        next_close = text.find('>', i);
+        close_known = true;
+      }
+      size_t close = next_close;
+      if (close != std::string_view::npos && close - i <= longest_tag) {
         std::string_view tag = text.substr(i + 1, close - i - 1);
         bool handled = true;
         if (tag == "b") {

@@ -280,6 +280,19 @@ TEST(Rich_Text, Colour_And_Bold_Runs_Per_Line) {
   EXPECT_EQ(all, "x<i>y<color=#zz>");
   // Cyrillic passes through untouched.
   EXPECT_EQ(engine::Parse_Rich_Text("День", white, false)[0][0].text, "День");
+  // Many '<' before one late '>' (a damaged news file): all of it is text
+  // but the one tag right before that '>'.
+  std::string many = std::string(5000, '<') + "<b>bold";
+  auto flood = engine::Parse_Rich_Text(many, white, false);
+  ASSERT_EQ(flood.size(), 1u);
+  ASSERT_EQ(flood[0].size(), 2u);
+  EXPECT_EQ(flood[0][0].text, std::string(5000, '<'));
+  EXPECT_FALSE(flood[0][0].bold);
+  EXPECT_EQ(flood[0][1].text, "bold");
+  EXPECT_TRUE(flood[0][1].bold);
+  // A '<' whose '>' lies beyond any tag's length is text too.
+  auto far = engine::Parse_Rich_Text("<" + std::string(40, 'x') + ">", white, false);
+  EXPECT_EQ(far[0][0].text, "<" + std::string(40, 'x') + ">");
 }
 
 TEST(Rich_Text, Renders_Latin_And_Cyrillic_Through_The_Cache) {
