@@ -260,6 +260,13 @@ void GAME::Set_Up_GUI() {
   float s = screen_Height > 0 ? screen_Height / 1080.0f : 1.0f;
   if (screen_Width > 0) s = std::min(s, screen_Width / 1920.0f);
   for (View e : m.main_menu.main_menu_Elements) v->Set_Scale(e, s, s, s);
+  // On a portrait screen the corner buttons take the top row: the title
+  // goes below them.
+  if (screen_Width > 0 && screen_Width < screen_Height)
+    if (View title = v->Find("Title")) {
+      View_Position p = v->Local_Position(title);
+      v->Set_Local_Position(title, p.x, p.y - 150, p.z);
+    }
 
   Apply_Settings(*this);
 }
