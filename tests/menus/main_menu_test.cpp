@@ -182,6 +182,19 @@ TEST_F(Main_Menu, TheMenuScalesWithTheScreenHeightButKeepsItsWidth) {
   }
 }
 
+TEST_F(Main_Menu, OnAPortraitScreenTheTitleGoesBelowTheCornerButtons) {
+  for (auto [w, h, title_y] : {std::tuple{1920, 1080, -170.0f}, {400, 700, -320.0f}}) {
+    Menu_World world;
+    world.engine.width = w;
+    world.engine.height = h;
+    world.Build_Menu_Scene();
+    View title = world.view.Create_Empty("Title", 0);
+    world.view.Set_Local_Position(title, 0, -170, 0);
+    world.game->On_Scene_Entered("Game");
+    EXPECT_FLOAT_EQ(world.view.Local_Position(title).y, title_y) << w << "x" << h;
+  }
+}
+
 TEST_F(Main_Menu, TheNicknameFieldTakesPrintableCharactersUpToTheLimit) {
   Start_Menu();
   game->Nickname_Text_Input("Ёжик\x01\t<b>");  // controls and markup brackets are dropped
