@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/platform.h"
+#include "core/seeded_random.h"
 
 // Preferences kept in one text file, one "key<TAB>s|i<TAB>value" line each,
 // tabs, line breaks and backslashes inside escaped so a value comes back
@@ -54,31 +55,6 @@ class Memory_Key_Value_Store : public Key_Value_Store {
 
  private:
   std::map<std::string, std::string, std::less<>> values_;
-};
-
-// A 64-bit Mersenne twister with a count of its draws. Each draw makes its
-// distribution afresh, so the engine and the count are the whole state.
-class Seeded_Random : public Random_Source {
- public:
-  explicit Seeded_Random(uint64_t seed) : engine_(seed) {}
-  // Seeded from the system's entropy: a different game every run.
-  Seeded_Random() : engine_(std::random_device{}()) {}
-  int Range(int lo, int hi) override;
-  float Range_Float(float lo, float hi) override;
-  float Angle() override;
-  uint64_t Draws() const override { return draws_; }
-  // "mt64 <draws> <the engine's 312 words and position>", as the standard
-  // library streams the engine.
-  std::string State() const override;
-  bool Set_State(std::string_view state) override;
-
-  // The view stream's seed for a game seeded with `seed`: a fixed mix of it,
-  // so one --seed repeats both streams and the two never run in step.
-  static uint64_t View_Seed(uint64_t seed);
-
- private:
-  std::mt19937_64 engine_;
-  uint64_t draws_ = 0;
 };
 
 class System_Clock : public Wall_Clock {

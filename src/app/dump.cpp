@@ -206,6 +206,13 @@ std::string Dump_World_Json(GAME& g) {
   j.Field("draws", g.services.random ? g.services.random->Draws() : 0);
   j.End_Object();
 
+  // The chat's lines on screen, oldest first, as drawn (markup included).
+  j.Key("chat").Begin_Array();
+  if (View_Service* v = g.view())
+    for (View line : g.chat_messages)
+      if (v->Exists(line)) j.Value(v->Text(line));
+  j.End_Array();
+
   j.End_Object();
   return j.str() + "\n";
 }

@@ -23,8 +23,8 @@ bool Host_Port(const std::string& s) {
 
 std::string Usage() {
   return "usage: brumvale [--headless] [--map N] [--seed S] [--steps K] [--script FILE] "
-         "[--dump FILE] [--size WxH] [--setting KEY=VALUE]... [--stats] "
-         "[--crowd spread:N|pile:N]\n"
+         "[--dump FILE] [--save FILE] [--load FILE] [--save-dir DIR] [--size WxH] "
+         "[--setting KEY=VALUE]... [--stats] [--crowd spread:N|pile:N]\n"
          "       brumvale --headless --connect HOST:PORT --nick NAME [--script FILE] "
          "[--steps K] [--dump FILE]\n"
          "settings: news_url, privacy_url, ad_provider (local, local_no_fill, none), "
@@ -89,6 +89,12 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       if (!value(o.script)) return r;
     } else if (a == "--dump") {
       if (!value(o.dump)) return r;
+    } else if (a == "--save") {
+      if (!value(o.save)) return r;
+    } else if (a == "--load") {
+      if (!value(o.load)) return r;
+    } else if (a == "--save-dir") {
+      if (!value(o.save_dir)) return r;
     } else if (a == "--connect") {
       if (!value(v)) return r;
       if (!Host_Port(v)) return r.error = "--connect needs HOST:PORT, got '" + v + "'", r;

@@ -12,6 +12,12 @@ struct Program_Options {
   std::optional<long> steps;  // run this many fixed steps, then stop
   std::string script;
   std::string dump;
+  // A world snapshot written at the end of the run, and one to start from
+  // (its map, its step count and its random state).
+  std::string save, load;
+  // Where offline missions are saved; empty: the user's data directory in a
+  // window, no mission saves in a headless run.
+  std::string save_dir;
   int width = 1280, height = 720;  // window or headless frame size
   // Online: join the server at HOST:PORT as the lobby's play button would,
   // under this nickname, then play the script.

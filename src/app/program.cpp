@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -21,8 +24,20 @@
 #include "net/service_settings.h"
 #include "presentation/input/sdl_input.h"
 #include "presentation/screen_hooks.h"
+#include "save/mission_saves.h"
+#include "save/save_files.h"
+#include "save/snapshot.h"
 
 namespace {
+
+std::string Parent_Dir(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// SIGTERM asks the loop to stop; the running mission is saved on the way out.
+volatile std::sig_atomic_t terminate_requested = 0;
+void On_Sigterm(int) { terminate_requested = 1; }
 
 // A finger or click on the screen: an on-screen button under it is pressed
 // first; everything else (the move stick, the windows) is the input layer's.
@@ -44,8 +59,15 @@ void Touch_Screen(GAME& game, engine::Engine& eng, int finger, float x, float y,
 
 class Script_Runner {
  public:
-  Script_Runner(std::vector<Script_Command> commands, GAME& game, engine::Engine& eng)
-      : commands_(std::move(commands)), game_(game), engine_(eng) {}
+  Script_Runner(std::vector<Script_Command> commands, GAME& game, engine::Engine& eng,
+                std::function<bool(const std::string&)> save)
+      : commands_(std::move(commands)), game_(game), engine_(eng), save_(std::move(save)) {}
+
+  // A run that starts from a snapshot taken after `step` steps: the lines
+  // before that step were played already.
+  void Skip_Before(long step) {
+    while (next_ < commands_.size() && commands_[next_].step < step) ++next_;
+  }
 
   // Runs every command due at `step`; false if a command failed (a dump or
   // a screenshot that could not be written).
@@ -58,12 +80,21 @@ class Script_Runner {
     return ok;
   }
   long Last_Step() const { return commands_.empty() ? -1 : commands_.back().step; }
+  // The snapshots asked for at a step are taken once its fixed step has run.
+  bool Flush_Saves() {
+    bool ok = true;
+    for (const std::string& file : pending_saves_) ok = save_(file) && ok;
+    pending_saves_.clear();
+    return ok;
+  }
 
  private:
   std::vector<Script_Command> commands_;
   size_t next_ = 0;
   GAME& game_;
   engine::Engine& engine_;
+  std::function<bool(const std::string&)> save_;
+  std::vector<std::string> pending_saves_;
 
   bool Run(const Script_Command& c) {
     using V = Script_Command::Verb;
@@ -102,6 +133,9 @@ class Script_Runner {
           return false;
         }
         break;
+      case V::save:
+        pending_saves_.push_back(c.name);
+        break;
       case V::screenshot:
         if (!engine_.Screenshot(c.name)) {
           std::fprintf(stderr, "brumvale: cannot write the screenshot %s\n", c.name.c_str());
@@ -138,6 +172,27 @@ int Run_Program(const Program_Options& o) {
       return 2;
     }
     commands = std::move(parsed.commands);
+  }
+
+  // A run from a snapshot: read and checked whole before anything starts.
+  std::string loaded;
+  save::Snapshot_Summary loaded_summary;
+  if (!o.load.empty()) {
+    std::string why;
+    std::optional<std::string> bytes = save::Read_File(o.load, why);
+    if (bytes) why = save::Check_Snapshot(*bytes);
+    if (bytes && why.empty()) why = save::Read_Summary(*bytes, loaded_summary);
+    if (!why.empty()) {
+      std::fprintf(stderr, "brumvale: cannot load the snapshot %s: %s\n", o.load.c_str(),
+                   why.c_str());
+      return 2;
+    }
+    if (o.map && *o.map != loaded_summary.map_Code) {
+      std::fprintf(stderr, "brumvale: the snapshot %s is of map %d, not %d\n", o.load.c_str(),
+                   loaded_summary.map_Code, *o.map);
+      return 2;
+    }
+    loaded = std::move(*bytes);
   }
 
   if (o.headless) {
@@ -250,9 +305,37 @@ int Run_Program(const Program_Options& o) {
   Sdl_Input input;
   input.Open_Attached_Controllers();
 
-  Script_Runner script(std::move(commands), game, eng);
+  // The steps run since the game began, across saves: a script's STEP
+  // numbers count from the first step of the first run.
   long fixed_steps = 0;
+  auto write_snapshot = [&](const std::string& path) {
+    save::Snapshot_Extra extra{random->State(), static_cast<uint64_t>(fixed_steps)};
+    std::string why;
+    if (save::Write_File_Atomic(path, save::Write_Snapshot(game, extra), why)) return true;
+    std::fprintf(stderr, "brumvale: cannot write the snapshot %s: %s\n", path.c_str(), why.c_str());
+    return false;
+  };
+  Script_Runner script(std::move(commands), game, eng, write_snapshot);
   bool script_ok = true;
+
+  // Offline missions are saved in the user's data directory (a headless run
+  // only when told where).
+  std::unique_ptr<save::Mission_Saves> mission_saves;
+  std::string save_dir = o.save_dir;
+  if (save_dir.empty() && !o.headless) save_dir = Parent_Dir(File_Key_Value_Store::Default_Path());
+  if (!save_dir.empty()) {
+    mission_saves = std::make_unique<save::Mission_Saves>(
+        save_dir, [&] { return random->State(); },
+        [&](const std::string& s) { return random->Set_State(s); });
+    mission_saves->Attach(game);
+  }
+  auto save_mission = [&] {
+    if (!mission_saves) return;
+    mission_saves->fixed_steps = static_cast<uint64_t>(fixed_steps);
+    mission_saves->Save(game);
+  };
+  std::signal(SIGTERM, On_Sigterm);
+
   bool crowd_due = o.crowd != Program_Options::Crowd::none;
   eng.on_fixed_step = [&](float dt) {
     if (!o.headless) script_ok = script.Run_Due(fixed_steps) && script_ok;
@@ -264,7 +347,18 @@ int Run_Program(const Program_Options& o) {
     // The link's callbacks run here, so what arrived is drained this step.
     if (room_service) room_service->Poll();
     game.Fixed_Step(dt);
-    ++fixed_steps;
+    if (!o.headless) {
+      ++fixed_steps;
+      script_ok = script.Flush_Saves() && script_ok;
+    }
+    // A save falls between two steps, never inside one.
+    if (game.mission_save_due) {
+      game.mission_save_due = false;
+      long done = fixed_steps;
+      if (o.headless) fixed_steps += 1;  // the loop counts this step once it is over
+      save_mission();
+      fixed_steps = done;
+    }
   };
   eng.on_frame = [&](float frame_dt) {
     game.Menu_Frame(frame_dt);
@@ -279,6 +373,11 @@ int Run_Program(const Program_Options& o) {
       SDL_StopTextInput();
   };
   eng.on_event = [&](const SDL_Event& e) {
+    // A phone about to suspend the app may never give it back.
+    if (e.type == SDL_APP_WILLENTERBACKGROUND) {
+      save_mission();
+      return;
+    }
     // F9, which the game leaves unused: the frame-time readout on and off.
     if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F9)
       eng.Show_Stats(!eng.Showing_Stats());
@@ -336,7 +435,29 @@ int Run_Program(const Program_Options& o) {
   // The launch scene's only job: load the menu.
   eng.Control().Load_Scene("Game");
   eng.Apply_Pending_Scene();
-  if (o.map) {
+  if (!loaded.empty()) {
+    bool restored = false;
+    game.world_restore = [&](GAME& g) {
+      save::Snapshot_Extra extra;
+      std::string why = save::Read_Snapshot(g, loaded, extra);
+      if (why.empty() && !random->Set_State(extra.random_state)) why = "a bad random state";
+      if (!why.empty()) {
+        std::fprintf(stderr, "brumvale: cannot load the snapshot %s: %s\n", o.load.c_str(),
+                     why.c_str());
+        return false;
+      }
+      fixed_steps = static_cast<long>(extra.fixed_step);
+      restored = true;
+      return true;
+    };
+    game.map_Code = loaded_summary.map_Code;
+    game.Play_Offline();
+    eng.Apply_Pending_Scene();
+    if (!restored) return 2;
+    script.Skip_Before(fixed_steps);
+    eng.Resume_Headless_At(static_cast<uint64_t>(fixed_steps));
+    headless_seconds = static_cast<double>(fixed_steps) * config.fixed_dt;
+  } else if (o.map) {
     game.map_Code = *o.map;
     game.Play_Offline();
   }
@@ -374,8 +495,8 @@ int Run_Program(const Program_Options& o) {
         break;
       }
       if (joined && !game.room_connection->Connected()) {
-        std::fprintf(stderr, "brumvale: the link to the server at %s was lost at step %ld\n",
-                     server_address.c_str(), i);
+        std::fprintf(stderr, "brumvale: the link to the server at %s was lost at step %ld: %s\n",
+                     server_address.c_str(), i, Info_Text(eng).c_str());
         result = 3;
         break;
       }
@@ -399,18 +520,24 @@ int Run_Program(const Program_Options& o) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   } else if (o.headless) {
-    long steps = o.steps ? *o.steps : script.Last_Step() + 1;
-    for (long i = 0; i < steps; ++i) {
+    const long first = fixed_steps;
+    long steps = o.steps ? *o.steps : std::max(0L, script.Last_Step() + 1 - first);
+    for (long i = first; i < first + steps && !terminate_requested; ++i) {
       script_ok = script.Run_Due(i) && script_ok;
       eng.Step_Headless();
+      fixed_steps = i + 1;
+      script_ok = script.Flush_Saves() && script_ok;
       headless_seconds += config.fixed_dt;
     }
   } else {
-    while (eng.Run_Frame()) {
+    while (!terminate_requested && eng.Run_Frame()) {
       if (o.steps && fixed_steps >= *o.steps) break;
     }
   }
+  // Closing the window, the end of the run or SIGTERM: the mission is kept.
+  save_mission();
 
+  if (!o.save.empty() && !write_snapshot(o.save)) return 1;
   if (!o.dump.empty() && !Write_World_Dump(game, o.dump)) {
     std::fprintf(stderr, "brumvale: cannot write the dump %s\n", o.dump.c_str());
     return 1;

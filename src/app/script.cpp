@@ -91,8 +91,8 @@ std::string Parse_Line(const std::vector<std::string>& w, Script_Command& c) {
     if (w.size() < 3) return "text needs the words to type";
     c.name = w[2];
     for (size_t i = 3; i < w.size(); ++i) c.name += " " + w[i];
-  } else if (verb == "dump" || verb == "screenshot") {
-    c.verb = verb == "dump" ? V::dump : V::screenshot;
+  } else if (verb == "dump" || verb == "screenshot" || verb == "save") {
+    c.verb = verb == "dump" ? V::dump : verb == "save" ? V::save : V::screenshot;
     if (!args(1)) return verb + " needs FILE";
     c.name = w[2];
   } else {

@@ -8,10 +8,11 @@
 #include <vector>
 
 struct Script_Command {
-  enum class Verb { key, pad, stick, touch, button, action, dump, screenshot, text };
+  enum class Verb { key, pad, stick, touch, button, action, dump, screenshot, text, save };
   long step = 0;
   Verb verb = Verb::action;
-  std::string name;    // key, pad or button name; stick side; file of dump/screenshot; text
+  // key, pad or button name; stick side; file of dump/screenshot/save; text
+  std::string name;
   bool down = false;   // key, pad
   float x = 0, y = 0;  // stick axes, touch point
   int finger = 0;      // touch

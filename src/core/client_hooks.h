@@ -55,6 +55,7 @@ class Client_Hooks {
   // Bars and the hero display.
   virtual void Buildbar_Update(VARS* /*unit*/) {}
   virtual void Healthbar_Update(VARS* /*unit*/) {}
+  virtual void Capacitybar_Update(Source* /*source*/) {}
   virtual void Status_Nick_Update(VARS* /*unit*/) {}
   virtual void Status_Align_Pos_to_Source(Source* /*source*/) {}
   virtual void Set_Health_GUI(VARS* /*unit*/) {}

@@ -61,13 +61,18 @@ Source* GAME::Create_Source(int cell_x, int cell_y, int, float capacity, uint32_
   source->id = id != 0 ? id : Give_Source_Index();
   sources_DATA.push_back(source);
 
+  Create_Source_View(source);
+  return source;
+}
+
+void GAME::Create_Source_View(Source* source) {
   View_Service* vs = view();
   // A reused cell record keeps the views it has: new ones would leave the old
   // mine and its label behind on the same cell.
-  if (!vs || source->view_Object) return source;
+  if (!vs || !source || source->view_Object) return;
   // On the cell's lower-left corner, not its centre.
-  float x = map_cell_size * static_cast<float>(cell_x),
-        y = map_cell_size * static_cast<float>(cell_y);
+  float x = map_cell_size * static_cast<float>(source->mapX),
+        y = map_cell_size * static_cast<float>(source->mapY);
   source->view_Object = vs->Create("Mine", 0, x, y, 0);
   // A deposit lies on the ground: the hero gathering at it walks over its
   // rocks, whichever side of them he stands on. Floors (from -30) stay under it.
@@ -78,7 +83,6 @@ Source* GAME::Create_Source(int cell_x, int cell_y, int, float capacity, uint32_
   // Hidden until some player sees the deposit; the widget goes with its view.
   hooks->Disable_Animator_n_Sprite_for_source(source);
   vs->Set_Parent(source->view_Object, sources_group);
-  return source;
 }
 
 void GAME::Timer_10s() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,41 @@ class GAME {
   Physics_Object* created_object = nullptr;
 
   void Clear_GAME_DATA();
+
+  // ===== saved games (save/) =====
+  // Set by the program for one offline start: GameStarted calls it in place
+  // of laying out deposits and spawning the hero; it builds the world from a
+  // saved game and returns true, or returns false and the mission starts anew.
+  std::function<bool(GAME&)> world_restore;
+  // Offline saves, wired by the program: write the running mission now, and
+  // forget the running mission's save (it was won or lost).
+  std::function<void()> save_mission;
+  std::function<void()> remove_mission_save;
+  // The saved game of a mission, for the missions window: its day and time,
+  // or nothing when the mission has no save.
+  struct Mission_Save_Info {
+    uint32_t days = 0;
+    int32_t hours = 0;
+    float minutes = 0;
+  };
+  std::function<std::optional<Mission_Save_Info>(int map_code)> mission_save_info;
+  // Arms world_restore with the mission's save; false when it has none.
+  std::function<bool(int map_code)> continue_mission;
+  // The darkness overlay's opacity as a loaded game found it, for its new
+  // overlay (DayLight reads the opacity back; -1 when the save had none).
+  float loaded_darkness_opacity = -1;
+  // The last unreadable save's report (set by whoever read it).
+  std::string mission_save_problem;
+  // Won or lost: its save is gone and no later save writes it again (a
+  // respawn of the hero takes the mission up again).
+  bool mission_over = false;
+  // Set by the one-minute timer of an offline game: the program saves once
+  // the fixed step is over, so a save never cuts a step in two.
+  bool mission_save_due = false;
+  // The missions window's continue button: the chosen mission from its save.
+  void Continue_Game();
+  // Marks the running offline mission won or lost and drops its save.
+  void Mission_Over();
 
   // ===== mode and the local player =====
   bool i_am_BRUMSERVER = true;
@@ -366,6 +402,8 @@ class GAME {
   // Puts a deposit on the cell (the resource argument is ignored: deposits
   // are iron). Capacity 0 or below means the default; id 0 draws a new id.
   Source* Create_Source(int mapX, int mapY, int resource, float capacity, uint32_t id);
+  // The mine and its label on the deposit's cell, hidden until seen.
+  void Create_Source_View(Source* source);
   float iron_source_capacity_default = 2000;
   int32_t mapX = 0, mapY = 0;  // the last cell drawn for a deposit
   // The night-attack part of the 10 s step; the holes room defines it.

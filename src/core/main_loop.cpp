@@ -35,7 +35,7 @@ void GAME::Fixed_Step(float dt) {
     if (Expired(timer_3s, 3)) Timer_3s();
     if (Expired(timer_5s, 5)) Timer_5s();
     if (Expired(timer_10s, 10)) Timer_10s();
-    Expired(timer_1m, 60);
+    if (Expired(timer_1m, 60) && play_offline && !mission_over) mission_save_due = true;
 
     Items_Views_Flight(dt);
   } else if (connect_timeout) {
@@ -258,8 +258,16 @@ void GAME::Check_Victory_by_Days() {
       // window) goes so that only one screen asks for the player's choice.
       hooks->Defeat_Window_Close();
       hooks->Booster_Window_Close();
+      Mission_Over();
       hooks->Visctory_Screen_Create();
       if (services.engine) services.engine->Set_Time_Scale(0);
     }
   }
+}
+
+void GAME::Mission_Over() {
+  if (!play_offline) return;
+  mission_over = true;
+  mission_save_due = false;
+  if (remove_mission_save) remove_mission_save();
 }

@@ -1,6 +1,7 @@
 // From launch to a running game: the menu start, offline and online entry,
 // the game scene's set-up and the spawning of the player's hero.
 #include "core/game.h"
+#include "save/snapshot.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ void GAME::Connected_to_Brumserv() {
 
 void GAME::On_Scene_Entered(const std::string& scene) {
   if (scene == "Game") {
+    // Back to the menu from a running mission: it is saved as it stood.
+    if (play_offline && game_is_Started && save_mission) save_mission();
     Start();
   } else if (scene == "Game1") {
     Game_Awaked();
@@ -197,14 +200,26 @@ void GAME::GameStarted() {
 
   Build_Map_Grid();
 
-  if (play_offline) Create_Map_Sources();
+  // A saved game replaces the deposits and the hero; the hook is used once.
+  bool restored = false;
+  if (play_offline && world_restore) {
+    auto restore = std::move(world_restore);
+    world_restore = nullptr;
+    restored = restore(*this);
+  }
+
+  if (play_offline && !restored) Create_Map_Sources();
 
   hooks->Create_Game_Windows();
 
   if (play_offline) {
-    Spawn_Player(my_userid, human_hero, 0, map_center_X, map_center_Y, false);
-    Set_Offline_Player();
-    My_Hero_GO_Set_Up(my_Player_go);
+    if (restored) {
+      save::Restore_Views(*this);
+    } else {
+      Spawn_Player(my_userid, human_hero, 0, map_center_X, map_center_Y, false);
+      Set_Offline_Player();
+      My_Hero_GO_Set_Up(my_Player_go);
+    }
     if (v && loading_Sign) v->Destroy(loading_Sign);
     loading_Sign = 0;
   }

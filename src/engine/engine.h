@@ -86,6 +86,9 @@ class Engine {
   // above 0), animation by the step, and every third step the frame
   // callback at 1/60 s.
   void Step_Headless();
+  // A headless run that goes on from a saved game after `steps` steps: its
+  // frames fall on the same steps as in the run that saved.
+  void Resume_Headless_At(uint64_t steps) { steps_ = steps; }
   // Applies a requested scene load now (Run_Frame and Step_Headless do it
   // first thing).
   void Apply_Pending_Scene();

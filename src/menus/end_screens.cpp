@@ -41,6 +41,7 @@ void GAME::Victory() {
   // so that only one screen asks for the player's choice.
   Defeat_Window_Close();
   Booster_Window_Close();
+  Mission_Over();
   Visctory_Screen_Create();
   if (services.engine) services.engine->Set_Time_Scale(0);
 }

@@ -3,6 +3,7 @@
 // the background), the missions window that starts offline play, and the
 // settings window.
 #include <algorithm>
+#include <cstdio>
 
 #include "ads/boosters.h"
 #include "core/nickname.h"
@@ -96,6 +97,29 @@ void Close_News_Window(GAME& game) {
 
 // --- missions ---------------------------------------------------------
 
+// The saved game's line and buttons for the chosen mission: its day and
+// time with "continue" and "new game", or the unreadable file's notice.
+void Update_Save_Line(GAME& game) {
+  View_Service* v = game.view();
+  Missions_Window& w = Menu_State(game).main_menu.missions_Window;
+  if (!v || !w.root) return;
+  bool chosen = w.mission_code != 0;
+  Show(v, w.continue_Button, chosen && w.save.has_value());
+  Show(v, w.save_info, chosen && (w.save.has_value() || w.save_unreadable));
+  if (w.save) {
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", static_cast<int>(w.save->hours),
+                  static_cast<int>(w.save->minutes));
+    Set_Label(v, w.save_info,
+              game.Translate("saved_game") + " " + std::to_string(w.save->days) + ", " + clock);
+    Set_Label(v, w.continue_label, game.Translate("continue"));
+  } else if (w.save_unreadable) {
+    Set_Label(v, w.save_info, game.Translate("save_unreadable"));
+  }
+  if (Showing(v, w.start_Button))
+    Set_Label(v, w.start, w.save ? game.Translate("new_game") : w.start_txt);
+}
+
 void Update_Missions_TXT(GAME& game) {
   View_Service* v = game.view();
   Missions_Window& w = Menu_State(game).main_menu.missions_Window;
@@ -113,7 +137,7 @@ void Update_Missions_TXT(GAME& game) {
   Set_Label(v, w.title, w.title_txt);
   for (int i = 0; i < 4; ++i) Set_Label(v, w.m[i], w.mission_Title[i]);
   Set_Label(v, w.description, w.description_txt);
-  if (Showing(v, w.start_Button)) Set_Label(v, w.start, w.start_txt);
+  Update_Save_Line(game);
 }
 
 void Open_Missions_Window(GAME& game) {
@@ -161,6 +185,9 @@ void Bind_Missions_Window(View_Service* v, View root, Missions_Window& w) {
   w.start = w.start_Button ? v->Child(w.start_Button, "start") : 0;
   w.loading_Screen = v->Child(root, "loading_Screen");
   w.loading = w.loading_Screen ? v->Child(w.loading_Screen, "loading") : 0;
+  w.save_info = v->Child(root, "save_info");
+  w.continue_Button = v->Child(root, "continue_Button");
+  w.continue_label = w.continue_Button ? v->Child(w.continue_Button, "continue") : 0;
   for (int i = 0; i < 4; ++i) {
     w.m[i] = v->Child(root, "m" + std::to_string(i + 1));
     w.mission_bg[i] = v->Child(root, "mission_" + std::to_string(i + 1) + "_bg");
@@ -168,6 +195,8 @@ void Bind_Missions_Window(View_Service* v, View root, Missions_Window& w) {
   // Nothing to start until a mission is chosen.
   Show(v, w.start_Button, false);
   Show(v, w.loading_Screen, false);
+  Show(v, w.continue_Button, false);
+  Show(v, w.save_info, false);
 }
 
 // --- settings -----------------------------------------------------------
@@ -332,6 +361,21 @@ void GAME::Choose_Mission(int code) {
   map_Code = code;
   Show(v, w.start_Button, true);
   Set_Label(v, w.start, w.start_txt);
+  // A save that does not read is reported once here and the mission starts anew.
+  mission_save_problem.clear();
+  w.save = mission_save_info ? mission_save_info(code) : std::nullopt;
+  w.save_unreadable = !w.save && !mission_save_problem.empty();
+  Update_Save_Line(*this);
+}
+
+void GAME::Continue_Game() {
+  Missions_Window& w = Menu_State(*this).main_menu.missions_Window;
+  if (w.mission_code == 0 || !w.save || !continue_mission) return;
+  if (continue_mission(w.mission_code)) {
+    Show(view(), w.continue_Button, false);
+    Show(view(), w.save_info, false);
+    Start_Game();
+  }
 }
 
 void GAME::Start_Game() {
@@ -362,7 +406,10 @@ void GAME::Menu_Button_Pressed(const std::string& destination, int code) {
   } else if (destination == "Mission") {
     Choose_Mission(code);
   } else if (destination == "Start_Game") {
+    // A new game over a saved one: the save goes at the first autosave.
     Start_Game();
+  } else if (destination == "Continue_Game") {
+    Continue_Game();
   } else if (destination == "Play_Online") {
     Connect_To_Server();
   } else if (destination == "Privacy_Policy") {
@@ -486,6 +533,7 @@ constexpr Named_Button named_buttons[] = {
     {"RUS", "Language", RUS},
     {"ENG", "Language", ENG},
     {"start_Button", "Start_Game", 0},
+    {"continue_Button", "Continue_Game", 0},
     {"Close_Button", "Close_Missions", 0},
     {"Get_Life_Booster", "Get_Life_Booster", 0},
     {"Get_Booster_Button", "Get_Booster", 0},

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,6 +63,11 @@ struct Missions_Window {
   std::array<View, 4> m{};           // mission names
   std::array<View, 4> mission_bg{};  // the mission buttons' backgrounds
   View start_Button = 0, loading_Screen = 0;
+  // The chosen mission's saved game: its day and time, and the button that
+  // takes it up again; or the line saying its file could not be read.
+  View save_info = 0, continue_Button = 0, continue_label = 0;
+  std::optional<GAME::Mission_Save_Info> save;
+  bool save_unreadable = false;
   int32_t mission_code = 0;  // 0: none chosen
   std::string title_txt, description_txt, start_txt, loading_txt;
   std::array<std::string, 4> mission_Title, mission_Description;

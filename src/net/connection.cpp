@@ -2,6 +2,9 @@
 // service, the two failure paths, the message queue, the handshake's first
 // steps and the settings the link reads at the menu start. Everything runs
 // on the main thread; the service's message callback only queues.
+#include <cstdio>
+#include <random>
+
 #include "core/game.h"
 #include "net/service_settings.h"
 
@@ -14,6 +17,25 @@ void Append_Info(GAME& g, const std::string& text) {
   View_Service* v = g.view();
   if (!v) return;
   if (View info = v->Find("Info_from_Server")) v->Set_Text(info, v->Text(info) + text);
+}
+
+// This install's token, made from the system's entropy the first time and
+// kept in the preferences.
+std::string Install_Token(Key_Value_Store* prefs) {
+  using service_setting_keys::install_token;
+  if (prefs && prefs->Has_Key(install_token)) {
+    std::string t = prefs->Get_String(install_token);
+    if (!t.empty()) return t;
+  }
+  std::random_device entropy;
+  std::string t;
+  char hex[9];
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(entropy()));
+    t += hex;
+  }
+  if (prefs) prefs->Set_String(install_token, t);
+  return t;
 }
 
 std::string Setting(const Key_Value_Store* prefs, const char* key, const char* fallback) {
@@ -52,7 +74,8 @@ void GAME::Connect_To_Server() {
     // The service may answer at once (an address it cannot resolve), so the
     // progress text goes first and the answers append to it.
     services.multiplayer->Authenticate_And_Join(
-        service_Game_ID, "public", {{"userId", my_userid}}, "room1", "BRUMVALE",
+        service_Game_ID, "public", {{"userId", my_userid}, {"token", Install_Token(services.prefs)}},
+        "room1", "BRUMVALE",
         {{"userId", my_userid}, {"version", client_server_Version}},
         [this](Multiplayer_Connection* c) { Joined_Room(c); },
         [this](const Service_Error& e) { Authentication_Failed(e); },

@@ -9,6 +9,9 @@ namespace service_setting_keys {
 inline constexpr const char* server = "server";
 inline constexpr const char* game_id_release = "service_game_id_release";
 inline constexpr const char* game_id_test = "service_game_id_test";
+// A random token made once per install and sent when authenticating: the
+// server binds a nickname to the first install that used it.
+inline constexpr const char* install_token = "install_token";
 }  // namespace service_setting_keys
 
 inline constexpr const char* default_server_address = "127.0.0.1:27520";

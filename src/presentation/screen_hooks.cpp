@@ -37,6 +37,7 @@ class Screen_Hooks final : public Client_Hooks {
     game_.Sprite_Control_Respawn(sprite_control);
   }
   void Buildbar_Update(VARS* unit) override { game_.Buildbar_Update(unit); }
+  void Capacitybar_Update(Source* source) override { game_.Capacitybar_Update(source); }
   void Healthbar_Update(VARS* unit) override { game_.Healthbar_Update(unit); }
   void Status_Nick_Update(VARS* unit) override { game_.Status_Nick_Update(unit); }
   void Status_Align_Pos_to_Source(Source* source) override {

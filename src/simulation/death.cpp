@@ -204,6 +204,8 @@ void GAME::Player_Respawn(uint32_t id, bool save_stats) {
   VARS* p = Find_By_Id(players_DATA, players_id_DATA, id);
   if (!p || !p->dead) return;
   Physics_Object* body = p->physics_Object;
+  // The hero is back: the mission goes on and is saved again.
+  if (p == my_VARS) mission_over = false;
 
   if (save_stats) {
     p->health = p->health_MAX;
@@ -266,6 +268,7 @@ void GAME::Player_Respawn(uint32_t id, bool save_stats) {
 }
 
 void GAME::Defeat() {
+  Mission_Over();
   hooks->Inventory_Window_Close();
   hooks->Build_Window_Close();
   hooks->Craft_Window_Close();

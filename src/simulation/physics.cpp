@@ -1169,11 +1169,12 @@ void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float
     // in a pile, where each escaped row's neighbours each have a long list
     // to be put in or taken out of: refreshing costs about the escaped
     // rows' list lengths times a list's length, gathering about the rows
-    // times a list's length.
+    // times a list's length. (16 lists' worth a row: the pile's best in the
+    // benchmark, and a siege at the walls never reaches it.)
     size_t escaped_lists = 0;
     for (int e : pl.escaped) escaped_lists += static_cast<size_t>(pl.count[e]);
     if (4 * pl.escaped.size() > static_cast<size_t>(n) ||
-        escaped_lists > 4 * static_cast<size_t>(n)) {
+        escaped_lists > 16 * static_cast<size_t>(n)) {
       build = true;
     } else if (!pl.escaped.empty()) {
       pl.mark.resize(static_cast<size_t>(n), 0);

@@ -6,7 +6,8 @@
 TEST(Options, ParsesEveryOption) {
   Options_Result r =
       Parse_Options({"--headless", "--map", "3", "--seed", "42", "--steps", "900", "--script",
-                     "s.txt", "--dump", "d.json", "--size", "2340x1080", "--setting",
+                     "s.txt", "--dump", "d.json", "--save", "out.save", "--load", "in.save",
+                     "--save-dir", "saves", "--size", "2340x1080", "--setting",
                      "news_url=http://127.0.0.1:1/x=y", "--setting", "volume=30"});
   ASSERT_EQ(r.error, "");
   const Program_Options& o = r.options;
@@ -16,6 +17,9 @@ TEST(Options, ParsesEveryOption) {
   EXPECT_EQ(o.steps, 900);
   EXPECT_EQ(o.script, "s.txt");
   EXPECT_EQ(o.dump, "d.json");
+  EXPECT_EQ(o.save, "out.save");
+  EXPECT_EQ(o.load, "in.save");
+  EXPECT_EQ(o.save_dir, "saves");
   EXPECT_EQ(o.width, 2340);
   EXPECT_EQ(o.height, 1080);
   ASSERT_EQ(o.settings.size(), 2u);

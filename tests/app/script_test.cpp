@@ -20,10 +20,11 @@ TEST(Script, ParsesEveryVerbAndSortsByStepKeepingFileOrder) {
       "40 action\n"
       "50 dump out.json\n"
       "60 screenshot shot.png\n"
-      "70 text Привет,   all  of you # not typed\n";
+      "70 text Привет,   all  of you # not typed\n"
+      "80 save cut.save\n";
   Script_Parse_Result r = Parse_Script(text, "s.txt");
   ASSERT_EQ(r.error, "");
-  ASSERT_EQ(r.commands.size(), 9u);
+  ASSERT_EQ(r.commands.size(), 10u);
   EXPECT_EQ(r.commands[0].verb, Verb::pad);
   EXPECT_FALSE(r.commands[0].down);
   EXPECT_EQ(r.commands[1].verb, Verb::stick);
@@ -42,6 +43,8 @@ TEST(Script, ParsesEveryVerbAndSortsByStepKeepingFileOrder) {
   EXPECT_EQ(r.commands[7].verb, Verb::screenshot);
   EXPECT_EQ(r.commands[8].verb, Verb::text);
   EXPECT_EQ(r.commands[8].name, "Привет, all of you");
+  EXPECT_EQ(r.commands[9].verb, Verb::save);
+  EXPECT_EQ(r.commands[9].name, "cut.save");
 }
 
 TEST(Script, BadLinesStopWithFileAndLine) {
@@ -67,6 +70,8 @@ TEST(Script, BadLinesStopWithFileAndLine) {
       {"5 action now", "f:2: action takes no arguments"},
       {"5 dump", "f:2: dump needs FILE"},
       {"5 text", "f:2: text needs the words to type"},
+      {"5 save", "f:2: save needs FILE"},
+      {"5 save a b", "f:2: save needs FILE"},
       {"5", "f:2: expected STEP and a verb"},
   };
   for (const Case& c : cases) {

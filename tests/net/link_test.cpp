@@ -50,7 +50,13 @@ TEST_F(Online_Fixture, TheGameIdentifierIsASettingWithANonEmptyDefault) {
   ASSERT_EQ(multiplayer.attempts.size(), 1u);
   EXPECT_EQ(multiplayer.attempts[0].game_id, default_game_id_test);
   EXPECT_EQ(multiplayer.attempts[0].connection_id, "public");
-  EXPECT_EQ(multiplayer.attempts[0].auth_args, (String_Pairs{{"userId", "Nika"}}));
+  // The nickname, and this install's token, made once and kept.
+  ASSERT_EQ(multiplayer.attempts[0].auth_args.size(), 2u);
+  EXPECT_EQ(multiplayer.attempts[0].auth_args[0], (std::pair<std::string, std::string>{"userId", "Nika"}));
+  EXPECT_EQ(multiplayer.attempts[0].auth_args[1].first, "token");
+  EXPECT_EQ(multiplayer.attempts[0].auth_args[1].second.size(), 32u);
+  EXPECT_EQ(prefs.Get_String(service_setting_keys::install_token),
+            multiplayer.attempts[0].auth_args[1].second);
 
   Online_World configured;
   configured.prefs.Set_String(service_setting_keys::game_id_test, "staging-7");
@@ -105,7 +111,8 @@ TEST_F(Online_Fixture, AnAnnouncedStopShowsNoSignAndRetriesAfterTheAnnouncedSeco
   for (int i = 0; i < 10; ++i) game->Fixed_Step(0.02f);
   EXPECT_EQ(multiplayer.attempts.size(), 2u);
   EXPECT_TRUE(game->reconnect_mode);
-  EXPECT_EQ(multiplayer.attempts[1].auth_args, (String_Pairs{{"userId", "Nika"}}));
+  EXPECT_EQ(multiplayer.attempts[1].auth_args, multiplayer.attempts[0].auth_args)
+      << "a reconnect authenticates as the same nickname and install";
 }
 
 TEST_F(Online_Fixture, AnUnannouncedLossShowsOneSignThenReconnectsAndReloadsOnC) {
@@ -119,7 +126,8 @@ TEST_F(Online_Fixture, AnUnannouncedLossShowsOneSignThenReconnectsAndReloadsOnC)
   EXPECT_EQ(multiplayer.attempts.size(), 1u);
   for (int i = 0; i < 15; ++i) game->Fixed_Step(0.02f);
   ASSERT_EQ(multiplayer.attempts.size(), 2u);
-  EXPECT_EQ(multiplayer.attempts[1].auth_args, (String_Pairs{{"userId", "Nika"}}));
+  EXPECT_EQ(multiplayer.attempts[1].auth_args, multiplayer.attempts[0].auth_args)
+      << "a reconnect authenticates as the same nickname and install";
   multiplayer.Complete();
   EXPECT_EQ(view.Made_From("GUI/Connection_Lost").size(), 1u) << "no second sign once back";
 

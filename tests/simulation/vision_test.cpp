@@ -720,3 +720,23 @@ TEST_F(Vision, CrowdsInTheMapsCornersMatchThePlainPass) {
 }
 
 }  // namespace
+
+TEST_F(Vision, AThinnedCrowdGivesBackItsListsRoom) {
+  // A hero in a crowd of 400 aliens, then alone: what his lists held for
+  // the crowd is given back, not kept for good.
+  Physics_Object* hero = Unit(g, 15, 15, 0.25f, 100, humans_Team);
+  hero->vars->vision = 5;
+  std::vector<Physics_Object*> crowd;
+  for (int i = 0; i < 400; ++i)
+    crowd.push_back(Unit(g, 13 + 0.2f * (i % 20), 13 + 0.2f * (i / 20), 0.05f, 5, aliens_Team));
+  Look();
+  VARS* v = hero->vars;
+  ASSERT_EQ(v->objects_in_Vision.size(), 401u);
+  ASSERT_EQ(v->enemies_in_Vision.size(), 400u);
+  for (Physics_Object* a : crowd) a->x = 28, a->y = 28;  // out of his sight
+  Look();
+  EXPECT_EQ(v->objects_in_Vision.size(), 1u);
+  EXPECT_TRUE(v->enemies_in_Vision.empty());
+  for (const VARS_List* l : {&v->objects_in_Vision, &v->enemies_in_Vision})
+    EXPECT_LE(l->capacity(), 64u);
+}
