@@ -33,6 +33,16 @@ Translation_File Read_Translation_File(const GAME& game, const char* language) {
     f.problem = "missing";
     return f;
   }
+  // Ours are some 40 KiB; a file of megabytes is not a translation, and its
+  // parsed tree would cost many times its size.
+  constexpr std::streamoff max_bytes = 2 << 20;
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size < 0 || size > max_bytes) {
+    f.problem = "larger than 2 MiB";
+    return f;
+  }
   std::stringstream text;
   text << in.rdbuf();
   if (!game.services.xml) {

@@ -206,6 +206,9 @@ TEST_F(Broken_Translations, KeepTheMenuWorkingAndSayWhatIsWrongOnce) {
       {"both files missing", "", "", "victory", "victory"},
       {"key twice: the later text", Complete("ru", "", "<day>второй</day>\n"), Complete("en"),
        "day", "второй"},
+      {"a file of megabytes",
+       Complete("ru", "", "<pad>" + std::string(3 << 20, 'x') + "</pad>\n"), Complete("en"),
+       "day", "en:day"},
   };
   for (const Broken_Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,6 +224,8 @@ TEST_F(Broken_Translations, KeepTheMenuWorkingAndSayWhatIsWrongOnce) {
     for (const std::string& k : Translation_Keys()) EXPECT_TRUE(game->dictionary.count(k)) << k;
     EXPECT_EQ(console.lines.size(), 1u);
   }
+  EXPECT_NE(console.lines.back().find("larger than 2 MiB"), std::string::npos)
+      << console.lines.back();
 }
 
 TEST_F(Broken_Translations, AWellFormedCompleteFileLogsNothing) {
