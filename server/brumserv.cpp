@@ -16,6 +16,7 @@
 #include "server/enet_transport.h"
 #include "server/health.h"
 #include "server/server_options.h"
+#include "server/world_file.h"
 #include "app/dump.h"
 #include "core/seeded_random.h"
 
@@ -83,13 +84,18 @@ int main(int argc, char** argv) {
   wo.seed = seed;
   wo.ad_token = o.ad_token;
   Server_World world(wo, services);
-  if (o.clock_hours >= 0) world.Game().Set_Time(o.clock_hours, static_cast<float>(o.clock_minutes));
 
   net::Enet_Room_Host host;
   Enet_Room_Transport transport(host, o.game_ids);
   Room_Options ro;
   ro.max_players = o.max_players;
   Server_Room room(world, transport, ro, &console);
+
+  std::string world_path = o.world_file.empty() ? Default_World_Path() : o.world_file;
+  World_File file(world_path, &console);
+  if (!file.Load(world, room, random)) return 2;
+  if (o.clock_hours >= 0 && world.Steps() == 0)
+    world.Game().Set_Time(o.clock_hours, static_cast<float>(o.clock_minutes));
 
 
   net::Enet_Room_Host::Options ho;
@@ -110,12 +116,12 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, On_Stop_Signal);
   std::signal(SIGPIPE, SIG_IGN);
   console.Log("brumserv listening on port " + std::to_string(host.Port()) + ", map " +
-              std::to_string(o.map));
+              std::to_string(o.map) + ", world file " + world_path);
 
   using Clock = std::chrono::steady_clock;
   const auto step = std::chrono::milliseconds(20);
   auto next = Clock::now();
-  auto last_figures = Clock::now();
+  auto last_save = Clock::now(), last_figures = Clock::now();
   Tick_Times ticks;
   bool held = false;
   while (!stop_requested) {
@@ -145,6 +151,10 @@ int main(int argc, char** argv) {
     // catch up.
     if (Clock::now() - next > std::chrono::seconds(1)) next = Clock::now();
 
+    if (Clock::now() - last_save >= std::chrono::seconds(o.save_seconds)) {
+      file.Save(world, room, random);
+      last_save = Clock::now();
+    }
     if (Clock::now() - last_figures >= std::chrono::minutes(1)) {
       const auto& c = room.Counters();
       console.Log(ticks.Summary() + "; " + std::to_string(room.Players_Online()) +
@@ -160,7 +170,7 @@ int main(int argc, char** argv) {
   room.Announce_Stop(o.stop_notice_seconds);
   auto linger_end = Clock::now() + std::chrono::milliseconds(500);
   while (Clock::now() < linger_end) host.Poll(20);
-  bool saved = true;
+  bool saved = file.Save(world, room, random);
   if (!held && !o.dump_file.empty() && !Write_World_Dump(world.Game(), o.dump_file)) {
     console.Log("could not write the dump " + o.dump_file);
     saved = false;

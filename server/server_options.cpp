@@ -27,7 +27,8 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 std::string Server_Usage() {
   return "usage: brumserv [--port P] [--map 0|1] [--seed S] [--world FILE] [--max-players N]\n"
          "                [--save-seconds N] [--health-port P] [--bind HOST]\n"
-         "                [--speed K] [--steps N] [--clock HH:MM] [--dump FILE]\n"
+         "                [--stop-notice S] [--speed K] [--steps N] [--clock HH:MM]\n"
+         "                [--dump FILE]\n"
          "                [--setting KEY=VALUE]...\n"
          "settings: game_ids (comma-separated identifiers clients may authenticate with),\n"
          "          ad_token (the token clients send with a watched advert)\n";
@@ -99,6 +100,8 @@ Server_Options_Result Parse_Server_Options(const std::vector<std::string>& args)
     } else if (a == "--dump") {
       if (!value()) return r;
       o.dump_file = v;
+    } else if (a == "--stop-notice") {
+      if (!whole(o.stop_notice_seconds, 1, 3600)) return r;
     } else if (a == "--save-seconds") {
       if (!whole(o.save_seconds, 1, 86400)) return r;
     } else if (a == "--setting") {

@@ -59,15 +59,40 @@ bool Near_Constructor(GAME& g, VARS* hero) {
 
 }  // namespace
 
+namespace {
+
+// A world of the map with its catalogue, registries and empty grid, run as
+// the server: no local hero, no view.
+std::unique_ptr<GAME> Empty_World(const Game_Services& services, int32_t map_code) {
+  auto g = std::make_unique<GAME>(services);
+  g->map_Code = map_code;
+  g->play_offline = false;
+  g->i_am_BRUMSERVER = true;
+  g->GameStarted();
+  return g;
+}
+
+}  // namespace
+
 Server_World::Server_World(const Server_World_Options& options, Game_Services services)
-    : options_(options) {
-  game_ = std::make_unique<GAME>(services);
-  GAME& g = *game_;
-  g.map_Code = options.map_code;
-  g.play_offline = false;
-  g.i_am_BRUMSERVER = true;
-  g.GameStarted();  // the catalogue, the registries and the grid; no local hero
-  g.Create_Map_Sources();
+    : services_(services), options_(options) {
+  game_ = Empty_World(services_, options_.map_code);
+  game_->Create_Map_Sources();
+}
+
+std::string Server_World::Load_Snapshot(std::string_view bytes, save::Snapshot_Extra& extra) {
+  std::unique_ptr<GAME> loaded = Empty_World(services_, options_.map_code);
+  if (std::string why = save::Read_Snapshot(*loaded, bytes, extra); !why.empty()) return why;
+  game_ = std::move(loaded);
+  steps_ = extra.fixed_step;
+  stopped_.clear();
+  pending_advert_.clear();
+  last_chat_step_.clear();
+  // Nobody is connected yet: whoever was playing when it was saved is away.
+  VARS_List playing = game_->players_DATA;
+  for (VARS* hero : playing)
+    if (hero) Take_Out_of_Play(hero);
+  return "";
 }
 
 Server_World::~Server_World() = default;

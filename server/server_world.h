@@ -10,9 +10,11 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/game.h"
+#include "save/snapshot.h"
 
 struct Server_World_Options {
   int32_t map_code = 0;  // 0 or 1: the open world
@@ -54,6 +56,11 @@ class Server_World {
   // for the hero of `nick`.
   Request_Outcome Handle(const std::string& nick, const Message& m);
 
+  // Replaces the world with a saved one (the world file's snapshot): every
+  // hero in it is away until his player joins. "" when it loaded; else why
+  // not, and the world is as it was.
+  std::string Load_Snapshot(std::string_view bytes, save::Snapshot_Extra& extra);
+
   // One fixed step of 0.02 s; true when the world's 100 ms pipeline ran in
   // it, so what changed can go out right after.
   bool Fixed_Step();
@@ -64,6 +71,7 @@ class Server_World {
 
  private:
   std::unique_ptr<GAME> game_;
+  Game_Services services_;
   Server_World_Options options_;
   uint64_t steps_ = 0;
   // Per player: the booster chosen with "ad", waiting for its finished

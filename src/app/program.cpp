@@ -480,7 +480,7 @@ int Run_Program(const Program_Options& o) {
     const bool until_the_end = !o.steps && o.script.empty();
     long steps = o.steps ? *o.steps : script.Last_Step() + 1;
     auto start = std::chrono::steady_clock::now();
-    bool joined = false;
+    bool joined = false, link_down = false;
     int result = 0;
     for (long i = 0; until_the_end || i < steps; ++i) {
       std::this_thread::sleep_until(start + std::chrono::duration<double>(i * config.fixed_dt));
@@ -494,13 +494,22 @@ int Run_Program(const Program_Options& o) {
         result = 1;
         break;
       }
-      if (joined && !game.room_connection->Connected()) {
+      // A lost link is the game's to mend, as it is for a player: it shows
+      // the sign and reconnects by itself. The run says so once a loss, and
+      // ends with 3 if the link is still down at its end.
+      bool up = joined && game.room_connection->Connected();
+      if (joined && !up && !link_down) {
         std::fprintf(stderr, "brumvale: the link to the server at %s was lost at step %ld: %s\n",
                      server_address.c_str(), i, Info_Text(eng).c_str());
-        result = 3;
-        break;
+        link_down = true;
+      } else if (up && link_down) {
+        std::fprintf(stderr, "brumvale: back on the server at %s at step %ld\n",
+                     server_address.c_str(), i);
+        link_down = false;
       }
+      if (until_the_end && link_down) break;
     }
+    if (link_down) result = 3;
     if (result == 0 && !joined) {
       std::fprintf(stderr, "brumvale: the run ended before the server at %s answered\n",
                    server_address.c_str());

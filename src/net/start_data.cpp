@@ -112,6 +112,7 @@ void GAME::Set_Units_Detailed_Data(const Message& m) {
       body->mass = f(42);
     }
     v->moving = bo(43);
+    v->build_Progress = f(44);
     v->food = f(45);
     if (f(46) != 0) v->food_MAX = f(46);
     v->finished = f(44) >= v->health_MAX;

@@ -1,6 +1,7 @@
 // The real program's headless online client over ENet on 127.0.0.1, against
 // a room host in the test: what it sends through the handshake, and a link
-// the server closes ending the run with a clear line and a non-zero exit.
+// the server closes said on a clear line, mended by a reconnect, and the run
+// ending non-zero while it is still down.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +10,7 @@
 #include "net/enet_room_host.h"
 #include "run_headless.h"
 
-TEST(HeadlessOnline, JoinsLoadsAndEndsWhenTheServerClosesTheLink) {
+TEST(HeadlessOnline, JoinsLoadsAndRetriesALinkTheServerCloses) {
   net::Enet_Room_Host host;
   std::vector<net::Auth_Request> auths;
   std::vector<net::Join_Request> joins;
@@ -49,10 +50,13 @@ TEST(HeadlessOnline, JoinsLoadsAndEndsWhenTheServerClosesTheLink) {
                           " was lost"),
             std::string::npos)
       << r.output;
-  ASSERT_EQ(auths.size(), 1u);
+  // The link the server closed is mended as a player's would be: the game
+  // authenticates again, under the same nickname and install.
+  ASSERT_GE(auths.size(), 2u) << r.output;
+  EXPECT_EQ(auths[1].args, auths[0].args);
   EXPECT_EQ(auths[0].connection_id, "public");
   EXPECT_EQ(net::Pair_Value(auths[0].args, "userId"), "Vasya");
-  ASSERT_EQ(joins.size(), 1u);
+  ASSERT_GE(joins.size(), 1u);
   EXPECT_EQ(joins[0].room_id, "room1");
   EXPECT_EQ(joins[0].room_type, "BRUMVALE");
   EXPECT_EQ(net::Pair_Value(joins[0].join_data, "version"), "0.0.2.2");

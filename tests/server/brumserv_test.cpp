@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include "json_value.h"
 #include "server/client_mirror.h"
@@ -46,7 +47,7 @@ struct Brumserv_Test : ::testing::Test {
   // Starts the server on a free loopback port and reads the port it took.
   void Start_Server(std::vector<std::string> extra) {
     std::vector<std::string> args{BRUMSERV_BINARY, "--port", "0", "--bind", "127.0.0.1",
-                                  "--seed", "11"};
+                                  "--seed", "11", "--world", (dir / "world.brumsave").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_TRUE(server.Start(args, (dir / "server.log").string()));
     ASSERT_TRUE(server.Wait_For_Output("listening on port", 20)) << server.Output();
@@ -229,6 +230,68 @@ TEST_F(Brumserv_Test, RefusalsReachTheClientWithTheCodesAndTextsItShows) {
   EXPECT_NE(second.Output().find("This nickname is taken"), std::string::npos)
       << second.Output();
   EXPECT_EQ(first.Wait(30), 0) << "the first dora plays on: " << first.Output();
+}
+
+}  // namespace
+
+namespace {
+
+// A graceful stop and a restart on the same world file: both clients are
+// told, reconnect by themselves, and find their bases, metal and levels.
+TEST_F(Brumserv_Test, AGracefulStopAndRestartKeepsEveryonesWorld) {
+  // The world runs three times real time so the floor is up before the stop.
+  Start_Server({"--stop-notice", "2", "--speed", "3"});
+  const std::string ports = std::to_string(port);
+  Test_Process anna, boris;
+  ASSERT_TRUE(anna.Start(Client_Args("anna", 1000,
+                                     "100 stick left 1 0\n150 stick left 0 0\n"
+                                     "170 button Build 240\n172 button Build 240\n"
+                                     "380 dump " + (dir / "anna_notice.json").string() + "\n"),
+                         (dir / "anna.log").string()));
+  ASSERT_TRUE(boris.Start(Client_Args("boris", 1000), (dir / "boris.log").string()));
+  // The floor goes up; then the server is stopped as an operator would.
+  ASSERT_TRUE(server.Wait_For_Output("join boris", 20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+  server.Signal(SIGTERM);
+  ASSERT_EQ(server.Wait(20), 0) << server.Output();
+  EXPECT_NE(server.Output().find("saved the world"), std::string::npos) << server.Output();
+
+  // The same port and world file: the clients find it again by themselves.
+  // It holds its world still well before the clients end, so their mirrors
+  // can be held against it.
+  Test_Process again;
+  std::vector<std::string> args{BRUMSERV_BINARY, "--port", ports, "--bind", "127.0.0.1",
+                                "--world", (dir / "world.brumsave").string(), "--speed", "3",
+                                "--steps", "1500", "--dump", (dir / "after.json").string()};
+  ASSERT_TRUE(again.Start(args, (dir / "again.log").string()));
+  EXPECT_EQ(anna.Wait(60), 0) << anna.Output();
+  EXPECT_EQ(boris.Wait(60), 0) << boris.Output();
+  again.Signal(SIGTERM);
+  EXPECT_EQ(again.Wait(20), 0) << again.Output();
+  EXPECT_NE(again.Output().find("loaded the world"), std::string::npos) << again.Output();
+  EXPECT_NE(again.Output().find("join anna"), std::string::npos) << again.Output();
+  EXPECT_NE(anna.Output().find("back on the server"), std::string::npos) << anna.Output();
+  EXPECT_NE(boris.Output().find("back on the server"), std::string::npos) << boris.Output();
+
+  // Anna saw the saving notice while the server was away.
+  Json_Value notice = Json_Value::Parse(Read(dir / "anna_notice.json"));
+  bool told = false;
+  for (const Json_Value& line : notice["chat"].items)
+    told = told || line.text.find("Сервер сохраняет состояние") != std::string::npos;
+  EXPECT_TRUE(told) << Read(dir / "anna_notice.json").substr(0, 400);
+
+  // Her floor stands finished in the world and in her mirror, and her metal
+  // is the server's.
+  Json_Value world = Json_Value::Parse(Read(dir / "after.json"));
+  Json_Value a = Json_Value::Parse(Read(dir / "anna.json"));
+  int floors = 0;
+  for (const Json_Value& b : world["buildings"].items)
+    if (b["unit_Type"].number == 240 && b["finished"].b) {
+      ++floors;
+      EXPECT_NE(By_Index(a["buildings"], b["index"].number), nullptr);
+    }
+  EXPECT_EQ(floors, 1);
+  Expect_Mirror(world, a, "anna");
 }
 
 }  // namespace
