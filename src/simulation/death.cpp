@@ -31,7 +31,23 @@ void Add_Unique_Paired(std::vector<T*>& list, Id_List& ids, T* x, uint32_t id) {
 
 }  // namespace
 
+namespace {
+
+// A respawned hero's second chance: five seconds in which nothing harms him,
+// to walk away from the aliens that killed him. His glow shows it (a hook).
+constexpr int32_t respawn_protection_ticks = 50;
+
+}  // namespace
+
+void GAME::Respawn_Protection_Countdown() {
+  for (VARS* p : players_DATA) {
+    if (!p || p->protection_Ticks <= 0) continue;
+    if (--p->protection_Ticks == 0) hooks->Show_Respawn_Protection(p, false);
+  }
+}
+
 void GAME::DEATH() {
+  Respawn_Protection_Countdown();
   for (int i = static_cast<int>(attacked_Units.size()) - 1; i >= 0; --i) {
     if (i >= static_cast<int>(attacked_Units.size())) continue;
     Physics_Object* body = attacked_Units[i];
@@ -237,6 +253,11 @@ void GAME::Player_Respawn(uint32_t id, bool save_stats) {
     body->x_velocity = body->y_velocity = 0;
   }
   if (p->sprite_Control) hooks->Sprite_Control_Respawn(p->sprite_Control);
+  if (i_am_BRUMSERVER) {
+    p->protection_Ticks = respawn_protection_ticks;
+    hooks->Show_Respawn_Protection(p, true);
+    if (local) hooks->Show_Notice("protected");
+  }
 
   if (my_VARS && p->userid == my_VARS->userid) {
     Update_Iventory_Value_GUI(p, iron_R);
