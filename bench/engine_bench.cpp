@@ -216,3 +216,12 @@ BENCHMARK(Rasterise_Parts)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+// Rich text full of '<' and no '>' (a damaged news file): one pass, not one
+// search per '<'.
+static void Rich_Text_Unclosed(benchmark::State& state) {
+  std::string text(static_cast<size_t>(state.range(0)) * 1024, '<');
+  for (auto _ : state)
+    benchmark::DoNotOptimize(engine::Parse_Rich_Text(text, engine::Rgba{1, 1, 1, 1}, false));
+}
+BENCHMARK(Rich_Text_Unclosed)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);

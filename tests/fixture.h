@@ -136,6 +136,8 @@ struct Test_World {
     s.view_random = &view_random;
     s.console = &console;
     s.multiplayer = &multiplayer;
+    // A player who has seen the first-start card; its own tests remove this.
+    prefs.Set_Int("intro_seen", 1);
     game = std::make_unique<GAME>(s);
     if (with_view) Attach_Screen_Hooks(*game);
   }

@@ -47,6 +47,11 @@ void Show_Advert(GAME& game) {
 }
 
 void Choose_Booster(GAME& game, int destination) {
+  if (!game.services.adverts || !game.services.adverts->Is_Loaded()) {
+    // Nothing to watch yet: the window stays, and the player is told why.
+    game.Show_Notice("advert_not_loaded");
+    return;
+  }
   game.ad_destination = destination;
   if (!game.play_offline) game.Send_I_Want_to_Watch_the_Ad();
   game.Booster_Window_Close();
@@ -63,6 +68,7 @@ GAME::Booster_Screens& Booster_State(GAME& game) {
 void GAME::Booster_Window_Button_Press() {
   if (build_Window_opened) return;
   View_Service* v = view();
+  if (Alive(v, victory_Screen)) return;  // the game is over and frozen
   bool booster_open = Alive(v, booster_Window);
   bool defeat_open = Alive(v, defeat_Window);
   if (!booster_open && !defeat_open)
@@ -121,6 +127,7 @@ void GAME::Get_Life_Booster_Button_Press() {
   // hero with no way back, so without a ready advert the press waits.
   if (!services.adverts || !services.adverts->Is_Loaded()) {
     Log("boosters: no advert is ready; the defeat window stays");
+    Show_Notice("advert_not_loaded");
     return;
   }
   Booster_Window_Close();
@@ -128,6 +135,14 @@ void GAME::Get_Life_Booster_Button_Press() {
   ad_destination = life_Reward;
   Send_to_Server(Message("ad", ad_destination), false);
   Show_Advert(*this);
+}
+
+void GAME::Ad_Skipped() {
+  Log("boosters: the advert was skipped; no reward");
+  // A life booster closed the defeat window: a hero still dead gets it back,
+  // or he would be left with no way on.
+  if (ad_destination == life_Reward && my_VARS && my_VARS->dead) Defeat_Window_Create();
+  ad_destination = 0;
 }
 
 void GAME::Send_I_Want_to_Watch_the_Ad() {
@@ -217,6 +232,7 @@ bool GAME::Advert_Entry_Point(std::string_view name, int argument) {
       {"Send_I_Started_Watching_the_Ad", &GAME::Send_I_Started_Watching_the_Ad},
       {"Send_I_Finished_Watching_the_Ad", &GAME::Send_I_Finished_Watching_the_Ad},
       {"Got_Reward_Offline", &GAME::Got_Reward_Offline},
+      {"Ad_Skipped", &GAME::Ad_Skipped},
   };
   if (name == "Send_I_got_a_Reward_from_the_Service") {
     Send_I_got_a_Reward_from_the_Service(argument);

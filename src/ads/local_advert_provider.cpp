@@ -68,7 +68,12 @@ void Local_Advert_Provider::Update(GAME& game) {
       v->Set_Text(countdown_,
                   game.Translate("advert_reward_in") + " " +
                       std::to_string(static_cast<int>(std::ceil(std::max(advert_timer_, 0.0f)))));
-    if (advert_timer_ <= 0 || skip_) Finish_Show(game);
+    // Watched to the end, the reward comes; skipped, nothing does, as with
+    // a real rewarded advert.
+    if (skip_)
+      Finish_Show(game, false);
+    else if (advert_timer_ <= 0)
+      Finish_Show(game, true);
   }
 }
 
@@ -97,12 +102,17 @@ void Local_Advert_Provider::Begin_Show(GAME& game) {
   Call(game, "Send_I_Started_Watching_the_Ad");
 }
 
-void Local_Advert_Provider::Finish_Show(GAME& game) {
+void Local_Advert_Provider::Finish_Show(GAME& game, bool rewarded) {
   showing_ = false;
   skip_ = false;
   if (View_Service* v = game.view(); v && overlay_ && v->Exists(overlay_)) v->Destroy(overlay_);
   overlay_ = countdown_ = 0;
   if (game.services.engine) game.services.engine->Set_Time_Scale(paused_time_scale_);
+  if (!rewarded) {
+    Call(game, "Ad_Skipped");
+    Load_Rewarded(0);
+    return;
+  }
   if (game.play_offline) {
     Call(game, "Got_Reward_Offline");
   } else {

@@ -37,7 +37,7 @@ class Local_Advert_Provider : public Advert_Provider {
   void Update(GAME& game);
   // Seconds on a steady clock; a test may set its own.
   std::function<double()> clock = Steady_Seconds;
-  // Ends the countdown now; the reward still comes.
+  // Ends the countdown now, without the reward.
   void Skip() { skip_ = true; }
   bool Showing() const { return showing_; }
   // Every entry point called so far, in order (for the tests and the log).
@@ -60,7 +60,7 @@ class Local_Advert_Provider : public Advert_Provider {
 
   void Call(GAME& game, const char* entry_point, int argument = 0);
   void Begin_Show(GAME& game);
-  void Finish_Show(GAME& game);
+  void Finish_Show(GAME& game, bool rewarded);
   static double Steady_Seconds();
 };
 

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
-#include <filesystem>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <pugixml.hpp>
@@ -36,11 +36,20 @@ std::string Escape_Field(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -58,10 +67,14 @@ std::string Unescape_Field(std::string_view text) {
       continue;
     }
     char n = text[i + 1];
-    if (n == '\\') out += '\\';
-    else if (n == 't') out += '\t';
-    else if (n == 'n') out += '\n';
-    else if (n == 'r') out += '\r';
+    if (n == '\\')
+      out += '\\';
+    else if (n == 't')
+      out += '\t';
+    else if (n == 'n')
+      out += '\n';
+    else if (n == 'r')
+      out += '\r';
     else {
       out += c;
       continue;
@@ -87,8 +100,7 @@ void File_Key_Value_Store::Load() {
     // is kept beside it for the player (or us) to look at.
     std::error_code ec;
     std::string copy = path_ + ".damaged";
-    std::filesystem::copy_file(path_, copy, std::filesystem::copy_options::overwrite_existing,
-                               ec);
+    std::filesystem::copy_file(path_, copy, std::filesystem::copy_options::overwrite_existing, ec);
     if (console_)
       console_->Log("preferences: " + path_ + " " + why +
                     (ec ? "; could not keep a copy" : "; a copy is kept in " + copy));
@@ -108,8 +120,8 @@ void File_Key_Value_Store::Load() {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1);
-    bool ok = a > 0 && b != std::string::npos && b == a + 2 &&
-              (line[a + 1] == 's' || line[a + 1] == 'i');
+    bool ok =
+        a > 0 && b != std::string::npos && b == a + 2 && (line[a + 1] == 's' || line[a + 1] == 'i');
     Value v;
     if (ok) {
       v.is_int = line[a + 1] == 'i';

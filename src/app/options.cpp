@@ -28,7 +28,9 @@ std::string Usage() {
          "       brumvale --headless --connect HOST:PORT --nick NAME [--script FILE] "
          "[--steps K] [--dump FILE]\n"
          "settings: news_url, privacy_url, ad_provider (local, local_no_fill, none), "
-         "volume (0-100), fullscreen (0 or 1), server (HOST:PORT)\n";
+         "volume (0-100), fullscreen (0 or 1), server (HOST:PORT), lang (RUS or ENG), "
+         "intro_seen (0 or 1)\n"
+         "maps: 0, 1 the open world; 2, 3, 4 the missions; 5 the crimson land\n";
 }
 
 Options_Result Parse_Options(const std::vector<std::string>& args) {
@@ -52,7 +54,14 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
     } else if (a == "--map") {
       int n = 0;
       if (!value(v)) return r;
-      if (!Number(v, n)) return r.error = "--map needs a whole number, got '" + v + "'", r;
+      // The maps there are: 0 and 1 the open world, 2 to 4 the
+      // confrontation missions, 5 the crimson land.
+      if (!Number(v, n) || n < 0 || n > 5)
+        return r.error =
+                   "--map needs one of 0, 1 (the open world), 2, 3, 4 (the missions) or "
+                   "5 (the crimson land), got '" +
+                   v + "'",
+               r;
       o.map = n;
     } else if (a == "--seed") {
       unsigned long long s = 0;
@@ -97,17 +106,19 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       size_t eq = v.find('=');
       std::string key = eq == std::string::npos ? v : v.substr(0, eq);
-      static const char* known[] = {"news_url", "privacy_url", "ad_provider", "volume",
-                                    "fullscreen", "server"};
+      static const char* known[] = {"news_url",   "privacy_url", "ad_provider", "volume",
+                                    "fullscreen", "server",      "lang",        "intro_seen"};
       bool is_known = false;
       for (const char* k : known) is_known = is_known || key == k;
       if (eq == std::string::npos || !is_known)
         return r.error = "--setting needs KEY=VALUE with a known key, got '" + v + "'", r;
       std::string value_text = v.substr(eq + 1);
-      if (key == "volume" || key == "fullscreen") {
+      if (key == "volume" || key == "fullscreen" || key == "intro_seen") {
         int n = 0;
         if (!Number(value_text, n)) return r.error = "--setting " + key + " needs a number", r;
       }
+      if (key == "lang" && value_text != "RUS" && value_text != "ENG")
+        return r.error = "--setting lang needs RUS or ENG, got '" + value_text + "'", r;
       if (key == "server" && !Host_Port(value_text))
         return r.error = "--setting server needs HOST:PORT, got '" + value_text + "'", r;
       o.settings.emplace_back(key, value_text);
@@ -116,8 +127,8 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       size_t x = v.find('x');
       int w = 0, h = 0;
       if (x == std::string::npos || !Number(v.substr(0, x), w) || !Number(v.substr(x + 1), h) ||
-          w < 64 || h < 64 || w > 8192 || h > 8192)
-        return r.error = "--size needs WxH, got '" + v + "'", r;
+          w < 64 || h < 64 || w > 4096 || h > 4096)
+        return r.error = "--size needs WxH, each from 64 to 4096, got '" + v + "'", r;
       o.width = w;
       o.height = h;
     } else {

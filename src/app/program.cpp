@@ -229,8 +229,11 @@ int Run_Program(const Program_Options& o) {
   System_Clock clock;
   Pugixml_Reader xml;
   bool news_url_given = false;
+  // A headless run plays its script from the first step: the first-start
+  // card stays away unless asked for (--setting intro_seen=0).
+  if (o.headless) prefs->Set_Int("intro_seen", 1);
   for (const auto& [key, value] : o.settings) {
-    if (key == "volume" || key == "fullscreen")
+    if (key == "volume" || key == "fullscreen" || key == "intro_seen")
       prefs->Set_Int(key, std::stoi(value));
     else
       prefs->Set_String(key, value);
@@ -267,6 +270,16 @@ int Run_Program(const Program_Options& o) {
   services.xml = &xml;
   services.web = web.get();
   services.adverts = adverts.get();
+  // A windowed first start follows the system's language; a headless run
+  // stays with the game's own default, so its pictures never depend on the
+  // machine it runs on.
+  if (!o.headless) {
+    services.system_language = "en";
+    if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+      if (locales[0].language) services.system_language = locales[0].language;
+      SDL_free(locales);
+    }
+  }
   services.multiplayer = room_service.get();
   GAME game(services);
   Attach_Screen_Hooks(game);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -37,7 +38,10 @@ bool Parse_Down_Up(const std::string& s, bool& down) {
 std::string Parse_Line(const std::vector<std::string>& w, Script_Command& c) {
   using V = Script_Command::Verb;
   if (w.size() < 2) return "expected STEP and a verb";
-  if (!Parse_Long(w[0], c.step) || c.step < 0) return "bad step '" + w[0] + "'";
+  // A billion steps of 0.02 s are over seven months of play: more is a typo,
+  // and would overflow the run's step count.
+  if (!Parse_Long(w[0], c.step) || c.step < 0 || c.step > 1000000000L)
+    return "bad step '" + w[0] + "' (a whole number from 0 to 1000000000)";
   const std::string& verb = w[1];
   auto args = [&](size_t n) { return w.size() == n + 2; };
   if (verb == "key" || verb == "pad") {
@@ -128,8 +132,14 @@ Script_Parse_Result Parse_Script(const std::string& text, const std::string& fil
 }
 
 Script_Parse_Result Load_Script(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return {{}, path + ": is a directory, not a script"};
   std::ifstream in(path, std::ios::binary);
   if (!in) return {{}, path + ": cannot read the script"};
+  // A script is a few hundred lines; a huge file is not one.
+  constexpr std::uintmax_t max_bytes = 16u << 20;
+  if (std::filesystem::file_size(path, ec) > max_bytes && !ec)
+    return {{}, path + ": is larger than 16 MiB, not a script"};
   std::ostringstream text;
   text << in.rdbuf();
   return Parse_Script(text.str(), path);

@@ -82,5 +82,12 @@ class Client_Hooks {
   virtual void Got_a_Message(const std::string& /*userid*/, const std::string& /*text*/,
                              bool /*from_server*/) {}
   virtual void Booster_Window_Close() {}
+  // A short translated notice in the notice lines: why an action was refused.
+  virtual void Show_Notice(const std::string& /*translation_key*/) {}
+  // The glow of a respawned hero while nothing can harm him.
+  virtual void Show_Respawn_Protection(VARS* /*player*/, bool /*on*/) {}
+  // The game scene's pause button and, on a first game, the first-start card.
+  virtual void Pause_Button_Create() {}
+  virtual void Intro_Card_Show() {}
   virtual void Send_I_Finished_Watching_the_Ad() {}
 };

@@ -57,6 +57,9 @@ struct Game_Services {
   Xml_Reader* xml = nullptr;
   Advert_Provider* adverts = nullptr;
   Multiplayer_Service* multiplayer = nullptr;
+  // The language the system prefers first, as an ISO 639 code ("ru", "en",
+  // ...); empty when not known, and then a first start is Russian.
+  std::string system_language;
 };
 
 // A picked-up item's view flying to whoever collected it.
@@ -553,6 +556,10 @@ class GAME {
   void Set_Level_Up(const std::string& userid, float health_max, int level, float speed,
                     int rate_of_fire, float next_level_exp);
   void Player_Respawn(uint32_t id, bool save_stats);
+  // Counts down the respawned heroes' protection (from the death step).
+  void Respawn_Protection_Countdown();
+  // The glow on a protected hero's view (menus/pause_menu.cpp).
+  void Show_Respawn_Protection(VARS* player, bool on);
   void Defeat();
   // Drops the empty entries, walking from the last to the first.
   static void Clean_Up_List_VARS(VARS_List& list);
@@ -567,6 +574,10 @@ class GAME {
   // Tells the event sink that `hole` closes (by age, or under a building).
   void Report_Hole_Close(Hole* hole);
   void Choose_Target_to_Spawn_Hole(float x, float y, int type);
+  // The most aliens a map holds (living and queued in holes), and how many
+  // it holds now.
+  size_t Alien_Cap() const;
+  size_t Aliens_Alive_And_Coming() const;
   void Locate_Spawn_Holes(float x, float y, int type);
   void Spawn_Hole(int x, int y, int type);
   Hole* hole = nullptr;  // the hole being handled
@@ -1001,6 +1012,8 @@ class GAME {
   View get_booster_button = 0;
   View loading_anim = 0;
   void Booster_Window_Button_Press();
+  // The provider's word that the player closed an advert before its end.
+  void Ad_Skipped();
   void Booster_Window_Create();
   void Booster_Window_Close();
   void Get_Booster_for_Watching_Ad_Button_Press(int ad);
@@ -1036,6 +1049,31 @@ class GAME {
   std::vector<Xml_Entry> translation_entries;  // the loaded file's elements, in file order
   std::string translations_dir = BRUMVALE_ASSETS_DIR "/Translations";
   View victory_Screen = 0, defeat_Window = 0, life_Booster_Button = 0, restart_Button = 0;
+  // The way out of a game (menus/pause_menu.cpp): the pause menu, the
+  // on-screen pause button, and the to-the-menu buttons of the end screens.
+  View pause_Menu = 0, pause_Button = 0, victory_Menu_Button = 0, defeat_Menu_Button = 0;
+  std::vector<View> pause_Menu_Buttons;
+  bool game_paused = false;
+  float time_scale_before_pause = 1;
+  void Pause_Button_Create();
+  void Pause_Menu_Open();
+  void Pause_Menu_Close();
+  void Pause_Menu_Toggle();
+  // Ends the game (offline) or leaves the world (online) and loads the menu.
+  void Leave_to_Menu();
+  // The input in use: the first-start card shows its controls, and the touch
+  // stick shows only while touch is in use.
+  enum Input_Device { keys_Device, pad_Device, touch_Device };
+  Input_Device input_device = keys_Device;
+  void Note_Input_Device(Input_Device device);
+  // The first-start card: shown once, on the first game, until any input.
+  View intro_Card = 0;
+  float time_scale_before_intro = 1;
+  void Intro_Card_Show();
+  // True when the input went to dismissing the card.
+  bool Intro_Card_Dismiss();
+  // A short translated notice in the chat's lines at the lower left.
+  void Show_Notice(const std::string& translation_key);
   void Set_Language(int lang_num);
   // The text of a translation key: the dictionary, else the key itself.
   std::string Translate(const std::string& key) const;
@@ -1051,6 +1089,8 @@ class GAME {
   void Start_Game();
   // Typing into the nickname field.
   void Nickname_Text_Input(std::string_view utf8);
+  // A nickname from outside (the stored one) cut to what typing allows.
+  std::string Clean_Nickname(std::string_view stored) const;
   void Nickname_Backspace();
   // Once per frame on the main thread: hands finished downloads to the menu
   // and runs the local advert's countdown.

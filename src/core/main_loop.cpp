@@ -22,8 +22,8 @@ void GAME::Fixed_Step(float dt) {
     if (my_VARS) hooks->Movement_Input();
 
     const int64_t dt_us = Step_Timer::To_Us(dt);
-    for (Step_Timer* t : {&timer_100ms, &timer_200ms, &timer_500ms, &timer_1s, &timer_2s,
-                          &timer_3s, &timer_5s, &timer_10s, &timer_1m})
+    for (Step_Timer* t : {&timer_100ms, &timer_200ms, &timer_500ms, &timer_1s, &timer_2s, &timer_3s,
+                          &timer_5s, &timer_10s, &timer_1m})
       t->us -= dt_us;
 
     if (Expired(timer_100ms, 0.1f)) GAME_100ms();
@@ -253,6 +253,11 @@ void GAME::Check_Victory_by_Days() {
     bool alien_free = std::none_of(all_Units_DATA.begin(), all_Units_DATA.end(),
                                    [](const VARS* u) { return u->team == aliens_Team; });
     if (days >= g.at_once || (alien_free && days >= g.alien_free)) {
+      // The days were survived even if the hero lies dead at the end of
+      // them: the victory stands, and the defeat window (and any booster
+      // window) goes so that only one screen asks for the player's choice.
+      hooks->Defeat_Window_Close();
+      hooks->Booster_Window_Close();
       Mission_Over();
       hooks->Visctory_Screen_Create();
       if (services.engine) services.engine->Set_Time_Scale(0);

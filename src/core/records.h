@@ -171,6 +171,8 @@ struct VARS {
   int32_t fire_On_Me_Time = 0;
   float damage_Buff = 1;
   int32_t damage_Buff_Timer = 0;
+  // Ticks left of a respawned hero's protection: no harm comes to him.
+  int32_t protection_Ticks = 0;
   float rate_of_fire_Buff = 1;
   int32_t rate_of_fire_Buff_Timer = 0;
   // Effects the server keeps and sends in its unit snapshots.

@@ -47,7 +47,9 @@ void GAME::Start() {
   if (services.prefs && services.prefs->Has_Key("nick")) {
     View input = Find(v, "InputField");
     if (input) {
-      my_userid = services.prefs->Get_String("nick");
+      // The stored nick passes the same filter and cap as a typed one: the
+      // file is outside input.
+      my_userid = Clean_Nickname(services.prefs->Get_String("nick"));
       v->Set_Text(input, my_userid);
     }
   }
@@ -153,6 +155,8 @@ void GAME::Game_Scene_Loaded() {
             level_txt + " " + (my_VARS ? std::to_string(my_VARS->level) : std::string("0")));
 
   GameStarted();
+  hooks->Pause_Button_Create();
+  hooks->Intro_Card_Show();
 
   if (!play_offline) {
     Send_I_am_Loaded();

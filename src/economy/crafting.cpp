@@ -74,7 +74,10 @@ void GAME::Craft_Item(int item, VARS* unit) {
   if (!unit || !In_Catalogue(item)) return;
   float metal = Get_Inventory_Value(unit, iron_R);
   float price = cost_iron_default[item];
-  if (metal < price) return;
+  if (metal < price) {
+    if (unit == my_VARS) hooks->Show_Notice("not_enough_metal");
+    return;
+  }
   Add_Inventory_Value(unit, iron_R, -price);
   Take_Item(Create_Item(item, 0), unit, 0, 0);
 }

@@ -179,7 +179,10 @@ void GAME::Try_to_place_Building(const std::string& userid, float x, float y, in
   VARS* player = Find_Player_by_Userid(userid);
   if (!player) return;
   Calculate_Takes_Up_Building_Limit(player);
-  if (need + player->takes_up_Limit > player->building_Limit) return;
+  if (need + player->takes_up_Limit > player->building_Limit) {
+    if (player == my_VARS) Limit_Exceeded();
+    return;
+  }
 
   MapCell& cell = map(cx, cy);
   if (cell.building) return;
@@ -322,4 +325,4 @@ void GAME::Set_New_Limit_Values(float new_limit_taking_up_value, float new_limit
   if (limit_GUI) Update_Limit_Values_GUI();
 }
 
-void GAME::Limit_Exceeded() { hooks->Got_a_Message("", "Достигнут лимит построек", false); }
+void GAME::Limit_Exceeded() { hooks->Show_Notice("limit_reached"); }

@@ -2,6 +2,8 @@
 #include "engine/prefab.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +65,12 @@ struct Reader {
     auto n = Numbers(a.value());
     if (n.size() != 1) {
       Error(el, std::string("bad number in ") + attr);
+      return fallback;
+    }
+    // Our scenes span a few thousand units; a number far beyond that is a
+    // damaged file, and would overflow the drawing's pixel arithmetic.
+    if (!std::isfinite(n[0]) || std::fabs(n[0]) > 1e6f) {
+      Error(el, std::string("number out of range in ") + attr);
       return fallback;
     }
     return n[0];
@@ -489,10 +497,14 @@ std::vector<std::string> List_Xml(const fs::path& dir) {
 
 }  // namespace
 
-std::unique_ptr<Prefab> Parse_Prefab(std::string_view text, std::string path, bool scene) {
+std::unique_ptr<Prefab> Parse_Prefab(std::string_view text, std::string path, bool scene,
+                                     std::string* why) {
   pugi::xml_document doc;
   pugi::xml_parse_result ok = doc.load_buffer(text.data(), text.size());
-  if (!ok) return nullptr;
+  if (!ok) {
+    if (why) *why = std::string(ok.description()) + " at byte " + std::to_string(ok.offset);
+    return nullptr;
+  }
   auto prefab = std::make_unique<Prefab>();
   prefab->path = std::move(path);
   prefab->scene = scene;
@@ -522,7 +534,15 @@ const Prefab* Prefab_Library::Load(std::string_view key, bool scene) {
   if (Safe_Key(key) && Read_File(fs::path(assets_dir_) / (scene ? "scenes" : "prefabs") /
                                      (std::string(key) + ".xml"),
                                  text)) {
-    p = Parse_Prefab(text, std::string(key), scene);
+    std::string why;
+    p = Parse_Prefab(text, std::string(key), scene, &why);
+    // A damaged asset is refused with one line naming it, not drawn as nothing.
+    if (!p)
+      std::fprintf(stderr, "assets: %s/%s.xml is not readable XML (%s); it is left out\n",
+                   scene ? "scenes" : "prefabs", std::string(key).c_str(), why.c_str());
+    else if (!p->errors.empty())
+      std::fprintf(stderr, "assets: %s (and %zu more problems)\n", p->errors.front().c_str(),
+                   p->errors.size() - 1);
   }
   // Misses are cached as well, so a missing path costs one look at the disk.
   const Prefab* out = p.get();

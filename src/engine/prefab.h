@@ -87,7 +87,9 @@ class Prefab_Library {
 };
 
 // Parses prefab XML text (exposed for tests of the format).
-std::unique_ptr<Prefab> Parse_Prefab(std::string_view text, std::string path, bool scene);
+// nullptr when the text is not XML; then `why` (if given) says where it broke.
+std::unique_ptr<Prefab> Parse_Prefab(std::string_view text, std::string path, bool scene,
+                                     std::string* why = nullptr);
 
 // Every prefab path under assets_dir/prefabs ("Hero", "Alien/Alien_01_1"), sorted.
 std::vector<std::string> Load_Prefab_Paths(const std::string& assets_dir);

@@ -286,6 +286,13 @@ std::vector<std::vector<Rich_Run>> Parse_Rich_Text(std::string_view text, Rgba b
     if (!cur.empty()) lines.back().push_back({cur, colors.back(), bold_depth > 0});
     cur.clear();
   };
+  // The next '>' at or after the scan, found once and reused by every '<'
+  // before it, so text full of '<' with no '>' (news from a server) parses
+  // in one pass rather than one search per '<'.
+  size_t next_close = 0;
+  bool close_known = false;
+  // No tag we read is longer than this; a longer "<...>" is plain text.
+  constexpr size_t longest_tag = 32;
   for (size_t i = 0; i < text.size();) {
     char ch = text[i];
     if (ch == '\n') {
@@ -295,8 +302,12 @@ std::vector<std::vector<Rich_Run>> Parse_Rich_Text(std::string_view text, Rgba b
       continue;
     }
     if (ch == '<') {
-      size_t close = text.find('>', i);
-      if (close != std::string_view::npos) {
+      if (!close_known || (next_close != std::string_view::npos && next_close < i)) {
+        next_close = text.find('>', i);
+        close_known = true;
+      }
+      size_t close = next_close;
+      if (close != std::string_view::npos && close - i <= longest_tag) {
         std::string_view tag = text.substr(i + 1, close - i - 1);
         bool handled = true;
         if (tag == "b") {
@@ -1165,10 +1176,17 @@ bool Renderer::Draw_Picture(Node& n, const Affine& total, float pixel_scale, Rgb
       x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y),
       y1 = std::max(y1, p.y);
     }
+    // Far outside any screen (or not a number at all): nothing to draw,
+    // and the casts below would overflow.
+    constexpr float far_px = 1 << 24;
+    const bool in_range = x0 > -far_px && x1 < far_px && y0 > -far_px && y1 < far_px;
     // A pixel of room each way so a feathered edge is never cut.
-    int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
-    int ix1 = static_cast<int>(std::ceil(x1)) + 1, iy1 = static_cast<int>(std::ceil(y1)) + 1;
-    if (ix1 - ix0 > max_picture_side || iy1 - iy0 > max_picture_side) {
+    int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
+    if (in_range) {
+      ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
+      ix1 = static_cast<int>(std::ceil(x1)) + 1, iy1 = static_cast<int>(std::ceil(y1)) + 1;
+    }
+    if (!in_range || ix1 - ix0 > max_picture_side || iy1 - iy0 > max_picture_side) {
       pic.too_big = true;
     } else {
       pic.w = ix1 - ix0, pic.h = iy1 - iy0;

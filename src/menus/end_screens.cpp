@@ -23,9 +23,24 @@ void GAME::Visctory_Screen_Create() {
   // Registered at once, so a second victory check in the same frame finds it.
   victory_Screen = screen;
   if (View title = v->Child(screen, "title")) v->Set_Text(title, Translate("victory"));
+  Pause_Menu_Close();
+  // The one way on from a won mission: back to the menu.
+  victory_Menu_Button = v->Create(menu_assets::button, 0, 0, 0, 0);
+  if (victory_Menu_Button) {
+    v->Set_Parent(victory_Menu_Button, screen);
+    v->Set_Local_Position(victory_Menu_Button, 0, -300, 0);
+    Screen_Button_Destination(*this, victory_Menu_Button, "Leave_to_Menu");
+    if (View label = v->Child(victory_Menu_Button, "Text"))
+      v->Set_Text(label, Translate("to_menu"));
+  }
 }
 
 void GAME::Victory() {
+  // The days were survived even if the hero lies dead at the end of them:
+  // the victory stands, and the defeat window (and any booster window) goes
+  // so that only one screen asks for the player's choice.
+  Defeat_Window_Close();
+  Booster_Window_Close();
   Mission_Over();
   Visctory_Screen_Create();
   if (services.engine) services.engine->Set_Time_Scale(0);
@@ -35,6 +50,7 @@ void GAME::Visctory_Screen_Close() {
   View_Service* v = view();
   if (Alive(v, victory_Screen)) v->Destroy(victory_Screen);
   victory_Screen = 0;
+  victory_Menu_Button = 0;  // it lived on the screen
 }
 
 void GAME::Defeat_Window_Create() {
@@ -67,11 +83,21 @@ void GAME::Defeat_Window_Create() {
         v->Set_Text(label, Translate("restart_reset_progress"));
     }
   }
+  if (!Alive(v, defeat_Menu_Button)) {
+    defeat_Menu_Button = v->Create(menu_assets::button, 0, 0, 0, 0);
+    if (defeat_Menu_Button) {
+      if (canvas) v->Set_Parent(defeat_Menu_Button, canvas);
+      v->Set_Local_Position(defeat_Menu_Button, 0, -310, 0);
+      Screen_Button_Destination(*this, defeat_Menu_Button, "Leave_to_Menu");
+      if (View label = v->Child(defeat_Menu_Button, "Text"))
+        v->Set_Text(label, Translate("to_menu"));
+    }
+  }
 }
 
 void GAME::Defeat_Window_Close() {
   View_Service* v = view();
-  for (View* o : {&defeat_Window, &life_Booster_Button, &restart_Button}) {
+  for (View* o : {&defeat_Window, &life_Booster_Button, &restart_Button, &defeat_Menu_Button}) {
     if (Alive(v, *o)) v->Destroy(*o);
     *o = 0;
   }

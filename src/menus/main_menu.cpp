@@ -6,7 +6,10 @@
 #include <cstdio>
 
 #include "ads/boosters.h"
+#include "core/nickname.h"
 #include "menus/menus.h"
+
+#include "core/nickname.h"
 
 namespace {
 
@@ -68,11 +71,16 @@ void Open_News_Window(GAME& game) {
   const char* language = game.option_Language == ENG ? "_ENG.txt" : "_RUS.txt";
   for (const News_File& f : news_files) {
     View label = w.*(f.label);
+    const bool first = &f == &news_files[0];
     m.downloads->Request(News_URL(game, std::string(f.stem) + language),
-                         [&game, generation, label](const Web_Result& r) {
-                           // A failed download shows an empty text.
+                         [&game, generation, label, first](const Web_Result& r) {
                            if (Menu_State(game).news_generation != generation) return;
-                           Set_Label(game.view(), label, r.ok ? r.text : std::string());
+                           // A failed download says so once, in the first text,
+                           // rather than leaving the window empty.
+                           std::string text = r.ok    ? r.text
+                                              : first ? game.Translate("news_not_loaded")
+                                                      : std::string();
+                           Set_Label(game.view(), label, text);
                          });
   }
   Show_Menu_Elements(game, false);
@@ -226,42 +234,6 @@ void Toggle_Settings_Window(GAME& game) {
 
 // --- nickname -------------------------------------------------------------
 
-// Decodes one UTF-8 character at s[i]; 0 length when malformed.
-size_t UTF8_Char(std::string_view s, size_t i, uint32_t& cp) {
-  auto c = static_cast<unsigned char>(s[i]);
-  size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (!len || i + len > s.size()) return 0;
-  cp = len == 1 ? c : c & (0x7F >> len);
-  for (size_t k = 1; k < len; ++k) {
-    auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  static const uint32_t min_of_len[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < min_of_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
-// Printable, and no rich-text brackets: a nickname is drawn over the hero
-// and in the chat, where "<color=...>" would restyle other people's text.
-bool Nickname_Char(uint32_t cp) {
-  if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return false;
-  if (cp == '<' || cp == '>') return false;
-  if (cp == 0x2028 || cp == 0x2029 || (cp >= 0x200B && cp <= 0x200F) || cp == 0xFEFF) return false;
-  return true;
-}
-
-size_t UTF8_Length(std::string_view s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size();) {
-    uint32_t cp = 0;
-    size_t len = UTF8_Char(s, i, cp);
-    i += len ? len : 1;
-    ++n;
-  }
-  return n;
-}
-
 View Nickname_Field(GAME& game) {
   View_Service* v = game.view();
   GAME::Menu_Screens& m = Menu_State(game);
@@ -317,6 +289,13 @@ void GAME::Set_Up_GUI() {
   float s = screen_Height > 0 ? screen_Height / 1080.0f : 1.0f;
   if (screen_Width > 0) s = std::min(s, screen_Width / 1920.0f);
   for (View e : m.main_menu.main_menu_Elements) v->Set_Scale(e, s, s, s);
+  // On a portrait screen the corner buttons take the top row: the title
+  // goes below them.
+  if (screen_Width > 0 && screen_Width < screen_Height)
+    if (View title = v->Find("Title")) {
+      View_Position p = v->Local_Position(title);
+      v->Set_Local_Position(title, p.x, p.y - 150, p.z);
+    }
 
   Apply_Settings(*this);
 }
@@ -413,6 +392,7 @@ void GAME::Start_Game() {
 }
 
 void GAME::Menu_Button_Pressed(const std::string& destination, int code) {
+  if (Intro_Card_Dismiss()) return;  // the press only dismisses the card
   View_Service* v = view();
   if (destination == "News") {
     News_Button_Pressed();
@@ -441,13 +421,24 @@ void GAME::Menu_Button_Pressed(const std::string& destination, int code) {
     Toggle_Settings_Window(*this);
   } else if (destination == "Volume") {
     // code: the step in percent, e.g. +10 or -10
-    Store_Volume(services.prefs, Read_Settings(services.prefs).volume + code);
+    // Any code may come from a script or a scene: the step is bounded
+    // first, so the sum cannot overflow (the store clamps it to 0..100).
+    Store_Volume(services.prefs,
+                 Read_Settings(services.prefs).volume + std::clamp(code, -100, 100));
     Apply_Settings(*this);
     Update_Settings_TXT(*this);
   } else if (destination == "Fullscreen") {
     Store_Fullscreen(services.prefs, !Read_Settings(services.prefs).fullscreen);
     Apply_Settings(*this);
     Update_Settings_TXT(*this);
+  } else if (destination == "Pause") {
+    Pause_Menu_Toggle();
+  } else if (destination == "Resume") {
+    Pause_Menu_Close();
+  } else if (destination == "Pause_Settings") {
+    Toggle_Settings_Window(*this);
+  } else if (destination == "Leave_to_Menu") {
+    Leave_to_Menu();
   } else if (destination == "try_again") {
     Try_Again();
   } else if (destination == "Get_Life_Booster") {
@@ -478,20 +469,7 @@ void GAME::Nickname_Text_Input(std::string_view utf8) {
   View field = Nickname_Field(*this);
   if (!v || !field) return;
   std::string text = v->Text(field);
-  size_t count = UTF8_Length(text);
-  for (size_t i = 0; i < utf8.size() && count < nickname_max_chars;) {
-    uint32_t cp = 0;
-    size_t len = UTF8_Char(utf8, i, cp);
-    if (!len) {
-      ++i;
-      continue;
-    }
-    if (Nickname_Char(cp)) {
-      text.append(utf8.substr(i, len));
-      ++count;
-    }
-    i += len;
-  }
+  Append_Nickname_Chars(text, utf8);
   v->Set_Text(field, text);
 }
 

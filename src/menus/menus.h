@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/game.h"
+#include "core/nickname.h"
 #include "menus/settings.h"
 #include "menus/text_downloads.h"
 
@@ -37,13 +38,12 @@ inline constexpr std::array<const char*, 7> main_menu_element_names = {
     "Settings_Button", "Versions"};
 
 // The HUD blocks the victory screen hides.
-inline constexpr std::array<const char*, 9> victory_hidden_hud = {
-    "Top_Left_Block_GUI",     "Top_Right_Block_GUI",  "Left_Bottom_Block_GUI",
-    "Right_Bottom_Block_GUI", "Left_Block_GUI",       "Right_Block_GUI",
-    "World_Canvas_Static",    "World_Canvas_Dynamic", "Darkness"};
+inline constexpr std::array<const char*, 11> victory_hidden_hud = {
+    "Top_Left_Block_GUI", "Top_Right_Block_GUI", "Left_Bottom_Block_GUI", "Right_Bottom_Block_GUI",
+    "Left_Block_GUI",     "Right_Block_GUI",     "World_Canvas_Static",   "World_Canvas_Dynamic",
+    "Darkness",           "Booster_Block_GUI",   "Pause_Button"};
 
-// The longest nickname the lobby accepts, in characters (not bytes).
-inline constexpr size_t nickname_max_chars = 16;
+// nickname_max_chars: core/nickname.h
 
 struct Lobby {
   View root = 0;

@@ -71,6 +71,16 @@ const std::vector<Translation_Key_Group>& Translation_Key_Groups() {
       {"settings window",
        {"settings", "sound_volume", "fullscreen", "language", "on", "off", "close"}},
       {"local advert", {"advert", "advert_reward_in", "skip"}},
+      {"pause menu", {"pause", "resume", "to_menu"}},
+      {"news", {"news_not_loaded"}},
+      {"first-start card",
+       {"intro_title", "intro_keys", "intro_pad", "intro_touch", "intro_goal_open",
+        "intro_goal_days", "intro_dismiss"}},
+      {"connection",
+       {"must_enter_nick", "connecting", "server_not_available", "connected_loading"}},
+      {"notices",
+       {"limit_reached", "not_enough_metal", "no_constructor_near", "advert_not_loaded",
+        "server_no_answer", "protected"}},
   };
   return groups;
 }

@@ -33,6 +33,16 @@ Translation_File Read_Translation_File(const GAME& game, const char* language) {
     f.problem = "missing";
     return f;
   }
+  // Ours are some 40 KiB; a file of megabytes is not a translation, and its
+  // parsed tree would cost many times its size.
+  constexpr std::streamoff max_bytes = 2 << 20;
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size < 0 || size > max_bytes) {
+    f.problem = "larger than 2 MiB";
+    return f;
+  }
   std::stringstream text;
   text << in.rdbuf();
   if (!game.services.xml) {
@@ -91,9 +101,13 @@ void Update_Lobby_TXT(GAME& game) {
 
 void GAME::Load_XML_Translation() {
   option_Language = RUS;
+  // A first start follows the system: Russian for Russian, English for any
+  // other language it names.
+  std::string first_start =
+      services.system_language.empty() || services.system_language == "ru" ? "RUS" : "ENG";
   std::string stored = services.prefs && services.prefs->Has_Key("lang")
                            ? services.prefs->Get_String("lang")
-                           : std::string("RUS");
+                           : first_start;
   if (stored == "ENG") option_Language = ENG;
   const char* wanted = Language_Name(option_Language);
   const char* other = Language_Name(option_Language == ENG ? RUS : ENG);
@@ -149,6 +163,12 @@ void GAME::Load_XML_Translation() {
     }
   }
   Update_Lobby_TXT(*this);
+  // The RU and EN buttons show which language is on.
+  if (v)
+    for (auto [name, lang] : {std::pair{"RUS", RUS}, std::pair{"ENG", ENG}})
+      if (View b = v->Find(name))
+        v->Set_Color(b, option_Language == lang ? Color{0.85f, 0.6f, 0.12f, 1}
+                                                : Color{0.165f, 0.204f, 0.267f, 1});
 }
 
 void GAME::Set_Language(int lang_num) {

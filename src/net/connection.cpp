@@ -96,6 +96,7 @@ void GAME::Authentication_Failed(const Service_Error& e) {
   if (e.code == service_code::unknown_room_type || e.code == service_code::missing_room_id)
     Append_Info(*this, not_available);
   Log("Authentication failed: " + std::to_string(e.code) + " " + e.text);
+  hooks->Show_Notice("server_no_answer");
   connecting = false;
 }
 
@@ -104,6 +105,7 @@ void GAME::Join_Failed(const Service_Error& e) {
   if (e.code == service_code::unknown_room_type || e.code == service_code::unknown_room)
     Append_Info(*this, not_available);
   Log("Join failed: " + std::to_string(e.code) + " " + e.text);
+  hooks->Show_Notice("server_no_answer");
   connecting = false;
 }
 

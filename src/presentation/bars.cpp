@@ -101,7 +101,7 @@ void GAME::Set_Health_GUI(VARS* unit) {
   if (!v || !unit) return;
   if (unit->status)
     if (View text = Status_Part(v, unit->status, "health"))
-      v->Set_Text(text, Integer_Text(unit->health));
+      v->Set_Text(text, Integer_Text(std::max(0.0f, unit->health)));
   if (healthbar_GUI && my_VARS) {
     View_Position s = v->Scale(healthbar_GUI);
     float x = (my_VARS->health == 0 || my_VARS->health_MAX == 0)
@@ -109,8 +109,8 @@ void GAME::Set_Health_GUI(VARS* unit) {
                   : std::max(0.0f, my_VARS->health / my_VARS->health_MAX);
     v->Set_Scale(healthbar_GUI, x, s.y, 1);
     if (health_amount_GUI)
-      v->Set_Text(health_amount_GUI,
-                  One_Decimal_Text(my_VARS->health) + "/" + Number_Text(my_VARS->health_MAX));
+      v->Set_Text(health_amount_GUI, One_Decimal_Text(std::max(0.0f, my_VARS->health)) + "/" +
+                                         Number_Text(my_VARS->health_MAX));
   }
 }
 

@@ -74,6 +74,14 @@ class Screen_Hooks final : public Client_Hooks {
     game_.Got_a_Message(userid, text, from_server);
   }
   void Booster_Window_Close() override { game_.Booster_Window_Close(); }
+  void Show_Notice(const std::string& translation_key) override {
+    game_.Show_Notice(translation_key);
+  }
+  void Show_Respawn_Protection(VARS* player, bool on) override {
+    game_.Show_Respawn_Protection(player, on);
+  }
+  void Pause_Button_Create() override { game_.Pause_Button_Create(); }
+  void Intro_Card_Show() override { game_.Intro_Card_Show(); }
   void Send_I_Finished_Watching_the_Ad() override { game_.Send_I_Finished_Watching_the_Ad(); }
 
  private:

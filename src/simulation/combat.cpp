@@ -354,7 +354,7 @@ void GAME::Burn_End(VARS* victim) {
 }
 
 void GAME::Cause_Damage_to_Unit(VARS* attacker, VARS* victim, float damage) {
-  if (!victim) return;
+  if (!victim || victim->protection_Ticks > 0) return;
   if (attacker) {
     float armour = 0;
     for (Item* c : victim->clothes)

@@ -4,34 +4,25 @@
 #include <string>
 
 #include "core/game.h"
+#include "core/paired_lists.h"
 
 namespace {
 
-template <class T>
-void Add_Unique(std::vector<T*>& list, T* x) {
-  if (std::find(list.begin(), list.end(), x) == list.end()) list.push_back(x);
-}
-
-// Removes `x` and the entry at the same position of the paired id list.
-template <class T>
-void Remove_Paired(std::vector<T*>& list, Id_List& ids, T* x) {
-  auto it = std::find(list.begin(), list.end(), x);
-  if (it == list.end()) return;
-  size_t at = static_cast<size_t>(it - list.begin());
-  list.erase(it);
-  if (at < ids.size()) ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-template <class T>
-void Add_Unique_Paired(std::vector<T*>& list, Id_List& ids, T* x, uint32_t id) {
-  if (std::find(list.begin(), list.end(), x) != list.end()) return;
-  list.push_back(x);
-  ids.push_back(id);
-}
+// A respawned hero's second chance: five seconds in which nothing harms him,
+// to walk away from the aliens that killed him. His glow shows it (a hook).
+constexpr int32_t respawn_protection_ticks = 50;
 
 }  // namespace
 
+void GAME::Respawn_Protection_Countdown() {
+  for (VARS* p : players_DATA) {
+    if (!p || p->protection_Ticks <= 0) continue;
+    if (--p->protection_Ticks == 0) hooks->Show_Respawn_Protection(p, false);
+  }
+}
+
 void GAME::DEATH() {
+  Respawn_Protection_Countdown();
   for (int i = static_cast<int>(attacked_Units.size()) - 1; i >= 0; --i) {
     if (i >= static_cast<int>(attacked_Units.size())) continue;
     Physics_Object* body = attacked_Units[i];
@@ -237,6 +228,11 @@ void GAME::Player_Respawn(uint32_t id, bool save_stats) {
     body->x_velocity = body->y_velocity = 0;
   }
   if (p->sprite_Control) hooks->Sprite_Control_Respawn(p->sprite_Control);
+  if (i_am_BRUMSERVER) {
+    p->protection_Ticks = respawn_protection_ticks;
+    hooks->Show_Respawn_Protection(p, true);
+    if (local) hooks->Show_Notice("protected");
+  }
 
   if (my_VARS && p->userid == my_VARS->userid) {
     Update_Iventory_Value_GUI(p, iron_R);

@@ -58,7 +58,9 @@ void GAME::Timer_3s() {
   static constexpr Rung mission_ladder[] = {{2, slug_1}, {5, slug_2}, {8, slug_3}, {10, slug_4}};
   for (size_t i = 0; i < players_DATA.size(); ++i) {
     VARS* p = players_DATA[i];
-    if (!p || !p->physics_Object) continue;
+    // A fallen hero draws no waves, as in the 2 s timer: the aliens that
+    // killed him would otherwise pile up until he comes back.
+    if (!p || p->dead || !p->physics_Object) continue;
     float x = p->physics_Object->x, y = p->physics_Object->y;
     auto spawn = [&](int type) { Choose_Target_to_Spawn_Hole(x, y, type); };
     if (map_Code == 0 || map_Code == 1) {
@@ -81,7 +83,9 @@ void GAME::Timer_5s() {
                                             {12, arachnid_2}, {15, arachnid_3}, {15, corrosid_1}};
   for (size_t i = 0; i < players_DATA.size(); ++i) {
     VARS* p = players_DATA[i];
-    if (!p || !p->physics_Object) continue;
+    // A fallen hero draws no waves, as in the 2 s timer: the aliens that
+    // killed him would otherwise pile up until he comes back.
+    if (!p || p->dead || !p->physics_Object) continue;
     float x = p->physics_Object->x, y = p->physics_Object->y;
     auto spawn = [&](int type) { Choose_Target_to_Spawn_Hole(x, y, type); };
     if (map_Code == 0 || map_Code == 1) {
@@ -114,7 +118,9 @@ void GAME::Night_Attack_10s() {
       {10, corrosid_1}, {12, arachnid_3}, {13, corrosid_1}};
   for (size_t i = 0; i < players_DATA.size(); ++i) {
     VARS* p = players_DATA[i];
-    if (!p || !p->physics_Object) continue;
+    // A fallen hero draws no waves, as in the 2 s timer: the aliens that
+    // killed him would otherwise pile up until he comes back.
+    if (!p || p->dead || !p->physics_Object) continue;
     float x = p->physics_Object->x, y = p->physics_Object->y;
     auto spawn = [&](int type) { Choose_Target_to_Spawn_Hole(x, y, type); };
     if (map_Code == 0 || map_Code == 1) {
@@ -136,7 +142,25 @@ void GAME::Night_Attack_10s() {
   }
 }
 
+size_t GAME::Alien_Cap() const {
+  // Sized to the map: a few hundred on the small missions, a thousand on the
+  // open world, so a long game keeps flat memory and time.
+  size_t cells = static_cast<size_t>(map_Width) * static_cast<size_t>(map_Height);
+  return std::clamp<size_t>(cells / 20, 200, 1000);
+}
+
+size_t GAME::Aliens_Alive_And_Coming() const {
+  size_t n = 0;
+  for (const VARS* m : mobs_DATA)
+    if (m && !m->dead && m->team == aliens_Team) ++n;
+  for (const Hole* h : holes_DATA)
+    if (h) n += h->units_to_Spawn.size();
+  return n;
+}
+
 void GAME::Choose_Target_to_Spawn_Hole(float x, float y, int type) {
+  // While the map holds as many aliens as it may, the wave is skipped.
+  if (Aliens_Alive_And_Coming() >= Alien_Cap()) return;
   Random_Source* rnd = services.random;
   int roll = rnd ? rnd->Range(0, 101) : 0;
   if (roll >= 70) {

@@ -239,7 +239,7 @@ TEST_F(Local_Provider, StartsWithTheGameLoadsShowsAndRewardsOffline) {
   EXPECT_TRUE(local.Is_Loaded());  // the next advert is ready
 }
 
-TEST_F(Local_Provider, SkippingEndsTheCountdownAtOnce) {
+TEST_F(Local_Provider, ASkippedAdvertEndsAtOnceAndPaysNothing) {
   Enter_Game();
   game->services.adverts = &local;
   Frames(8);
@@ -250,7 +250,35 @@ TEST_F(Local_Provider, SkippingEndsTheCountdownAtOnce) {
   game->Menu_Button_Pressed("Skip_Advert", 0);
   Frames(1);
   EXPECT_FALSE(local.Showing());
-  EXPECT_EQ(Metal(), before + 3000);
+  EXPECT_EQ(engine.time_scale, 1);
+  EXPECT_EQ(Metal(), before);
+  EXPECT_EQ(local.Calls().back(), "Ad_Skipped");
+  Frames(8);
+  EXPECT_TRUE(local.Is_Loaded()) << "the next advert loads as after a watched one";
+
+  // A skipped life booster leaves the dead hero his defeat window.
+  game->Death(game->my_VARS->physics_Object);
+  ASSERT_NE(game->defeat_Window, 0u);
+  game->Get_Life_Booster_Button_Press();
+  EXPECT_EQ(game->defeat_Window, 0u);
+  Frames(1);
+  game->Menu_Button_Pressed("Skip_Advert", 0);
+  Frames(1);
+  EXPECT_TRUE(game->my_VARS->dead);
+  EXPECT_NE(game->defeat_Window, 0u);
+}
+
+TEST_F(Local_Provider, OnlineASkippedAdvertReportsNoFinish) {
+  Enter_Game();
+  game->services.adverts = &local;
+  Go_Online();
+  Frames(8);
+  game->Menu_Button_Pressed("Ad", rate_of_Fire_Reward);
+  Frames(1);
+  game->Menu_Button_Pressed("Skip_Advert", 0);
+  Frames(2);
+  for (const Message& m : Sent()) EXPECT_NE(m.type, "w") << "no reward claimed";
+  EXPECT_FALSE(prefs.Has_Key("ad"));
 }
 
 TEST_F(Local_Provider, OnlineItReportsAndKeepsTheReportWhenTheLinkIsDown) {

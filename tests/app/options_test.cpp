@@ -64,7 +64,11 @@ TEST(Options, MistakesAreReported) {
       {"--size", "10x10"},
       {"--size", "wide"},
       {"--setting", "x"},
-      {"--setting", "lang=ENG"},
+      {"--setting", "lang=FRA"},
+      {"--map", "6"},
+      {"--map", "9"},
+      {"--map", "-1"},
+      {"--size", "8192x8192"},
       {"--setting", "volume=loud"},
       {"--setting", "fullscreen=99999999999"},
       {"--nonsense"},
@@ -85,4 +89,20 @@ TEST(Options, MistakesAreReported) {
       {"--setting", "server=nowhere"},
   };
   for (const auto& args : bad) EXPECT_NE(Parse_Options(args).error, "") << args[0];
+  // A refused map names the codes there are.
+  EXPECT_NE(Parse_Options({"--map", "6"}).error.find("2, 3, 4"), std::string::npos);
+}
+
+TEST(Options, EveryMapCodeAndBothLanguagesAreAccepted) {
+  for (int map = 0; map <= 5; ++map) {
+    Options_Result r = Parse_Options({"--map", std::to_string(map)});
+    EXPECT_EQ(r.error, "") << map;
+    EXPECT_EQ(r.options.map, map);
+  }
+  for (const char* lang : {"lang=ENG", "lang=RUS"}) {
+    Options_Result r = Parse_Options({"--setting", lang});
+    EXPECT_EQ(r.error, "") << lang;
+    ASSERT_EQ(r.options.settings.size(), 1u);
+    EXPECT_EQ(r.options.settings[0].first, "lang");
+  }
 }

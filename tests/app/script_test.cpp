@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using Verb = Script_Command::Verb;
 
 TEST(Script, ParsesEveryVerbAndSortsByStepKeepingFileOrder) {
@@ -51,8 +53,10 @@ TEST(Script, BadLinesStopWithFileAndLine) {
     const char* error;
   };
   const Case cases[] = {
-      {"x key W down", "f:2: bad step 'x'"},
-      {"-5 key W down", "f:2: bad step '-5'"},
+      {"x key W down", "f:2: bad step 'x' (a whole number from 0 to 1000000000)"},
+      {"-5 key W down", "f:2: bad step '-5' (a whole number from 0 to 1000000000)"},
+      {"9223372036854775807 action",
+       "f:2: bad step '9223372036854775807' (a whole number from 0 to 1000000000)"},
       {"5 jump", "f:2: unknown verb 'jump'"},
       {"5 key K down", "f:2: unknown key 'K'"},
       {"5 key W sideways", "f:2: expected down or up, got 'sideways'"},
@@ -77,7 +81,10 @@ TEST(Script, BadLinesStopWithFileAndLine) {
   }
 }
 
-TEST(Script, MissingFileIsAnError) {
+TEST(Script, MissingFileOrADirectoryIsAnError) {
   Script_Parse_Result r = Load_Script("/nonexistent/dir/script.txt");
   EXPECT_NE(r.error.find("cannot read"), std::string::npos);
+  const std::string dir = std::filesystem::temp_directory_path().string();
+  r = Load_Script(dir);
+  EXPECT_EQ(r.error, dir + ": is a directory, not a script");
 }

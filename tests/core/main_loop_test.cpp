@@ -44,10 +44,10 @@ TEST_F(Game_Fixture, EveryTimerKeepsItsExactPeriodOverALongRun) {
     int period_steps;  // at 0.02 s a step
   };
   const Case cases[] = {
-      {"100ms", &GAME::timer_100ms, 5}, {"200ms", &GAME::timer_200ms, 5},
+      {"100ms", &GAME::timer_100ms, 5},  {"200ms", &GAME::timer_200ms, 5},
       {"500ms", &GAME::timer_500ms, 25}, {"1s", &GAME::timer_1s, 50},
-      {"2s", &GAME::timer_2s, 100},     {"3s", &GAME::timer_3s, 150},
-      {"5s", &GAME::timer_5s, 250},     {"10s", &GAME::timer_10s, 500},
+      {"2s", &GAME::timer_2s, 100},      {"3s", &GAME::timer_3s, 150},
+      {"5s", &GAME::timer_5s, 250},      {"10s", &GAME::timer_10s, 500},
       {"1m", &GAME::timer_1m, 3000},
   };
   const int steps = 5 * 60 * 50;  // five minutes

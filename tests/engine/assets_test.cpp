@@ -122,6 +122,8 @@ TEST(Prefab_Format, Typos_Cycles_And_Missing_Instances_Are_Reported) {
   assets.Prefab("Hollow", R"(<prefab><instance asset="Not_There"/>
       <animator><state name="S"><track target="Nobody" property="alpha"><key t="0" v="1"/></track></state></animator></prefab>)");
   assets.Prefab("Broken", "<prefab><sprite></prefab>");
+  assets.Prefab("Far",
+                R"(<prefab><node name="n" x="1e10"><sprite w="1e12" h="1"/></node></prefab>)");
   engine::Prefab_Library lib(assets.Dir());
   auto joined = [&](const std::string& path) {
     std::string all;
@@ -137,8 +139,15 @@ TEST(Prefab_Format, Typos_Cycles_And_Missing_Instances_Are_Reported) {
   std::string hollow = joined("Hollow");
   EXPECT_NE(hollow.find("Not_There"), std::string::npos) << hollow;
   EXPECT_NE(hollow.find("target Nobody"), std::string::npos) << hollow;
+  std::string far = joined("Far");
+  EXPECT_NE(far.find("number out of range in x"), std::string::npos) << far;
+  EXPECT_NE(far.find("number out of range in w"), std::string::npos) << far;
+  testing::internal::CaptureStderr();
   EXPECT_EQ(lib.Prefab_At("Broken"), nullptr);
   EXPECT_EQ(lib.Prefab_At("Broken"), nullptr) << "a miss is cached, not retried";
+  std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("prefabs/Broken.xml is not readable XML"), std::string::npos) << told;
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << "one line, once";
 }
 
 TEST(Prefab_Format, Instances_Take_Their_Place_Name_And_Tint) {
@@ -271,6 +280,19 @@ TEST(Rich_Text, Colour_And_Bold_Runs_Per_Line) {
   EXPECT_EQ(all, "x<i>y<color=#zz>");
   // Cyrillic passes through untouched.
   EXPECT_EQ(engine::Parse_Rich_Text("День", white, false)[0][0].text, "День");
+  // Many '<' before one late '>' (a damaged news file): all of it is text
+  // but the one tag right before that '>'.
+  std::string many = std::string(5000, '<') + "<b>bold";
+  auto flood = engine::Parse_Rich_Text(many, white, false);
+  ASSERT_EQ(flood.size(), 1u);
+  ASSERT_EQ(flood[0].size(), 2u);
+  EXPECT_EQ(flood[0][0].text, std::string(5000, '<'));
+  EXPECT_FALSE(flood[0][0].bold);
+  EXPECT_EQ(flood[0][1].text, "bold");
+  EXPECT_TRUE(flood[0][1].bold);
+  // A '<' whose '>' lies beyond any tag's length is text too.
+  auto far = engine::Parse_Rich_Text("<" + std::string(40, 'x') + ">", white, false);
+  EXPECT_EQ(far[0][0].text, "<" + std::string(40, 'x') + ">");
 }
 
 TEST(Rich_Text, Renders_Latin_And_Cyrillic_Through_The_Cache) {

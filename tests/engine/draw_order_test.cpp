@@ -42,8 +42,8 @@ class Piece_Draw_Order : public ::testing::Test {
 
 TEST_F(Piece_Draw_Order, TheGhostIsOverTheHeroStandingInIt) {
   auto& v = eng->Views();
-  for (const char* asset : {"Building/Human/Turret_01", "Building/Human/Floor_01",
-                            "Building/Human/Repair_Tower"}) {
+  for (const char* asset :
+       {"Building/Human/Turret_01", "Building/Human/Floor_01", "Building/Human/Repair_Tower"}) {
     SCOPED_TRACE(asset);
     View hero = v.Create("Hero", 0, 10.1f, 10.1f);
     View ghost = v.Create(asset, 0, 10, 10);

@@ -1,6 +1,8 @@
 // Victory and defeat screens and the restart.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "menu_world.h"
 
 namespace {
@@ -14,6 +16,12 @@ class End_Screens : public ::testing::Test, public Menu_World {
     if (!canvas) canvas = view.Create_Empty("Canvas", 0);
   }
   size_t Count(const char* asset) { return view.Made_From(asset).size(); }
+  // The defeat window, its life booster, and two buttons: restart and menu.
+  void Expect_Defeat_Objects(size_t n) {
+    EXPECT_EQ(Count("GUI/Defeat_Window/Defeat_Window"), n);
+    EXPECT_EQ(Count("GUI/Booster/Get_Life_Booster"), n);
+    EXPECT_EQ(Count("GUI/Button"), 2 * n);
+  }
   void Kill_Hero() {
     ASSERT_TRUE(game->my_VARS);
     game->Death(game->my_VARS->physics_Object);
@@ -54,9 +62,7 @@ TEST_F(End_Screens, DefeatObjectsAreMadeOnceAndAgainAfterClosing) {
   Enter_Game(2);
   game->Defeat_Window_Create();
   game->Defeat_Window_Create();  // a defeat while the window still shows
-  for (const char* asset :
-       {"GUI/Defeat_Window/Defeat_Window", "GUI/Booster/Get_Life_Booster", "GUI/Button"})
-    EXPECT_EQ(Count(asset), 1u) << asset;
+  Expect_Defeat_Objects(1);
   EXPECT_EQ(view.Text(view.Child(game->defeat_Window, "defeat")), "Вы погибли");
   View_Position life = view.Local_Position(game->life_Booster_Button);
   View_Position restart = view.Local_Position(game->restart_Button);
@@ -75,13 +81,9 @@ TEST_F(End_Screens, DefeatObjectsAreMadeOnceAndAgainAfterClosing) {
   EXPECT_EQ(game->defeat_Window, 0u);
   EXPECT_EQ(game->life_Booster_Button, 0u);
   EXPECT_EQ(game->restart_Button, 0u);
-  for (const char* asset :
-       {"GUI/Defeat_Window/Defeat_Window", "GUI/Booster/Get_Life_Booster", "GUI/Button"})
-    EXPECT_EQ(Count(asset), 0u) << asset;
+  Expect_Defeat_Objects(0);
   game->Defeat_Window_Create();
-  for (const char* asset :
-       {"GUI/Defeat_Window/Defeat_Window", "GUI/Booster/Get_Life_Booster", "GUI/Button"})
-    EXPECT_EQ(Count(asset), 1u) << asset;
+  Expect_Defeat_Objects(1);
 }
 
 TEST_F(End_Screens, OfflineRestartRespawnsTheHeroAtOnceWithResetProgress) {
@@ -115,6 +117,221 @@ TEST_F(End_Screens, OnlineRestartOnlyAsksTheServer) {
   EXPECT_EQ(multiplayer.connection.sent, std::vector<Message>{Message("y")});
   EXPECT_TRUE(game->my_VARS->dead);
   EXPECT_TRUE(view.Exists(game->defeat_Window));
+}
+
+}  // namespace
+
+namespace {
+
+class Way_Out : public End_Screens {
+ protected:
+  void Press(View button) {
+    std::string destination;
+    int code = 0;
+    ASSERT_TRUE(Screen_Button_Of(*game, button, "Button", destination, code));
+    game->Menu_Button_Pressed(destination, code);
+  }
+  // The texts of the chat's lines now shown, oldest first.
+  std::vector<std::string> Notices() {
+    std::vector<std::string> out;
+    for (View line : game->chat_messages) out.push_back(view.Text(line));
+    return out;
+  }
+};
+
+TEST_F(Way_Out, AfterVictoryTheAdvertButtonIsHiddenAndDoesNothing) {
+  Enter_Game(2);
+  View boosters = view.Find("Booster_Block_GUI") ? view.Find("Booster_Block_GUI")
+                                                 : view.Create_Empty("Booster_Block_GUI", canvas);
+  game->Victory();
+  EXPECT_FALSE(view.Active(boosters));
+  game->Booster_Window_Button_Press();  // a pad or key press still reaches it
+  EXPECT_EQ(game->booster_Window, 0u);
+}
+
+TEST_F(Way_Out, VictoryWhileTheHeroIsDeadReplacesTheDefeatWindow) {
+  Enter_Game(2);
+  Kill_Hero();
+  ASSERT_NE(game->defeat_Window, 0u);
+  game->days = 6;
+  game->Timer_1s();
+  EXPECT_NE(game->victory_Screen, 0u);
+  EXPECT_EQ(game->defeat_Window, 0u);
+  EXPECT_EQ(game->restart_Button, 0u);
+  EXPECT_EQ(game->defeat_Menu_Button, 0u);
+  EXPECT_EQ(Count("GUI/Defeat_Window/Defeat_Window"), 0u);
+}
+
+TEST_F(Way_Out, HealthBelowZeroIsShownAsZero) {
+  Enter_Game(2);
+  View amount = view.Create_Empty("health_amount", canvas);
+  game->health_amount_GUI = amount;
+  game->healthbar_GUI = view.Create_Empty("Healthbar", canvas);
+  game->my_VARS->health = -2;
+  game->Set_Health_GUI(game->my_VARS);
+  EXPECT_EQ(view.Text(amount), "0/200");
+}
+
+TEST_F(Way_Out, ThePauseMenuStopsTimeOfflineAndGivesItBack) {
+  Enter_Game(2);
+  engine.time_scale = 1.4f;  // sped up with a developer key
+  game->On_Key("Escape", true);
+  ASSERT_NE(game->pause_Menu, 0u);
+  EXPECT_EQ(engine.time_scale, 0);
+  ASSERT_EQ(game->pause_Menu_Buttons.size(), 3u);
+  EXPECT_EQ(view.Text(view.Child(game->pause_Menu, "title")), "Пауза");
+  Press(game->pause_Menu_Buttons[0]);  // resume
+  EXPECT_EQ(game->pause_Menu, 0u);
+  EXPECT_FLOAT_EQ(engine.time_scale, 1.4f);
+  // The pad's Start and the on-screen button toggle it too.
+  game->On_Pad_Button("Start", true);
+  EXPECT_NE(game->pause_Menu, 0u);
+  game->On_Pad_Button("Start", true);
+  EXPECT_EQ(game->pause_Menu, 0u);
+  ASSERT_NE(game->pause_Button, 0u);
+  Press(game->pause_Button);
+  EXPECT_NE(game->pause_Menu, 0u);
+}
+
+TEST_F(Way_Out, EveryEndOfAGameLeadsBackToTheMenu) {
+  struct Case {
+    const char* what;
+    std::function<View()> screen_button;
+  };
+  const Case cases[] = {
+      {"pause menu",
+       [&] {
+         game->Pause_Menu_Open();
+         return game->pause_Menu_Buttons.empty() ? View(0) : game->pause_Menu_Buttons[2];
+       }},
+      {"victory",
+       [&] {
+         game->Victory();
+         return game->victory_Menu_Button;
+       }},
+      {"defeat",
+       [&] {
+         Kill_Hero();
+         return game->defeat_Menu_Button;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Enter_Game(2);
+    engine.scene_requests.clear();
+    View button = c.screen_button();
+    ASSERT_NE(button, 0u);
+    EXPECT_EQ(view.Text(view.Child(button, "Text")), "В меню");
+    Press(button);
+    EXPECT_EQ(engine.scene_requests, std::vector<std::string>{"Game"});
+    EXPECT_FLOAT_EQ(engine.time_scale, 1);
+    EXPECT_FALSE(game->game_is_Started);
+    EXPECT_EQ(game->my_VARS, nullptr);
+    EXPECT_EQ(game->victory_Screen, 0u);
+    EXPECT_EQ(game->defeat_Window, 0u);
+    EXPECT_EQ(game->pause_Menu, 0u);
+  }
+}
+
+TEST_F(Way_Out, RefusalsAreToldInTheNoticeLines) {
+  Enter_Game(2);
+  VARS* hero = game->my_VARS;
+  struct Case {
+    const char* what;
+    std::function<void()> refused;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"craft away from a constructor", [&] { game->On_Key("C", true); },
+       "Для создания встаньте рядом с готовым конструктором"},
+      {"craft without metal",
+       [&] {
+         game->Set_Inventory_Value(hero, iron_R, 10);
+         game->Craft_Item(rocket_launcher_I, hero);
+       },
+       "Не хватает металла"},
+      {"past the building limit",
+       [&] {
+         hero->building_Limit = 0;
+         game->Try_to_place_Building(hero->userid, hero->physics_Object->x, hero->physics_Object->y,
+                                     wall_1, hero->team);
+       },
+       "Достигнут лимит построек"},
+      {"a booster with no advert", [&] { game->Metal_Booster_Button_Press(); },
+       "Реклама ещё не загрузилась"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.refused();
+    ASSERT_FALSE(Notices().empty());
+    // A line of the chat's lines, from nobody.
+    const std::string line = Notices().back(), tail = std::string(c.notice) + "</color>";
+    EXPECT_TRUE(line.size() >= tail.size() && line.ends_with(tail)) << line;
+    EXPECT_EQ(line.find(":"), std::string::npos) << "a notice names no speaker";
+  }
+  EXPECT_EQ(Notices().size(), 4u);  // one line each
+}
+
+}  // namespace
+
+namespace {
+
+class First_Start : public End_Screens {};
+
+TEST_F(First_Start, TheCardShowsTheControlsInUseAndTheGoalOnceUntilAnyInput) {
+  prefs.Delete_Key("intro_seen");
+  Enter_Game(2);
+  ASSERT_NE(game->intro_Card, 0u);
+  EXPECT_EQ(engine.time_scale, 0) << "the world waits while he reads";
+  EXPECT_EQ(view.Text(view.Child(game->intro_Card, "controls")), game->Translate("intro_keys"));
+  EXPECT_EQ(view.Text(view.Child(game->intro_Card, "goal")), "Цель: продержаться до дня 6");
+  game->On_Key("Q", true);  // any key: it only dismisses the card
+  EXPECT_EQ(game->intro_Card, 0u);
+  EXPECT_FALSE(game->inventory_Window_opened);
+  EXPECT_EQ(engine.time_scale, 1);
+  // Never again, not even on another mission.
+  Enter_Game(3);
+  EXPECT_EQ(game->intro_Card, 0u);
+
+  // On a phone the first touch is the input in use: the card shows touch.
+  struct Case {
+    std::function<void()> first_input;
+    const char* controls;
+    std::function<void()> dismiss;
+  };
+  const Case cases[] = {
+      {[&] { game->On_Touch(0, 10, 10, Touch_Phase::up); }, "intro_touch",
+       [&] { game->On_Touch(0, 10, 10, Touch_Phase::down); }},
+      {[&] { game->On_Pad_Button("3A", true); }, "intro_pad",
+       [&] { game->On_Pad_Button("1Y", true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.controls);
+    prefs.Delete_Key("intro_seen");
+    c.first_input();
+    Enter_Game(1);
+    ASSERT_NE(game->intro_Card, 0u);
+    EXPECT_EQ(view.Text(view.Child(game->intro_Card, "controls")), game->Translate(c.controls));
+    EXPECT_EQ(view.Text(view.Child(game->intro_Card, "goal")), game->Translate("intro_goal_open"));
+    c.dismiss();
+    EXPECT_EQ(game->intro_Card, 0u);
+  }
+}
+
+TEST_F(First_Start, TheTouchStickShowsOnlyWhileTouchIsInUse) {
+  Enter_Game(2);
+  View stick = view.Find("Move_Stick"), base = view.Find("Move_Stick_Base");
+  if (!stick) stick = game->move_Stick = view.Create_Empty("Move_Stick", canvas);
+  if (!base) base = game->move_Stick_Base = view.Create_Empty("Move_Stick_Base", canvas);
+  game->On_Touch(0, 100, 100, Touch_Phase::down);
+  game->On_Key("W", true);  // a keyboard player has no use for it
+  EXPECT_FALSE(view.Active(stick));
+  EXPECT_FALSE(view.Active(base));
+  game->On_Touch(0, 100, 100, Touch_Phase::down);  // the first touch brings it back
+  EXPECT_TRUE(view.Active(stick));
+  EXPECT_TRUE(view.Active(base));
+  game->On_Stick(true, 0.5f, 0);  // a pad's stick takes over
+  EXPECT_FALSE(view.Active(stick));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // offline start, scaling, the nickname field, the buttons and the settings.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "menu_world.h"
 
 namespace {
@@ -71,7 +73,11 @@ TEST_F(Main_Menu, OpeningTheNewsFillsItHidesTheStarAndStoresTheNewestKey) {
   game->Menu_Button_Pressed("News", 0);
   Finish_Downloads();
   EXPECT_EQ(prefs.Get_String("news"), "42");
-  EXPECT_EQ(Text_Of(News().whats_New), "");
+  // The window says the news could not be loaded, once, not three times.
+  EXPECT_EQ(Text_Of(News().whats_New),
+            "Не удалось загрузить новости. Проверьте соединение и откройте новости снова.");
+  EXPECT_EQ(Text_Of(News().in_the_next_update_text), "");
+  EXPECT_EQ(Text_Of(News().now_in_process_text), "");
 }
 
 TEST_F(Main_Menu, EnglishNewsComesFromTheEnglishFiles) {
@@ -176,6 +182,19 @@ TEST_F(Main_Menu, TheMenuScalesWithTheScreenHeightButKeepsItsWidth) {
   }
 }
 
+TEST_F(Main_Menu, OnAPortraitScreenTheTitleGoesBelowTheCornerButtons) {
+  for (auto [w, h, title_y] : {std::tuple{1920, 1080, -170.0f}, {400, 700, -320.0f}}) {
+    Menu_World world;
+    world.engine.width = w;
+    world.engine.height = h;
+    world.Build_Menu_Scene();
+    View title = world.view.Create_Empty("Title", 0);
+    world.view.Set_Local_Position(title, 0, -170, 0);
+    world.game->On_Scene_Entered("Game");
+    EXPECT_FLOAT_EQ(world.view.Local_Position(title).y, title_y) << w << "x" << h;
+  }
+}
+
 TEST_F(Main_Menu, TheNicknameFieldTakesPrintableCharactersUpToTheLimit) {
   Start_Menu();
   game->Nickname_Text_Input("Ёжик\x01\t<b>");  // controls and markup brackets are dropped
@@ -191,6 +210,13 @@ TEST_F(Main_Menu, TheNicknameFieldTakesPrintableCharactersUpToTheLimit) {
   EXPECT_EQ(Text_Of(input), "Ёжиабвгдеёжзийкл");
   for (int i = 0; i < 20; ++i) game->Nickname_Backspace();
   EXPECT_EQ(Text_Of(input), "");
+}
+
+TEST_F(Main_Menu, AStoredNicknamePassesTheSameFilterAndCap) {
+  prefs.Set_String("nick", "<b>" + std::string(1 << 20, 'N') + "\x01");
+  Start_Menu();
+  EXPECT_EQ(Text_Of(input), "b" + std::string(15, 'N'));
+  EXPECT_EQ(game->my_userid, "b" + std::string(15, 'N'));
 }
 
 TEST(Button_Names, CarryTheDestinationAndTheCode) {
@@ -254,6 +280,11 @@ TEST_F(Main_Menu, SettingsAreStoredClampedAndApplied) {
   for (int i = 0; i < 15; ++i) game->Menu_Button_Pressed("Volume", -10);
   EXPECT_EQ(prefs.Get_Int("volume"), 0);
   EXPECT_EQ(Read_Settings(&prefs).volume, 0);
+  // Codes at the ends of the int range only move the volume to its ends.
+  game->Menu_Button_Pressed("Volume", std::numeric_limits<int>::max());
+  EXPECT_EQ(prefs.Get_Int("volume"), 100);
+  game->Menu_Button_Pressed("Volume", std::numeric_limits<int>::min());
+  EXPECT_EQ(prefs.Get_Int("volume"), 0);
   EXPECT_TRUE(Read_Settings(&prefs).fullscreen);
   game->Menu_Button_Pressed("Close_Settings", 0);
   EXPECT_FALSE(Active(w.root));

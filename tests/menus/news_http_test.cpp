@@ -176,7 +176,9 @@ TEST_F(News_Over_HTTP, AServerThatNeverAnswersNeitherBlocksTheMenuNorKeepsTheSta
   Finish_Downloads();  // the total timeout ends them all
   EXPECT_EQ(Menu_State(*game).downloads->Pending(), 0u);
   EXPECT_EQ(prefs.Get_String("news"), "5");
-  EXPECT_EQ(Text_Of(Menu_State(*game).main_menu.news_Window.whats_New), "");
+  EXPECT_NE(Text_Of(Menu_State(*game).main_menu.news_Window.whats_New).find("новости"),
+            std::string::npos)
+      << "the window says the news could not be loaded";
 }
 
 TEST_F(News_Over_HTTP, AServerThatIsDownShowsTheStar) {

@@ -25,6 +25,34 @@ TEST_F(Translations, FirstStartIsRussianAndFillsTheLobby) {
   EXPECT_TRUE(console.lines.empty()) << console.lines.front();
 }
 
+TEST_F(Translations, AFirstStartFollowsTheSystemsLanguageAndAStoredOneWins) {
+  struct Case {
+    const char* system;
+    const char* stored;  // nullptr: a first start
+    int expected;
+  };
+  const Case cases[] = {{"ru", nullptr, RUS}, {"en", nullptr, ENG}, {"de", nullptr, ENG},
+                        {"", nullptr, RUS},   {"ru", "ENG", ENG},   {"en", "RUS", RUS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.system << " " << (c.stored ? c.stored : "-"));
+    if (c.stored)
+      prefs.Set_String("lang", c.stored);
+    else
+      prefs.Delete_Key("lang");
+    game->services.system_language = c.system;
+    Build_Menu_Scene();
+    for (const char* name : {"RUS", "ENG"})
+      if (!view.Find(name)) view.Create_Empty(name, 0);
+    game->On_Scene_Entered("Game");
+    EXPECT_EQ(game->option_Language, c.expected);
+    // The active language's button is lit, the other one dimmed.
+    View on = view.Find(c.expected == ENG ? "ENG" : "RUS");
+    View off = view.Find(c.expected == ENG ? "RUS" : "ENG");
+    ASSERT_TRUE(on && off);
+    EXPECT_GT(view.Get_Color(on).r, view.Get_Color(off).r);
+  }
+}
+
 TEST_F(Translations, EnglishIsStoredRefreshesTheLobbyAndSurvivesARestart) {
   Start_Menu();
   game->Menu_Button_Pressed("Language", ENG);  // the lobby's language button
@@ -178,6 +206,9 @@ TEST_F(Broken_Translations, KeepTheMenuWorkingAndSayWhatIsWrongOnce) {
       {"both files missing", "", "", "victory", "victory"},
       {"key twice: the later text", Complete("ru", "", "<day>второй</day>\n"), Complete("en"),
        "day", "второй"},
+      {"a file of megabytes",
+       Complete("ru", "", "<pad>" + std::string(3 << 20, 'x') + "</pad>\n"), Complete("en"),
+       "day", "en:day"},
   };
   for (const Broken_Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,6 +224,8 @@ TEST_F(Broken_Translations, KeepTheMenuWorkingAndSayWhatIsWrongOnce) {
     for (const std::string& k : Translation_Keys()) EXPECT_TRUE(game->dictionary.count(k)) << k;
     EXPECT_EQ(console.lines.size(), 1u);
   }
+  EXPECT_NE(console.lines.back().find("larger than 2 MiB"), std::string::npos)
+      << console.lines.back();
 }
 
 TEST_F(Broken_Translations, AWellFormedCompleteFileLogsNothing) {
@@ -227,7 +260,7 @@ namespace {
 // fails here until the word is written.
 TEST(Translation_Keys_Table, HoldsEveryKeyTheSourcesAskFor) {
   std::set<std::string> known(Translation_Keys().begin(), Translation_Keys().end());
-  const std::regex call(R"re(Translate\("([A-Za-z0-9_]+)"\))re");
+  const std::regex call(R"re((?:Translate|Show_Notice)\("([A-Za-z0-9_]+)"\))re");
   int found = 0;
   for (const auto& f : std::filesystem::recursive_directory_iterator(BRUMVALE_SOURCE_DIR "/src")) {
     if (f.path().extension() != ".cpp" && f.path().extension() != ".h") continue;

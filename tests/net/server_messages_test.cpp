@@ -166,8 +166,10 @@ TEST_F(World_Messages, ChatNoticesAndTheAnnouncedStopReachTheChat) {
             "<b><color=#68FF52>СЕРВЕР: </color></b><color=#68FF52>Сервер сохраняет "
             "состояние</color>");
   Server_Sends(Message("limit_exceeded_to_C"));
+  // The limit notice, in the player's language (this world loads none: its key).
   EXPECT_EQ(view.Text(game->chat_messages.back()),
-            "<b><color=#FFFB51></color></b><color=#F0FFFE>Достигнут лимит построек</color>");
+            "<b><color=#FFFB51></color></b><color=#F0FFFE>" + game->Translate("limit_reached") +
+                "</color>");
 }
 
 // The start data before and after the loading check.

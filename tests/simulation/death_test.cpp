@@ -223,6 +223,30 @@ TEST_F(Death_Test, RespawnKeepingStatsRefillsOnlyHealthFoodAndEnergy) {
   EXPECT_EQ(hero->level, level);
 }
 
+TEST_F(Death_Test, ARespawnedHeroIsProtectedForFiveSecondsAndItShows) {
+  VARS* alien = Mob(slug_1, 12, 12);
+  Hit_And_Die(alien, hero, 5000);
+  game->Try_Again();
+  ASSERT_FALSE(hero->dead);
+  View glow = view.Child(hero->view_Object, "glow");
+  ASSERT_NE(glow, 0u);
+  EXPECT_TRUE(view.Active(glow));
+  EXPECT_EQ(game->chat_messages.size(), 1u) << "and a notice says so";
+  // Nothing harms him through the first 50 ticks, not even a burn.
+  game->Set_Afire(alien, hero);
+  for (int tick = 0; tick < 49; ++tick) {
+    Hit_And_Die(alien, hero, 5000);
+    game->BURN();
+    ASSERT_FALSE(hero->dead) << "tick " << tick;
+  }
+  EXPECT_FLOAT_EQ(hero->health, hero->health_MAX);
+  EXPECT_TRUE(view.Active(glow));
+  game->DEATH();  // the fiftieth tick ends it
+  EXPECT_FALSE(view.Active(glow));
+  Hit_And_Die(alien, hero, 5000);
+  EXPECT_TRUE(hero->dead);
+}
+
 TEST_F(Death_Test, CleanUpDropsOnlyEmptyEntries) {
   VARS_List list = {nullptr, hero, nullptr, nullptr, hero, nullptr};
   GAME::Clean_Up_List_VARS(list);

@@ -242,3 +242,56 @@ TEST_F(Holes, ABuildingOnAnOpenHoleEndsItsQueue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Holes, AFallenHeroDrawsNoWaveFromAnyTimer) {
+  Enter(0);
+  Put_Hero_At_Dist_Sqr(game->ring5 + 100);  // far out: every timer has a type for him
+  hero->dead = true;
+  for (auto timer : {&GAME::Timer_2s, &GAME::Timer_3s, &GAME::Timer_5s, &GAME::Night_Attack_10s}) {
+    Clear_Holes();
+    (game.get()->*timer)();
+    EXPECT_TRUE(Queued().empty());
+  }
+  Enter(4);
+  game->days = 15;
+  hero->dead = true;
+  for (auto timer : {&GAME::Timer_3s, &GAME::Timer_5s, &GAME::Night_Attack_10s}) {
+    Clear_Holes();
+    (game.get()->*timer)();
+    EXPECT_TRUE(Queued().empty());
+  }
+}
+
+TEST_F(Holes, TheWavesStopWhileTheMapHoldsItsCapOfAliens) {
+  struct Case {
+    int map_code;
+    size_t cap;
+  };
+  for (const Case& c : {Case{2, 245}, Case{3, 500}, Case{4, 994}, Case{0, 1000}}) {
+    SCOPED_TRACE(c.map_code);
+    Enter(c.map_code);
+    EXPECT_EQ(game->Alien_Cap(), c.cap);
+  }
+  // A whole night of waves on the last days of mission 4 never passes the cap.
+  Enter(4);
+  game->days = 15;
+  hero->health = hero->health_MAX = 1e9f;  // he stands through it all
+  size_t most = 0;
+  for (int s = 0; s < 2000; ++s) {
+    game->Timer_3s();
+    game->Timer_5s();
+    game->Night_Attack_10s();
+    game->Timer_1s();  // the holes let their aliens out
+    most = std::max(most, game->Aliens_Alive_And_Coming());
+  }
+  EXPECT_LE(most, game->Alien_Cap() + 13);  // at most one wave's worth over
+  EXPECT_GE(most, game->Alien_Cap());
+  // Nothing new comes while it is reached.
+  size_t holes = game->holes_DATA.size();
+  game->Timer_5s();
+  EXPECT_EQ(game->holes_DATA.size(), holes);
+}
+
+}  // namespace

@@ -36,6 +36,7 @@ struct Engine_Game {
   }
   Engine_Game(int w, int h, const char* lang) : eng(Config(w, h)) {
     prefs.Set_String("lang", lang);
+    prefs.Set_Int("intro_seen", 1);  // the windows, not the first-start card
     Game_Services s;
     s.view = &eng.Views();
     s.engine = &eng.Control();

@@ -408,7 +408,7 @@ TEST_F(Windows, APickupWithTheWindowOpenKeepsTheChoiceAndItsControlsWorking) {
   g.Inventory_Window_Open();
   Item* pistol = g.my_VARS->attack_items[0]->item;
   inventory().Item_Pressed(inventory().weapon_Slot_Left_cell.item);  // the worn pistol
-  Give(iron_R, 30);            // metal picked up: a rebuild of the grid
+  Give(iron_R, 30);          // metal picked up: a rebuild of the grid
   Give(automatic_pistol_I);  // a new item picked up
   ASSERT_NE(inventory().chosen_item, nullptr);
   EXPECT_EQ(inventory().chosen_item->item, pistol);

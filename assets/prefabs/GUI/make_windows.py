@@ -404,10 +404,11 @@ BUILDINGS = {
 
 PANEL_W, PANEL_H = 11.0, 7.8
 TAB_X = -4.78
-# The grid: five columns one unit apart, eight rows 0.95 apart.
-TL = (-3.1, 3.2)
-TR = (0.9, 3.2)
-BR = (0.9, -3.45)
+# The grid: five columns one unit apart, eight rows 0.92 apart, the last
+# row clear of the panel's bottom edge.
+TL = (-3.1, 3.22)
+TR = (0.9, 3.22)
+BR = (0.9, -3.22)
 PITCH_X = (TR[0] - TL[0]) * 0.25
 PITCH_Y = (TR[1] - BR[1]) / 7.0
 INFO_X = 3.35          # centre of the right-hand column

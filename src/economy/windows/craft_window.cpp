@@ -29,6 +29,7 @@ bool Is_Armour(int basic_type) { return basic_type >= helmet_BT && basic_type <=
 
 Craft_Window::Craft_Window() {
   command = "Craft_Window";
+  refused_notice = "no_constructor_near";
   key = "C";
   pad_button = "RT_R2";
   choose_command = "Choose_Item_to_Craft";

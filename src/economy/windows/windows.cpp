@@ -162,6 +162,8 @@ void GAME::Game_Windows::Press(Game_Window& w) {
     Close(w);
   else if (Alive(w.game->my_VARS) && w.May_Open_On_Press())
     Open(w);
+  else if (Alive(w.game->my_VARS) && !w.refused_notice.empty())
+    w.game->Show_Notice(w.refused_notice);  // say why it stays shut
 }
 
 Game_Window* GAME::Game_Windows::By_Command(std::string_view command) const {

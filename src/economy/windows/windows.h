@@ -138,6 +138,8 @@ class Game_Window {
   // Whether its key, button or command may open it now (the hero being
   // alive is asked of every window).
   virtual bool May_Open_On_Press() const { return true; }
+  // The notice shown when a press may not open it (empty: none).
+  std::string refused_notice;
   // Lays it out as it opens: the list has shown the panel, closed the others
   // and ended build mode.
   virtual void Show() {}

@@ -15,6 +15,8 @@ constexpr float window_navigation_repeat = 0.15f;
 }  // namespace
 
 void GAME::On_Key(std::string_view key, bool down) {
+  Note_Input_Device(keys_Device);
+  if (down && Intro_Card_Dismiss()) return;
   // The movement keys are held actions: set while down, cleared on release.
   if (key == "W")
     keyboard_Move_W_activated = down;
@@ -25,6 +27,8 @@ void GAME::On_Key(std::string_view key, bool down) {
   else if (key == "D")
     keyboard_Move_D_activated = down;
   if (!down) return;
+  // While the pause menu is open only Escape (which closes it) acts.
+  if (pause_Menu && key != "Escape") return;
   // While a window is open the arrow keys move its selection, as the right
   // stick does; otherwise they are developer keys.
   if (game_windows && game_windows->Any_Open()) {
@@ -43,6 +47,9 @@ void GAME::On_Key(std::string_view key, bool down) {
     if (key == "C" && !play_offline) Send_Tap_Move(45, 25);
   } else if (key == "Escape") {
     if (!play_offline) Send_Close();
+    Pause_Menu_Toggle();
+  } else if (key == "Space" || key == "E") {
+    Action_Button_Press();
   } else if (key == "P") {
     Send_Ping();
   } else if (key == "T") {
@@ -84,6 +91,9 @@ void GAME::On_Key(std::string_view key, bool down) {
 void GAME::On_Pad_Button(std::string_view button, bool down) {
   // Every gamepad button acts when its press starts.
   if (!down) return;
+  Note_Input_Device(pad_Device);
+  if (Intro_Card_Dismiss()) return;
+  if (pause_Menu && button != "Start") return;  // only Start, which resumes
   if (Game_Window* w = game_windows ? game_windows->By_Pad_Button(button) : nullptr)
     game_windows->Press(*w);
   else if (button == "3A")
@@ -94,9 +104,12 @@ void GAME::On_Pad_Button(std::string_view button, bool down) {
     Build_Repair_Button_Press();
   else if (button == "1Y")
     Repeat_Building_press();
+  else if (button == "Start")
+    Pause_Menu_Toggle();
 }
 
 void GAME::On_Stick(bool left_stick, float x, float y) {
+  if (x != 0 || y != 0) Note_Input_Device(pad_Device);
   bool& x_on = left_stick ? left_Stick_X_activated : right_Stick_X_activated;
   bool& y_on = left_stick ? left_Stick_Y_activated : right_Stick_Y_activated;
   float& x_value = left_stick ? left_Stick_X_value : right_Stick_X_value;
@@ -109,6 +122,8 @@ void GAME::On_Stick(bool left_stick, float x, float y) {
 }
 
 void GAME::On_Touch(int finger, float screen_x, float screen_y, Touch_Phase phase) {
+  Note_Input_Device(touch_Device);
+  if (phase == Touch_Phase::down && Intro_Card_Dismiss()) return;
   View_Service* v = view();
   if (phase == Touch_Phase::up) {
     // The finger's contact ended: it lets go of the stick if it held it.

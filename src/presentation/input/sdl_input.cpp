@@ -63,6 +63,7 @@ const char* Sdl_Input::Key_Binding(SDL_Scancode code) {
     case SDL_SCANCODE_M:
       return "M";
     case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_AC_BACK:  // the phone's back button
       return "Escape";
     case SDL_SCANCODE_SPACE:
       return "Space";
