@@ -348,7 +348,9 @@ TEST_F(Brumserv_Test, AClientWhoseLinkDropsReconnectsByItselfAndFindsItsWorld) {
                     (*truth)["inventory"].items[i]["amount"].number);
   for (const char* list : {"buildings", "mobs", "players"})
     for (const Json_Value& c : b[list].items)
-      if (!c["dead"].b) EXPECT_NE(By_Index(world[list], c["index"].number), nullptr) << list;
+      if (!c["dead"].b) {
+        EXPECT_NE(By_Index(world[list], c["index"].number), nullptr) << list;
+      }
 }
 
 TEST_F(Brumserv_Test, RefusalsReachTheClientWithTheCodesAndTextsItShows) {
