@@ -185,6 +185,13 @@ TEST_F(Server_Fixture, ChatGoesToTheRoomUnderTheSendersNickAtAboutOneLineASecond
   EXPECT_FALSE(world->Handle("anna", Message("h", std::string("again"))).refusal.empty());
   Steps(50);
   EXPECT_EQ(world->Handle("anna", Message("h", std::string("later"))).to_room.size(), 1u);
+  Steps(50);
+  // The limit is in characters: 200 Cyrillic letters pass, 201 do not.
+  std::string line;
+  for (int i = 0; i < 200; ++i) line += "ж";
+  EXPECT_EQ(world->Handle("anna", Message("h", line)).to_room.size(), 1u);
+  Steps(50);
+  EXPECT_FALSE(world->Handle("anna", Message("h", line + "ж")).refusal.empty());
 }
 
 TEST_F(Server_Fixture, AWatchedAdvertGrantsItsBoosterOnceWithTheRightToken) {
