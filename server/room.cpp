@@ -147,15 +147,7 @@ void Server_Room::On_Message(uint32_t peer, const Message& m) {
   }
   Request_Outcome r = world_.Handle(s.nick, m);
   for (const Message& o : r.to_sender) Send(peer, o);
-  for (const Message& o : r.to_room) {
-    // A hero's walk is for the others; his own client moves him already.
-    if (o.type == "m") {
-      for (auto& [p, other] : sessions_)
-        if (p != peer && other.mirror.Loaded()) Send(p, o);
-    } else {
-      Send_All(o);
-    }
-  }
+  for (const Message& o : r.to_room) Send_All(o);
   if (r.close_sender) Close(peer, s);
 }
 

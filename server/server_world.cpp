@@ -256,7 +256,7 @@ Request_Outcome Server_World::Handle(const std::string& nick, const Message& m) 
     hero->moving = true;
     hero->moving_to_Point = false;
     hero->moving_Angle = angle;
-    out.to_room.push_back(Message("m", nick, angle));
+    // The others hear of the walk from their mirrors, if they know him.
   } else if (t == "s") {
     hero->moving = false;
     stopped_.insert(hero);

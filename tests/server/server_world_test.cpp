@@ -214,8 +214,7 @@ TEST_F(Server_Fixture, MovementRequestsSteerOnlyTheSendersHero) {
   EXPECT_TRUE(a->moving);
   EXPECT_FLOAT_EQ(a->moving_Angle, 90);
   EXPECT_FALSE(b->moving);
-  ASSERT_EQ(out.to_room.size(), 1u);
-  EXPECT_EQ(out.to_room[0], Message("m", std::string("anna"), 90.0f));
+  EXPECT_TRUE(out.to_room.empty()) << "the others hear of it from their mirrors";
   float y = Body(a)->y;
   Steps(25);
   EXPECT_GT(Body(a)->y, y);
