@@ -334,9 +334,48 @@ void Sample(const Anim_Track& track, float t, float out[4]) {
   }
 }
 
-void Apply_State(Scene& scene, Animator& a) {
+// The time after which every track of the state holds its last key; 0 when
+// no track changes at all (no keys, one key or all keys alike).
+float Still_After(const Anim_State& s) {
+  float still = 0;
+  for (const auto& track : s.tracks) {
+    const auto& k = track.keys;
+    bool alike = true;
+    for (size_t i = 1; i < k.size() && alike; ++i)
+      alike = std::equal(k[i].v, k[i].v + 4, k.front().v);
+    if (!alike) still = std::max(still, k.back().t);
+  }
+  return still;
+}
+
+void Enter_State(Animator& a, const Anim_State* s) {
+  a.current = s;
+  a.still_after = s ? Still_After(*s) : 0;
+}
+
+// Writes the animator's layer onto its targets. A state at rest writes what
+// it wrote last time, so when no other animator has written over a target
+// since, the layers already hold it and are left as they are.
+void Apply_State(Scene& scene, View owner, Animator& a) {
+  bool still = !a.current || a.time >= a.still_after;
+  if (still && a.applied_still && a.applied == a.current) {
+    bool kept = true;
+    for (View t : a.targets) {
+      const Node* n = scene.Get(t);
+      if (n && n->layer_writer != owner) {
+        kept = false;
+        break;
+      }
+    }
+    if (kept) return;
+  }
+  a.applied = a.current;
+  a.applied_still = still;
   for (View t : a.targets)
-    if (Node* n = scene.Get(t)) Reset_Layer(*n);
+    if (Node* n = scene.Get(t)) {
+      Reset_Layer(*n);
+      n->layer_writer = owner;
+    }
   if (!a.current) return;
   for (const auto& track : a.current->tracks) {
     if (track.target < 0 || track.target >= static_cast<int>(a.targets.size())) continue;
@@ -372,12 +411,12 @@ bool Animator_Play(Scene& scene, Node& n, std::string_view state, float normaliz
   const Anim_State* s = a.table->Find(state);
   if (!s) return false;
   if (s == a.current && normalized_time == 0 && !a.ended) return true;
-  a.current = s;
+  Enter_State(a, s);
   a.ended = false;
   float t = std::clamp(normalized_time, 0.0f, 1.0f);
   a.time = t * s->length;
   scene.Track_Animator(n.id);
-  Apply_State(scene, a);
+  Apply_State(scene, n.id, a);
   return true;
 }
 
@@ -435,10 +474,10 @@ void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
           break;
         }
         a.time -= s->length;
-        a.current = next;
+        Enter_State(a, next);
       }
     }
-    Apply_State(scene, a);
+    Apply_State(scene, n->id, a);
   });
 }
 

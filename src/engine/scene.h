@@ -178,6 +178,12 @@ struct Animator {
   float time = 0;  // seconds into the current state
   float speed = 1;
   bool ended = false;  // a non-looping state without next has run out
+  // From this time into the current state on, no track's value changes.
+  float still_after = 0;
+  // What the last application wrote, so an animator whose state has come
+  // to rest does not write the same layer again every step.
+  const Anim_State* applied = nullptr;
+  bool applied_still = false;
 };
 
 enum class Canvas_Mode { Screen, World };
@@ -217,6 +223,7 @@ struct Node {
   // that what the game sets is never overwritten by an animation.
   float anim_dx = 0, anim_dy = 0, anim_rotation = 0, anim_sx = 1, anim_sy = 1;
   Rgba anim_tint;
+  View layer_writer = 0;  // the object whose animator last set the layer
   float destroy_timer = -1;  // seconds left; < 0 none (set it with Scene::Set_Destroy_Timer)
   // On the scene's per-step lists (kept by the scene).
   bool listed_animated = false, listed_timed = false;
