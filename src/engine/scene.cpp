@@ -371,15 +371,24 @@ void Apply_State(Scene& scene, View owner, Animator& a) {
   }
   a.applied = a.current;
   a.applied_still = still;
-  for (View t : a.targets)
-    if (Node* n = scene.Get(t)) {
+  // The targets are looked up once for the reset and the tracks both (an
+  // object has a handful; a longer list is looked up again per track).
+  constexpr size_t kept_max = 8;
+  Node* kept[kept_max];
+  const size_t count = a.targets.size();
+  for (size_t i = 0; i < count; ++i) {
+    Node* n = scene.Get(a.targets[i]);
+    if (i < kept_max) kept[i] = n;
+    if (n) {
       Reset_Layer(*n);
       n->layer_writer = owner;
     }
+  }
   if (!a.current) return;
   for (const auto& track : a.current->tracks) {
-    if (track.target < 0 || track.target >= static_cast<int>(a.targets.size())) continue;
-    Node* n = scene.Get(a.targets[track.target]);
+    if (track.target < 0 || track.target >= static_cast<int>(count)) continue;
+    const size_t at = static_cast<size_t>(track.target);
+    Node* n = at < kept_max ? kept[at] : scene.Get(a.targets[at]);
     if (!n) continue;
     float v[4] = {0, 0, 0, 0};
     Sample(track, a.time, v);
