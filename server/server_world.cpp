@@ -5,31 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ads/boosters.h"
+#include "ads/rewards.h"
+#include "core/paired_lists.h"
 
 namespace {
-
-// Removes `x` and the entry at the same position of its paired id list.
-template <class T>
-void Remove_Paired(std::vector<T*>& list, Id_List& ids, T* x) {
-  auto it = std::find(list.begin(), list.end(), x);
-  if (it == list.end()) return;
-  size_t at = static_cast<size_t>(it - list.begin());
-  list.erase(it);
-  if (at < ids.size()) ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-template <class T>
-void Add_Unique(std::vector<T*>& list, T* x) {
-  if (std::find(list.begin(), list.end(), x) == list.end()) list.push_back(x);
-}
-
-template <class T>
-void Add_Unique_Paired(std::vector<T*>& list, Id_List& ids, T* x, uint32_t id) {
-  if (std::find(list.begin(), list.end(), x) != list.end()) return;
-  list.push_back(x);
-  ids.push_back(id);
-}
 
 bool Finite(float f) { return std::isfinite(f); }
 
@@ -235,24 +214,6 @@ bool Server_World::Fixed_Step() {
   return game_->timer_100ms.us == GAME::Step_Timer::To_Us(0.1f);
 }
 
-void Server_World::Grant_Advert(VARS* hero, int32_t destination, Request_Outcome& out) {
-  GAME& g = *game_;
-  switch (destination) {
-    case metal_Reward:
-      g.Add_Inventory_Value(hero, iron_R, metal_booster_amount);
-      break;
-    case rate_of_Fire_Reward:
-      hero->damage_Buff = damage_booster_multiplier;
-      hero->damage_Buff_Timer = damage_booster_seconds;
-      break;
-    case life_Reward:
-      if (hero->dead) g.Player_Respawn(hero->index, true);
-      break;
-    default:
-      out.refusal = "unknown booster";
-  }
-}
-
 Request_Outcome Server_World::Handle(const std::string& nick, const Message& m) {
   GAME& g = *game_;
   Request_Outcome out;
@@ -370,7 +331,7 @@ Request_Outcome Server_World::Handle(const std::string& nick, const Message& m) 
     if (it == pending_advert_.end()) return refuse("no advert was asked for");
     int32_t dest = it->second;
     pending_advert_.erase(it);
-    Grant_Advert(hero, dest, out);
+    Grant_Reward(g, hero, dest);
   } else {
     return refuse("not a request the server takes");
   }
