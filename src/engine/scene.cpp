@@ -351,6 +351,7 @@ float Still_After(const Anim_State& s) {
 void Enter_State(Animator& a, const Anim_State* s) {
   a.current = s;
   a.still_after = s ? Still_After(*s) : 0;
+  a.applied_still = false;
 }
 
 // Writes the animator's layer onto its targets. A state at rest writes what
@@ -358,7 +359,7 @@ void Enter_State(Animator& a, const Anim_State* s) {
 // since, the layers already hold it and are left as they are.
 void Apply_State(Scene& scene, View owner, Animator& a) {
   bool still = !a.current || a.time >= a.still_after;
-  if (still && a.applied_still && a.applied == a.current) {
+  if (still && a.applied_still) {
     bool kept = true;
     for (View t : a.targets) {
       const Node* n = scene.Get(t);
@@ -369,7 +370,6 @@ void Apply_State(Scene& scene, View owner, Animator& a) {
     }
     if (kept) return;
   }
-  a.applied = a.current;
   a.applied_still = still;
   // The targets are looked up once for the reset and the tracks both (an
   // object has a handful; a longer list is looked up again per track).

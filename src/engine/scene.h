@@ -178,12 +178,12 @@ struct Animator {
   float time = 0;  // seconds into the current state
   float speed = 1;
   bool ended = false;  // a non-looping state without next has run out
+  // The last application wrote the current state at rest, so while it
+  // stays at rest the same layer need not be written again every step
+  // (cleared on entering a state).
+  bool applied_still = false;
   // From this time into the current state on, no track's value changes.
   float still_after = 0;
-  // What the last application wrote, so an animator whose state has come
-  // to rest does not write the same layer again every step.
-  const Anim_State* applied = nullptr;
-  bool applied_still = false;
 };
 
 enum class Canvas_Mode { Screen, World };
