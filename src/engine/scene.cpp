@@ -303,6 +303,22 @@ View Scene::Main_Camera() const {
   return 0;
 }
 
+void Scene::Tint_Due(View owner) {
+  tints_due_.push_back(owner);
+  if (tints_due_.size() < tints_due_prune_at_) return;
+  // Keep each animator still waiting once, in its first place.
+  size_t keep = 0;
+  for (View v : tints_due_) {
+    Node* n = Get(v);
+    if (!n || !n->animator || !n->animator->tint_due) continue;
+    n->animator->tint_due = false;
+    tints_due_[keep++] = v;
+  }
+  tints_due_.resize(keep);
+  for (View v : tints_due_) Get(v)->animator->tint_due = true;
+  tints_due_prune_at_ = std::max<size_t>(256, keep * 2);
+}
+
 // Animators --------------------------------------------------------------
 
 namespace {
@@ -354,22 +370,40 @@ void Enter_State(Animator& a, const Anim_State* s) {
   a.applied_still = false;
 }
 
+bool Tint_Only(const Anim_State& s) {
+  for (const auto& track : s.tracks)
+    if (track.property != Anim_Property::Color && track.property != Anim_Property::Alpha)
+      return false;
+  return true;
+}
+
+bool Writes_Own_Targets(const Scene& scene, View owner, const Animator& a) {
+  for (View t : a.targets) {
+    const Node* n = scene.Get(t);
+    if (n && n->layer_writer != owner) return false;
+  }
+  return true;
+}
+
 // Writes the animator's layer onto its targets. A state at rest writes what
 // it wrote last time, so when no other animator has written over a target
-// since, the layers already hold it and are left as they are.
-void Apply_State(Scene& scene, View owner, Animator& a) {
+// since, the layers already hold it and are left as they are. With
+// `may_wait`, a moving colour-only state over targets that hold only its
+// own last layer leaves the tint for the next draw: nothing but drawing
+// reads it, and its transforms would be written as they stand.
+void Apply_State(Scene& scene, View owner, Animator& a, bool may_wait) {
   bool still = !a.current || a.time >= a.still_after;
-  if (still && a.applied_still) {
-    bool kept = true;
-    for (View t : a.targets) {
-      const Node* n = scene.Get(t);
-      if (n && n->layer_writer != owner) {
-        kept = false;
-        break;
-      }
+  if (may_wait && !still && a.applied_tint_only && Tint_Only(*a.current) &&
+      Writes_Own_Targets(scene, owner, a)) {
+    a.applied_still = false;
+    if (!a.tint_due) {
+      a.tint_due = true;
+      scene.Tint_Due(owner);
     }
-    if (kept) return;
+    return;
   }
+  a.tint_due = false;
+  if (still && a.applied_still && Writes_Own_Targets(scene, owner, a)) return;
   a.applied_still = still;
   // The targets are looked up once for the reset and the tracks both (an
   // object has a handful; a longer list is looked up again per track).
@@ -384,6 +418,7 @@ void Apply_State(Scene& scene, View owner, Animator& a) {
       n->layer_writer = owner;
     }
   }
+  a.applied_tint_only = !a.current || Tint_Only(*a.current);
   if (!a.current) return;
   for (const auto& track : a.current->tracks) {
     if (track.target < 0 || track.target >= static_cast<int>(count)) continue;
@@ -425,7 +460,7 @@ bool Animator_Play(Scene& scene, Node& n, std::string_view state, float normaliz
   float t = std::clamp(normalized_time, 0.0f, 1.0f);
   a.time = t * s->length;
   scene.Track_Animator(n.id);
-  Apply_State(scene, n.id, a);
+  Apply_State(scene, n.id, a, false);
   return true;
 }
 
@@ -486,8 +521,21 @@ void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
         Enter_State(a, next);
       }
     }
-    Apply_State(scene, n->id, a);
+    Apply_State(scene, n->id, a, true);
   });
+}
+
+void Apply_Due_Tints(Scene& scene) {
+  // The animators listed here hold their targets alone (or another one has
+  // written over them since, which then shows, as it would have anyway).
+  for (View owner : scene.Tints_Due()) {
+    Node* n = scene.Get(owner);
+    if (!n || !n->animator || !n->animator->tint_due) continue;
+    Animator& a = *n->animator;
+    a.tint_due = false;
+    if (Writes_Own_Targets(scene, owner, a)) Apply_State(scene, owner, a, false);
+  }
+  scene.Tints_Due().clear();
 }
 
 }  // namespace engine
