@@ -418,7 +418,8 @@ void Apply_State(Scene& scene, View owner, Animator& a, bool may_wait) {
       n->layer_writer = owner;
     }
   }
-  a.applied_tint_only = !a.current || Tint_Only(*a.current);
+  // Whether the transforms are left as reset, found on the way.
+  a.applied_tint_only = true;
   if (!a.current) return;
   for (const auto& track : a.current->tracks) {
     if (track.target < 0 || track.target >= static_cast<int>(count)) continue;
@@ -430,12 +431,15 @@ void Apply_State(Scene& scene, View owner, Animator& a, bool may_wait) {
     switch (track.property) {
       case Anim_Property::Offset:
         n->anim_dx += v[0], n->anim_dy += v[1];
+        a.applied_tint_only = false;
         break;
       case Anim_Property::Rotation:
         n->anim_rotation += v[0];
+        a.applied_tint_only = false;
         break;
       case Anim_Property::Scale:
         n->anim_sx *= v[0], n->anim_sy *= v[1];
+        a.applied_tint_only = false;
         break;
       case Anim_Property::Color:
         n->anim_tint = n->anim_tint * Rgba{v[0], v[1], v[2], v[3]};
