@@ -4,6 +4,7 @@
 
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "net/codec.h"
@@ -83,8 +84,16 @@ Join_Verdict Server_Room::Join(uint32_t peer, const std::string& room_id,
   std::string hash = Token_Hash(token);
   auto bound = bindings_.find(nick);
   bool online = false;
-  for (auto& [p, other] : sessions_)
-    if (other.nick == nick && !other.busy) online = true;
+  for (auto& [p, other] : sessions_) {
+    if (other.nick != nick || other.busy) continue;
+    // A session the server is ending already (its player said "close") no
+    // longer holds the nickname, so a quick return is not told "nb" while
+    // that link winds down; its end is then no longer the player's leave.
+    if (other.closing && p != peer && (bound == bindings_.end() || bound->second == hash))
+      other.busy = true;
+    else
+      online = true;
+  }
   if (online || (bound != bindings_.end() && bound->second != hash)) {
     s.busy = true;
     Log("refused " + nick + ": nickname " + (online ? "online already" : "bound to another device"));
@@ -160,6 +169,21 @@ void Server_Room::On_Leave(uint32_t peer) {
   if (busy) return;
   world_.Leave(nick);
   Log("leave " + nick + " (" + std::to_string(Players_Online()) + " online)");
+}
+
+bool Server_Room::Admit_Packet(uint32_t peer) const {
+  auto it = sessions_.find(peer);
+  if (it == sessions_.end()) return false;
+  const Session& s = it->second;
+  return !s.busy && !s.closing && s.sent_this_tick < options_.budget_per_tick;
+}
+
+void Server_Room::On_Dropped(uint32_t peer) {
+  auto it = sessions_.find(peer);
+  if (it == sessions_.end()) return;
+  ++traffic_.dropped;
+  Session& s = it->second;
+  ++s.sent_this_tick;
 }
 
 void Server_Room::Send(uint32_t peer, const Message& m) {

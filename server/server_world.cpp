@@ -7,6 +7,7 @@
 
 #include "ads/rewards.h"
 #include "core/paired_lists.h"
+#include "economy/base_building.h"
 
 namespace {
 
@@ -22,6 +23,20 @@ bool Placeable(const GAME& g, int type) {
 // The item types a constructor makes: weapons and armour with a price.
 bool Craftable(const GAME& g, int type) {
   return In_Catalogue(type) && type >= pistol_I && g.cost_iron_default[type] > 0;
+}
+
+// Whether what stands at (x, y), the building before the floor under it,
+// belongs to a player who is away.
+bool Owned_by_Away_Player(GAME& g, float x, float y) {
+  using base_building::Cell_of;
+  int cx = Cell_of(x, g.map_cell_size), cy = Cell_of(y, g.map_cell_size);
+  if (!g.In_Map(cx, cy)) return false;
+  const MapCell& cell = g.map(cx, cy);
+  const VARS* target = cell.building ? cell.building : cell.floor;
+  if (!target) return false;
+  for (const VARS* away : g.deactivated_Players_DATA)
+    if (away && away->index == target->owner_id) return true;
+  return false;
 }
 
 // Whether the hero stands by a finished constructor of his team, as the
@@ -284,6 +299,9 @@ Request_Outcome Server_World::Handle(const std::string& nick, const Message& m) 
     g.Try_to_Build_Repair(nick, body->x, body->y);
   } else if (t == "r") {
     if (!body || hero->dead) return refuse("hero is dead");
+    // Offline, what a player left behind is anybody's to clear; here a
+    // player who is away keeps his base for his return.
+    if (Owned_by_Away_Player(g, body->x, body->y)) return refuse("the base of a player who is away");
     g.Try_to_Recycle_Building(nick, body->x, body->y);
   } else if (t == "p" && m.Count() == 3) {
     int target = m.Get_Int(0).value_or(-1), chosen = m.Get_Int(1).value_or(-1);
