@@ -91,6 +91,7 @@ bool Off_Screen(const Draw_Item& d, const Screen_Frame& frame) {
 
 void Build_Draw_List(Scene& scene, bool colliders, const Screen_Frame* cull, Draw_List_Buffers& buf,
                      std::vector<Draw_Item>& out) {
+  Apply_Due_Tints(scene);
   using Frame = Draw_List_Buffers::Frame;
   using Group = Draw_List_Buffers::Group;
   auto& items = buf.items;

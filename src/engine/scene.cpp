@@ -303,6 +303,22 @@ View Scene::Main_Camera() const {
   return 0;
 }
 
+void Scene::Tint_Due(View owner) {
+  tints_due_.push_back(owner);
+  if (tints_due_.size() < tints_due_prune_at_) return;
+  // Keep each animator still waiting once, in its first place.
+  size_t keep = 0;
+  for (View v : tints_due_) {
+    Node* n = Get(v);
+    if (!n || !n->animator || !n->animator->tint_due) continue;
+    n->animator->tint_due = false;
+    tints_due_[keep++] = v;
+  }
+  tints_due_.resize(keep);
+  for (View v : tints_due_) Get(v)->animator->tint_due = true;
+  tints_due_prune_at_ = std::max<size_t>(256, keep * 2);
+}
+
 // Animators --------------------------------------------------------------
 
 namespace {
@@ -334,25 +350,96 @@ void Sample(const Anim_Track& track, float t, float out[4]) {
   }
 }
 
-void Apply_State(Scene& scene, Animator& a) {
-  for (View t : a.targets)
-    if (Node* n = scene.Get(t)) Reset_Layer(*n);
+// The time after which every track of the state holds its last key; 0 when
+// no track changes at all (no keys, one key or all keys alike).
+float Still_After(const Anim_State& s) {
+  float still = 0;
+  for (const auto& track : s.tracks) {
+    const auto& k = track.keys;
+    bool alike = true;
+    for (size_t i = 1; i < k.size() && alike; ++i)
+      alike = std::equal(k[i].v, k[i].v + 4, k.front().v);
+    if (!alike) still = std::max(still, k.back().t);
+  }
+  return still;
+}
+
+void Enter_State(Animator& a, const Anim_State* s) {
+  a.current = s;
+  a.still_after = s ? Still_After(*s) : 0;
+  a.applied_still = false;
+}
+
+bool Tint_Only(const Anim_State& s) {
+  for (const auto& track : s.tracks)
+    if (track.property != Anim_Property::Color && track.property != Anim_Property::Alpha)
+      return false;
+  return true;
+}
+
+bool Writes_Own_Targets(const Scene& scene, View owner, const Animator& a) {
+  for (View t : a.targets) {
+    const Node* n = scene.Get(t);
+    if (n && n->layer_writer != owner) return false;
+  }
+  return true;
+}
+
+// Writes the animator's layer onto its targets. A state at rest writes what
+// it wrote last time, so when no other animator has written over a target
+// since, the layers already hold it and are left as they are. With
+// `may_wait`, a moving colour-only state over targets that hold only its
+// own last layer leaves the tint for the next draw: nothing but drawing
+// reads it, and its transforms would be written as they stand.
+void Apply_State(Scene& scene, View owner, Animator& a, bool may_wait) {
+  bool still = !a.current || a.time >= a.still_after;
+  if (may_wait && !still && a.applied_tint_only && Tint_Only(*a.current) &&
+      Writes_Own_Targets(scene, owner, a)) {
+    a.applied_still = false;
+    if (!a.tint_due) {
+      a.tint_due = true;
+      scene.Tint_Due(owner);
+    }
+    return;
+  }
+  a.tint_due = false;
+  if (still && a.applied_still && Writes_Own_Targets(scene, owner, a)) return;
+  a.applied_still = still;
+  // The targets are looked up once for the reset and the tracks both (an
+  // object has a handful; a longer list is looked up again per track).
+  constexpr size_t kept_max = 8;
+  Node* kept[kept_max];
+  const size_t count = a.targets.size();
+  for (size_t i = 0; i < count; ++i) {
+    Node* n = scene.Get(a.targets[i]);
+    if (i < kept_max) kept[i] = n;
+    if (n) {
+      Reset_Layer(*n);
+      n->layer_writer = owner;
+    }
+  }
+  // Whether the transforms are left as reset, found on the way.
+  a.applied_tint_only = true;
   if (!a.current) return;
   for (const auto& track : a.current->tracks) {
-    if (track.target < 0 || track.target >= static_cast<int>(a.targets.size())) continue;
-    Node* n = scene.Get(a.targets[track.target]);
+    if (track.target < 0 || track.target >= static_cast<int>(count)) continue;
+    const size_t at = static_cast<size_t>(track.target);
+    Node* n = at < kept_max ? kept[at] : scene.Get(a.targets[at]);
     if (!n) continue;
     float v[4] = {0, 0, 0, 0};
     Sample(track, a.time, v);
     switch (track.property) {
       case Anim_Property::Offset:
         n->anim_dx += v[0], n->anim_dy += v[1];
+        a.applied_tint_only = false;
         break;
       case Anim_Property::Rotation:
         n->anim_rotation += v[0];
+        a.applied_tint_only = false;
         break;
       case Anim_Property::Scale:
         n->anim_sx *= v[0], n->anim_sy *= v[1];
+        a.applied_tint_only = false;
         break;
       case Anim_Property::Color:
         n->anim_tint = n->anim_tint * Rgba{v[0], v[1], v[2], v[3]};
@@ -372,12 +459,12 @@ bool Animator_Play(Scene& scene, Node& n, std::string_view state, float normaliz
   const Anim_State* s = a.table->Find(state);
   if (!s) return false;
   if (s == a.current && normalized_time == 0 && !a.ended) return true;
-  a.current = s;
+  Enter_State(a, s);
   a.ended = false;
   float t = std::clamp(normalized_time, 0.0f, 1.0f);
   a.time = t * s->length;
   scene.Track_Animator(n.id);
-  Apply_State(scene, a);
+  Apply_State(scene, n.id, a, false);
   return true;
 }
 
@@ -435,11 +522,24 @@ void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
           break;
         }
         a.time -= s->length;
-        a.current = next;
+        Enter_State(a, next);
       }
     }
-    Apply_State(scene, a);
+    Apply_State(scene, n->id, a, true);
   });
+}
+
+void Apply_Due_Tints(Scene& scene) {
+  // The animators listed here hold their targets alone (or another one has
+  // written over them since, which then shows, as it would have anyway).
+  for (View owner : scene.Tints_Due()) {
+    Node* n = scene.Get(owner);
+    if (!n || !n->animator || !n->animator->tint_due) continue;
+    Animator& a = *n->animator;
+    a.tint_due = false;
+    if (Writes_Own_Targets(scene, owner, a)) Apply_State(scene, owner, a, false);
+  }
+  scene.Tints_Due().clear();
 }
 
 }  // namespace engine

@@ -178,6 +178,18 @@ struct Animator {
   float time = 0;  // seconds into the current state
   float speed = 1;
   bool ended = false;  // a non-looping state without next has run out
+  // The last application wrote the current state at rest, so while it
+  // stays at rest the same layer need not be written again every step
+  // (cleared on entering a state).
+  bool applied_still = false;
+  // The last application was of a state that animates colours only, so
+  // the targets' transforms hold the reset layer.
+  bool applied_tint_only = false;
+  // A colour-only state has moved on since it was last written: the tint is
+  // written before the next draw (Apply_Due_Tints), not every step.
+  bool tint_due = false;
+  // From this time into the current state on, no track's value changes.
+  float still_after = 0;
 };
 
 enum class Canvas_Mode { Screen, World };
@@ -216,7 +228,10 @@ struct Node {
   // The animator's layer, composed over the transform and the colours so
   // that what the game sets is never overwritten by an animation.
   float anim_dx = 0, anim_dy = 0, anim_rotation = 0, anim_sx = 1, anim_sy = 1;
+  // Only drawing reads the tint, so a colour-only animation may leave it
+  // behind between draws: Apply_Due_Tints brings it up to date.
   Rgba anim_tint;
+  View layer_writer = 0;  // the object whose animator last set the layer
   float destroy_timer = -1;  // seconds left; < 0 none (set it with Scene::Set_Destroy_Timer)
   // On the scene's per-step lists (kept by the scene).
   bool listed_animated = false, listed_timed = false;
@@ -291,6 +306,11 @@ class Scene {
   // drops it); switching the object on again, or attaching it elsewhere,
   // brings back the animators of its branch (Retrack_Animators).
   void Track_Animator(View v);
+  // The animators whose tint waits for the next draw, by their objects.
+  // An object may be listed more than once; the list is pruned as it grows
+  // so that a program that never draws does not pile them up.
+  void Tint_Due(View owner);
+  std::vector<View>& Tints_Due() { return tints_due_; }
   void Retrack_Animators(View v);
   void Set_Destroy_Timer(View v, float seconds);  // < 0: none
   const std::vector<View>& Animated() const {
@@ -338,6 +358,8 @@ class Scene {
   // Animators tracked again out of order, merged in before the next look
   // (showing a crowd would otherwise insert into the middle again and again).
   mutable std::vector<View> animated_pending_;
+  std::vector<View> tints_due_;
+  size_t tints_due_prune_at_ = 256;
   void Merge_Pending() const;
   View next_id_ = 1;
   int next_collider_id_ = 1001;
@@ -360,5 +382,8 @@ bool Animator_Play(Scene& scene, Node& n, std::string_view state, float normaliz
 // applies the animated properties. Objects whose state ended with a destroy
 // action are appended to `to_destroy`.
 void Animate(Scene& scene, float dt, std::vector<View>& to_destroy);
+// Writes the tints that Animate left for the draw (call before reading
+// anim_tint).
+void Apply_Due_Tints(Scene& scene);
 
 }  // namespace engine

@@ -672,6 +672,140 @@ TEST_F(Step_Lists, An_Animator_Started_Late_Joins_In_Creation_Order) {
   EXPECT_FLOAT_EQ(sc.Get(arm)->anim_rotation, 20) << "the newer node is applied last";
 }
 
+TEST_F(Step_Lists, An_Animator_At_Rest_Still_Shows_Its_Value) {
+  // A state whose tracks have stopped changing is not written again every
+  // step; what it shows must still be right when another animator has
+  // written the same part meanwhile, when it is played again from the
+  // start, and when a loop comes round to its moving keys.
+  engine::Scene& sc = eng->Scene_Graph();
+  View first = sc.New_Node("first", 0), second = sc.New_Node("second", 0),
+       arm = sc.New_Node("arm", 0);
+  auto table = std::make_shared<engine::Anim_Table>();
+  auto state = [&](const char* name, bool loop, std::vector<engine::Anim_Key> keys) {
+    engine::Anim_State st;
+    st.name = name;
+    st.loop = loop;
+    st.length = loop ? 1 : keys.back().t;
+    engine::Anim_Track tr;
+    tr.property = engine::Anim_Property::Rotation;
+    tr.keys = std::move(keys);
+    st.tracks.push_back(tr);
+    table->states.push_back(st);
+  };
+  state("Ten", true, {{0, {10}}, {1, {10}}});
+  state("Twenty", true, {{0, {20}}});
+  state("Rise", false, {{0, {0}}, {0.5f, {50}}});  // ends at its last key
+  state("Swing", true, {{0, {0}}, {0.5f, {50}}});  // at rest for the second half of each turn
+  for (View n : {first, second}) {
+    sc.Get(n)->animator = std::make_unique<engine::Animator>();
+    sc.Get(n)->animator->table = table;
+    sc.Get(n)->animator->targets = {arm};
+  }
+  std::vector<View> doomed;
+  auto steps = [&](int n) {
+    for (int i = 0; i < n; ++i) engine::Animate(sc, 0.1f, doomed);
+  };
+  auto turn = [&] { return sc.Get(arm)->anim_rotation; };
+
+  engine::Animator_Play(sc, *sc.Get(first), "Ten", 0);
+  engine::Animator_Play(sc, *sc.Get(second), "Twenty", 0);
+  steps(3);
+  EXPECT_FLOAT_EQ(turn(), 20) << "the newer animator is applied last";
+  sc.Get(second)->active = false;
+  steps(1);
+  EXPECT_FLOAT_EQ(turn(), 10) << "the older one writes again over what the newer one left";
+  sc.Get(second)->active = true;
+  sc.Track_Animator(second);
+  steps(1);
+  EXPECT_FLOAT_EQ(turn(), 20) << "and the newer one over that";
+
+  sc.Get(second)->animator.reset();
+  engine::Animator_Play(sc, *sc.Get(first), "Rise", 0);
+  steps(8);
+  EXPECT_FLOAT_EQ(turn(), 50) << "an ended state holds its last key";
+  engine::Animator_Play(sc, *sc.Get(first), "Rise", 0);
+  EXPECT_FLOAT_EQ(turn(), 0) << "played again from the start";
+  steps(1);
+  EXPECT_NEAR(turn(), 10, 1e-4);
+
+  engine::Animator_Play(sc, *sc.Get(first), "Swing", 0);
+  steps(8);
+  EXPECT_NEAR(turn(), 50, 1e-4) << "at rest in the second half of the turn";
+  steps(4);
+  EXPECT_NEAR(turn(), 20, 1e-4) << "moving again once the loop comes round";
+}
+
+TEST_F(Step_Lists, A_Colour_Animation_Left_For_The_Draw_Shows_What_It_Would_Have_Written) {
+  // A moving colour-only state writes its tint before the draw rather than
+  // every step; the tint then must be the one of the latest step, give way
+  // to an animator that wrote over it since, and leave no transform behind.
+  engine::Scene& sc = eng->Scene_Graph();
+  View glow = sc.New_Node("glow", 0), other = sc.New_Node("other", 0),
+       lamp = sc.New_Node("lamp", 0);
+  auto table = std::make_shared<engine::Anim_Table>();
+  auto state = [&](const char* name, engine::Anim_Property property, float from, float to) {
+    engine::Anim_State st;
+    st.name = name;
+    st.loop = true;
+    engine::Anim_Track tr;
+    tr.property = property;
+    tr.keys = {{0, {from, from}}, {1, {to, to}}};
+    st.tracks.push_back(tr);
+    table->states.push_back(st);
+  };
+  state("Fade", engine::Anim_Property::Alpha, 1, 0);
+  state("Dim", engine::Anim_Property::Alpha, 0.5f, 0.5f);
+  state("Slide", engine::Anim_Property::Offset, 0, 1);
+  table->states.back().loop = false;
+  table->states.back().next = "Fade";
+  for (View n : {glow, other}) {
+    sc.Get(n)->animator = std::make_unique<engine::Animator>();
+    sc.Get(n)->animator->table = table;
+    sc.Get(n)->animator->targets = {lamp};
+  }
+  std::vector<View> doomed;
+  auto steps = [&](int n) {
+    for (int i = 0; i < n; ++i) engine::Animate(sc, 0.1f, doomed);
+    engine::Apply_Due_Tints(sc);
+  };
+  const engine::Node& l = *sc.Get(lamp);
+
+  engine::Animator_Play(sc, *sc.Get(glow), "Fade", 0);
+  steps(3);
+  EXPECT_NEAR(l.anim_tint.a, 0.7f, 1e-4) << "the tint of the latest step";
+  steps(4);
+  EXPECT_NEAR(l.anim_tint.a, 0.3f, 1e-4);
+
+  // The later animator's write shows, whichever comes first in a step.
+  engine::Animator_Play(sc, *sc.Get(other), "Dim", 0);
+  steps(2);
+  EXPECT_NEAR(l.anim_tint.a, 0.5f, 1e-4) << "the newer animator is applied last";
+  sc.Get(other)->active = false;
+  steps(1);
+  EXPECT_NEAR(l.anim_tint.a, 1.0f, 1e-4) << "the fade again once the other stops (come round)";
+  sc.Get(other)->animator.reset();
+
+  engine::Animator_Play(sc, *sc.Get(glow), "Slide", 0);
+  steps(2);
+  EXPECT_NEAR(l.anim_dx, 0.2f, 1e-4);
+  for (int i = 0; i < 10; ++i) engine::Animate(sc, 0.1f, doomed);  // on into the fade
+  EXPECT_EQ(l.anim_dx, 0) << "the fade that follows a slide clears it before any draw";
+  engine::Apply_Due_Tints(sc);
+  EXPECT_NEAR(l.anim_tint.a, 0.8f, 1e-4);
+
+  // A program that never draws: each restart writes at once and the next
+  // step waits again; what waits must not pile up.
+  for (int i = 0; i < 5000; ++i) {
+    engine::Animator_Play(sc, *sc.Get(glow), i % 2 ? "Fade" : "Slide", 0);
+    engine::Animate(sc, 0.1f, doomed);
+    engine::Animator_Play(sc, *sc.Get(glow), "Fade", 0.5f);
+    engine::Animate(sc, 0.1f, doomed);
+  }
+  EXPECT_LT(sc.Tints_Due().size(), 300u);
+  engine::Apply_Due_Tints(sc);
+  EXPECT_NEAR(l.anim_tint.a, 0.4f, 1e-4);
+}
+
 }  // namespace
 
 TEST_F(Step_Lists, A_Switched_Off_Animator_Leaves_The_List_And_Resumes_Where_It_Stopped) {
