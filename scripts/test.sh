@@ -10,3 +10,8 @@ cmake --build build/sanitize
 export SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
+
+# A short run of each fuzz target (about a minute each, its build
+# included), so that a change which lets a known kind of input crash the
+# codec, the game's drain or the server's handling fails here.
+bash scripts/fuzz.sh 50

@@ -25,13 +25,24 @@ net::Enet_Room_Host::Callbacks Enet_Room_Transport::Callbacks(Server_Room& room,
   c.on_joined = [&room](net::Peer_Id peer) { room.Joined(peer); };
   c.on_message = [&room](net::Peer_Id peer, const Message& m) { room.On_Message(peer, m); };
   // The room keeps each connection's budget by message; a packet's size is
-  // already bounded by the host.
-  c.budget = [](net::Peer_Id, size_t) { return true; };
-  c.on_dropped = [this](net::Peer_Id peer, const std::string& why) {
-    if (console_) console_->Log("dropped a packet of link " + std::to_string(peer) + ": " + why);
+  // already bounded by the host. A packet over the budget is not even
+  // decoded, and a dropped one counts as a message would.
+  c.budget = [&room](net::Peer_Id peer, size_t) { return room.Admit_Packet(peer); };
+  c.on_dropped = [this, &room](net::Peer_Id peer, const std::string& why) {
+    room.On_Dropped(peer);
+    // A hostile client must not fill the log: the first few drops of a link
+    // are shown, then one line saying the rest are not.
+    int& shown = drops_logged_[peer];
+    if (!console_ || shown > max_drops_logged) return;
+    ++shown;
+    console_->Log(shown <= max_drops_logged
+                      ? "dropped a packet of link " + std::to_string(peer) + ": " + why
+                      : "dropping more packets of link " + std::to_string(peer) +
+                            " without saying");
   };
   c.on_leave = [this, &room](net::Peer_Id peer, bool joined, uint32_t) {
     tokens_.erase(peer);
+    drops_logged_.erase(peer);
     if (joined) room.On_Leave(peer);
   };
   return c;

@@ -28,5 +28,7 @@ class Enet_Room_Transport : public Room_Transport {
   std::vector<std::string> game_ids_;
   std::map<net::Peer_Id, std::string> tokens_;  // per link, until it joins or leaves
   uint64_t sends_refused_ = 0;
+  static constexpr int max_drops_logged = 5;
+  std::map<net::Peer_Id, int> drops_logged_;  // per link, drops written to the log
   Console* console_ = nullptr;
 };

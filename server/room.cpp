@@ -4,6 +4,7 @@
 
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "net/codec.h"
@@ -160,6 +161,21 @@ void Server_Room::On_Leave(uint32_t peer) {
   if (busy) return;
   world_.Leave(nick);
   Log("leave " + nick + " (" + std::to_string(Players_Online()) + " online)");
+}
+
+bool Server_Room::Admit_Packet(uint32_t peer) const {
+  auto it = sessions_.find(peer);
+  if (it == sessions_.end()) return false;
+  const Session& s = it->second;
+  return !s.busy && !s.closing && s.sent_this_tick < options_.budget_per_tick;
+}
+
+void Server_Room::On_Dropped(uint32_t peer) {
+  auto it = sessions_.find(peer);
+  if (it == sessions_.end()) return;
+  ++traffic_.dropped;
+  Session& s = it->second;
+  ++s.sent_this_tick;
 }
 
 void Server_Room::Send(uint32_t peer, const Message& m) {

@@ -61,6 +61,14 @@ class Server_Room {
   void On_Message(uint32_t peer, const Message& m);
   // The peer left or its link timed out: its hero goes out of play.
   void On_Leave(uint32_t peer);
+  // Asked before a packet of the peer is read: false when the peer has
+  // spent this tick's budget (or is on its way out), so the packet is
+  // dropped unread.
+  bool Admit_Packet(uint32_t peer) const;
+  // A packet of the peer was dropped unread or refused (malformed, not in
+  // the table, over budget): it counts against the budget as a message
+  // does, so a link sending junk is closed as a flooder is.
+  void On_Dropped(uint32_t peer);
 
   // One fixed step of the world; after each of its 100 ms ticks, each loaded
   // client is sent what changed.

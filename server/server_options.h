@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ads/rewards.h"
+
 struct Server_Options {
   uint16_t port = 27520;  // 0: any free port (the log line names it)
   std::string bind = "0.0.0.0";
@@ -16,7 +18,7 @@ struct Server_Options {
   // The game identifiers a client may authenticate with: the deployment's
   // release and test identifiers.
   std::vector<std::string> game_ids{"brumvale", "brumvale-test"};
-  int64_t ad_token = 417730551923LL;
+  int64_t ad_token = default_ad_token;
   int save_seconds = 60;
   int stop_notice_seconds = 20;  // what "f" announces on a graceful stop
   uint16_t health_port = 0;      // 0: no health answer

@@ -5,31 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ads/boosters.h"
+#include "ads/rewards.h"
+#include "core/paired_lists.h"
+#include "economy/base_building.h"
 
 namespace {
-
-// Removes `x` and the entry at the same position of its paired id list.
-template <class T>
-void Remove_Paired(std::vector<T*>& list, Id_List& ids, T* x) {
-  auto it = std::find(list.begin(), list.end(), x);
-  if (it == list.end()) return;
-  size_t at = static_cast<size_t>(it - list.begin());
-  list.erase(it);
-  if (at < ids.size()) ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-template <class T>
-void Add_Unique(std::vector<T*>& list, T* x) {
-  if (std::find(list.begin(), list.end(), x) == list.end()) list.push_back(x);
-}
-
-template <class T>
-void Add_Unique_Paired(std::vector<T*>& list, Id_List& ids, T* x, uint32_t id) {
-  if (std::find(list.begin(), list.end(), x) != list.end()) return;
-  list.push_back(x);
-  ids.push_back(id);
-}
 
 bool Finite(float f) { return std::isfinite(f); }
 
@@ -43,6 +23,20 @@ bool Placeable(const GAME& g, int type) {
 // The item types a constructor makes: weapons and armour with a price.
 bool Craftable(const GAME& g, int type) {
   return In_Catalogue(type) && type >= pistol_I && g.cost_iron_default[type] > 0;
+}
+
+// Whether what stands at (x, y), the building before the floor under it,
+// belongs to a player who is away.
+bool Owned_by_Away_Player(GAME& g, float x, float y) {
+  using base_building::Cell_of;
+  int cx = Cell_of(x, g.map_cell_size), cy = Cell_of(y, g.map_cell_size);
+  if (!g.In_Map(cx, cy)) return false;
+  const MapCell& cell = g.map(cx, cy);
+  const VARS* target = cell.building ? cell.building : cell.floor;
+  if (!target) return false;
+  for (const VARS* away : g.deactivated_Players_DATA)
+    if (away && away->index == target->owner_id) return true;
+  return false;
 }
 
 // Whether the hero stands by a finished constructor of his team, as the
@@ -235,24 +229,6 @@ bool Server_World::Fixed_Step() {
   return game_->timer_100ms.us == GAME::Step_Timer::To_Us(0.1f);
 }
 
-void Server_World::Grant_Advert(VARS* hero, int32_t destination, Request_Outcome& out) {
-  GAME& g = *game_;
-  switch (destination) {
-    case metal_Reward:
-      g.Add_Inventory_Value(hero, iron_R, metal_booster_amount);
-      break;
-    case rate_of_Fire_Reward:
-      hero->damage_Buff = damage_booster_multiplier;
-      hero->damage_Buff_Timer = damage_booster_seconds;
-      break;
-    case life_Reward:
-      if (hero->dead) g.Player_Respawn(hero->index, true);
-      break;
-    default:
-      out.refusal = "unknown booster";
-  }
-}
-
 Request_Outcome Server_World::Handle(const std::string& nick, const Message& m) {
   GAME& g = *game_;
   Request_Outcome out;
@@ -323,6 +299,9 @@ Request_Outcome Server_World::Handle(const std::string& nick, const Message& m) 
     g.Try_to_Build_Repair(nick, body->x, body->y);
   } else if (t == "r") {
     if (!body || hero->dead) return refuse("hero is dead");
+    // Offline, what a player left behind is anybody's to clear; here a
+    // player who is away keeps his base for his return.
+    if (Owned_by_Away_Player(g, body->x, body->y)) return refuse("the base of a player who is away");
     g.Try_to_Recycle_Building(nick, body->x, body->y);
   } else if (t == "p" && m.Count() == 3) {
     int target = m.Get_Int(0).value_or(-1), chosen = m.Get_Int(1).value_or(-1);
@@ -370,7 +349,7 @@ Request_Outcome Server_World::Handle(const std::string& nick, const Message& m) 
     if (it == pending_advert_.end()) return refuse("no advert was asked for");
     int32_t dest = it->second;
     pending_advert_.erase(it);
-    Grant_Advert(hero, dest, out);
+    Grant_Reward(g, hero, dest);
   } else {
     return refuse("not a request the server takes");
   }

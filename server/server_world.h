@@ -84,5 +84,4 @@ class Server_World {
 
   void Take_Out_of_Play(VARS* hero);
   void Put_Back_in_Play(VARS* hero);
-  void Grant_Advert(VARS* hero, int32_t destination, Request_Outcome& out);
 };

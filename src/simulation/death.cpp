@@ -4,32 +4,7 @@
 #include <string>
 
 #include "core/game.h"
-
-namespace {
-
-template <class T>
-void Add_Unique(std::vector<T*>& list, T* x) {
-  if (std::find(list.begin(), list.end(), x) == list.end()) list.push_back(x);
-}
-
-// Removes `x` and the entry at the same position of the paired id list.
-template <class T>
-void Remove_Paired(std::vector<T*>& list, Id_List& ids, T* x) {
-  auto it = std::find(list.begin(), list.end(), x);
-  if (it == list.end()) return;
-  size_t at = static_cast<size_t>(it - list.begin());
-  list.erase(it);
-  if (at < ids.size()) ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-template <class T>
-void Add_Unique_Paired(std::vector<T*>& list, Id_List& ids, T* x, uint32_t id) {
-  if (std::find(list.begin(), list.end(), x) != list.end()) return;
-  list.push_back(x);
-  ids.push_back(id);
-}
-
-}  // namespace
+#include "core/paired_lists.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "json_value.h"
 #include "server/client_mirror.h"
 #include "net/enet_service.h"
+#include "tests/server/lossy_proxy.h"
 #include "tests/server/processes.h"
 
 namespace fs = std::filesystem;
@@ -58,10 +59,12 @@ struct Brumserv_Test : ::testing::Test {
     port = std::stoi(m[1]);
   }
 
+  // A headless client's command line; `via` is the port of a relay in
+  // front of the server, 0 for the server itself.
   std::vector<std::string> Client_Args(const std::string& nick, int steps,
-                                       const std::string& script = "") {
+                                       const std::string& script = "", int via = 0) {
     std::vector<std::string> a{BRUMVALE_BINARY, "--headless", "--connect",
-                               "127.0.0.1:" + std::to_string(port), "--nick", nick,
+                               "127.0.0.1:" + std::to_string(via ? via : port), "--nick", nick,
                                "--steps", std::to_string(steps),
                                "--dump", (dir / (nick + ".json")).string()};
     if (!script.empty()) {
@@ -118,6 +121,49 @@ struct Brumserv_Test : ::testing::Test {
            std::fabs(o["y"].number - hero["y"].number) < Client_Mirror::interest_half_height - 1;
   }
 
+  // Anna and Boris play through the given ports. Both walk off the quiet
+  // centre, where no hole opens; Anna lays a floor where she stands, then a
+  // wall on it, and greets Boris. When her mirror has the wall and an alien
+  // the world is held still, the clients play on while their mirrors settle,
+  // and the three dumps are read. `late` puts off all of it by that many
+  // steps; without `alien` the wall alone is waited for.
+  void Play_Together(int late, bool alien, int anna_port, int boris_port, Json_Value& world,
+                     Json_Value& a, Json_Value& b) {
+    auto at = [late](int step, const std::string& what) {
+      return std::to_string(step + late) + " " + what + "\n";
+    };
+    const std::string walk = at(100, "stick left 1 0") + at(150, "stick left 0 0");
+    const int steps = 1500 + late;
+    Test_Process anna, boris;
+    ASSERT_TRUE(anna.Start(
+        Client_Args("anna", steps,
+                    walk + at(170, "button Build 240") + at(172, "button Build 240") +
+                        at(450, "button Build 201") + at(452, "button Build 201") +
+                        at(1250, "button Chat 0") + at(1251, "text привет boris") +
+                        at(1252, "button Send_Message 0") + Dumps("anna", 500 + late, 1200 + late),
+                    anna_port),
+        (dir / "anna.log").string()));
+    ASSERT_TRUE(boris.Start(Client_Args("boris", steps, walk, boris_port), (dir / "boris.log").string()));
+    EXPECT_TRUE(Wait_For_Mirror(
+        "anna",
+        [alien](const Json_Value& d) {
+          return Has_Finished(d, 201) && (!alien || !d["mobs"].items.empty());
+        },
+        60))
+        << "anna never saw her wall stand with an alien near: " << server.Output();
+    Hold(server);
+    EXPECT_EQ(anna.Wait(90), 0) << anna.Output();
+    EXPECT_EQ(boris.Wait(90), 0) << boris.Output();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(20), 0) << server.Output();
+    world = Json_Value::Parse(Read(dir / "server.json"));
+    a = Json_Value::Parse(Read(dir / "anna.json"));
+    b = Json_Value::Parse(Read(dir / "boris.json"));
+    ASSERT_EQ(world.kind, Json_Value::Kind::Object) << server.Output();
+    ASSERT_EQ(a.kind, Json_Value::Kind::Object) << anna.Output();
+    ASSERT_EQ(b.kind, Json_Value::Kind::Object) << boris.Output();
+  }
+
   // The client's mirror against the server's world held still: its own
   // hero whole, every building it has as the server has it, and every unit
   // and building near its hero present with the same values.
@@ -172,35 +218,9 @@ TEST_F(Brumserv_Test, TwoClientsBuildSeeAliensChatAndEndWithTheServersWorld) {
   // night comes once the wall stands. When Anna's mirror has the wall and an
   // alien, the world is held still and both mirrors settle on it.
   Start_Server({"--speed", "5", "--clock", "17:30", "--dump", (dir / "server.json").string()});
-  // Both walk off the quiet centre, where no hole opens; Anna lays a floor
-  // where she stands, then a wall on it, and greets Boris.
-  const std::string walk = "100 stick left 1 0\n150 stick left 0 0\n";
-  Test_Process anna, boris;
-  ASSERT_TRUE(anna.Start(Client_Args("anna", 1500,
-                                     walk +
-                                         "170 button Build 240\n172 button Build 240\n"
-                                         "450 button Build 201\n452 button Build 201\n"
-                                         "1250 button Chat 0\n1251 text привет boris\n"
-                                         "1252 button Send_Message 0\n" +
-                                         Dumps("anna", 500, 1200)),
-                         (dir / "anna.log").string()));
-  ASSERT_TRUE(boris.Start(Client_Args("boris", 1500, walk), (dir / "boris.log").string()));
-  EXPECT_TRUE(Wait_For_Mirror(
-      "anna", [](const Json_Value& d) { return Has_Finished(d, 201) && !d["mobs"].items.empty(); },
-      40))
-      << "anna never saw her wall stand with an alien near: " << server.Output();
-  Hold(server);
-  EXPECT_EQ(anna.Wait(60), 0) << anna.Output();
-  EXPECT_EQ(boris.Wait(60), 0) << boris.Output();
-  server.Signal(SIGTERM);
-  EXPECT_EQ(server.Wait(20), 0) << server.Output();
-
-  Json_Value world = Json_Value::Parse(Read(dir / "server.json"));
-  Json_Value a = Json_Value::Parse(Read(dir / "anna.json"));
-  Json_Value b = Json_Value::Parse(Read(dir / "boris.json"));
-  ASSERT_EQ(world.kind, Json_Value::Kind::Object) << server.Output();
-  ASSERT_EQ(a.kind, Json_Value::Kind::Object) << anna.Output();
-  ASSERT_EQ(b.kind, Json_Value::Kind::Object) << boris.Output();
+  Json_Value world, a, b;
+  Play_Together(0, true, port, port, world, a, b);
+  if (HasFatalFailure()) return;
 
   // A floor and a wall of Anna's stand finished, and Boris has both.
   int floors = 0, walls = 0;
@@ -225,6 +245,96 @@ TEST_F(Brumserv_Test, TwoClientsBuildSeeAliensChatAndEndWithTheServersWorld) {
   Expect_Mirror(world, b, "boris");
   EXPECT_NE(server.Output().find("join anna"), std::string::npos);
   EXPECT_NE(server.Output().find("leave boris"), std::string::npos);
+}
+
+TEST_F(Brumserv_Test, OverLossyLinksTheGameGoesOnAndTheMirrorsComeBackInLine) {
+  // As above, but each client's link loses a fifth of its datagrams and
+  // holds the rest 150 ms, each way. The world runs at twice its pace here,
+  // not five times: every position still goes out reliably, and that many
+  // would queue behind the losses.
+  Start_Server({"--speed", "2", "--dump", (dir / "server.json").string()});
+  Lossy_Proxy to_anna(port, 0.2, 150, 1), to_boris(port, 0.2, 150, 2);
+  // Joining takes longer over such a link, so everything starts later.
+  Json_Value world, a, b;
+  Play_Together(150, false, to_anna.Port(), to_boris.Port(), world, a, b);
+  if (HasFatalFailure()) return;
+  EXPECT_GT(to_anna.Dropped(), 0u);
+  EXPECT_GT(to_boris.Dropped(), 0u);
+  int walls = 0;
+  for (const Json_Value& w : world["buildings"].items) {
+    walls += w["unit_Type"].number == 201 && w["finished"].b;
+    EXPECT_NE(By_Index(b["buildings"], w["index"].number), nullptr) << "boris sees it";
+  }
+  EXPECT_EQ(walls, 1) << server.Output();
+  bool heard = false;
+  for (const Json_Value& line : b["chat"].items)
+    heard = heard || line.text.find("привет boris") != std::string::npos;
+  EXPECT_TRUE(heard) << "no chat line is lost";
+  Expect_Mirror(world, a, "anna");
+  Expect_Mirror(world, b, "boris");
+}
+
+TEST_F(Brumserv_Test, AClientWhoseLinkDropsReconnectsByItselfAndFindsItsWorld) {
+  Start_Server({"--speed", "2", "--dump", (dir / "server.json").string()});
+  Lossy_Proxy to_boris(port, 0, 0, 3);
+  // Boris walks off and lays a floor; once it stands his link goes dead
+  // until the server has given up on it, and a while longer.
+  Test_Process boris;
+  ASSERT_TRUE(boris.Start(Client_Args("boris", 2400,
+                                      "100 stick left 1 0\n150 stick left 0 0\n"
+                                      "170 button Build 240\n172 button Build 240\n" +
+                                          Dumps("boris", 250, 2350),
+                                      to_boris.Port()),
+                          (dir / "boris.log").string()));
+  ASSERT_TRUE(Wait_For_Mirror("boris", [](const Json_Value& d) { return Has_Finished(d, 240); }, 40))
+      << server.Output();
+  to_boris.Cut(true);
+  ASSERT_TRUE(server.Wait_For_Output("leave boris", 20)) << server.Output();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  to_boris.Cut(false);
+  auto joins = [&] {
+    std::string log = server.Output();
+    size_t first = log.find("join boris");
+    return first != std::string::npos && log.find("join boris", first + 1) != std::string::npos;
+  };
+  for (int i = 0; i < 300 && !joins(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(joins()) << "boris came back: " << server.Output();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  Hold(server);
+  EXPECT_EQ(boris.Wait(60), 0) << boris.Output();
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(20), 0) << server.Output();
+
+  std::string log = server.Output();
+  Json_Value world = Json_Value::Parse(Read(dir / "server.json"));
+  Json_Value b = Json_Value::Parse(Read(dir / "boris.json"));
+  ASSERT_EQ(world.kind, Json_Value::Kind::Object) << log;
+  ASSERT_EQ(b.kind, Json_Value::Kind::Object) << boris.Output();
+  bool floor = false;
+  for (const Json_Value& w : world["buildings"].items) {
+    floor = floor || w["unit_Type"].number == 240;
+    const Json_Value* c = By_Index(b["buildings"], w["index"].number);
+    ASSERT_NE(c, nullptr) << "boris has his floor again";
+    EXPECT_EQ((*c)["unit_Type"].number, w["unit_Type"].number);
+    EXPECT_FLOAT_EQ((*c)["health"].number, w["health"].number);
+  }
+  EXPECT_TRUE(floor) << log;
+  // His own hero as the server has it, and nothing he keeps that the world lost.
+  const Json_Value* own = nullptr;
+  for (const Json_Value& p : b["players"].items)
+    if (p["userid"].text == "boris") own = &p;
+  ASSERT_NE(own, nullptr);
+  const Json_Value* truth = By_Index(world["players"], (*own)["index"].number);
+  ASSERT_NE(truth, nullptr);
+  for (const char* f : {"health", "level", "experience", "x", "y"})
+    EXPECT_FLOAT_EQ((*own)[f].number, (*truth)[f].number) << f;
+  ASSERT_EQ((*own)["inventory"].items.size(), (*truth)["inventory"].items.size());
+  for (size_t i = 0; i < (*own)["inventory"].items.size(); ++i)
+    EXPECT_FLOAT_EQ((*own)["inventory"].items[i]["amount"].number,
+                    (*truth)["inventory"].items[i]["amount"].number);
+  for (const char* list : {"buildings", "mobs", "players"})
+    for (const Json_Value& c : b[list].items)
+      if (!c["dead"].b) EXPECT_NE(By_Index(world[list], c["index"].number), nullptr) << list;
 }
 
 TEST_F(Brumserv_Test, RefusalsReachTheClientWithTheCodesAndTextsItShows) {

@@ -104,6 +104,43 @@ TEST_F(Server_Fixture, AFloorAndAWallGoUpWhereTheSendersHeroStandsWhateverTheMes
   EXPECT_EQ(Building_At(300, 300)->owner_id, a->index);
 }
 
+TEST_F(Server_Fixture, TheBaseOfAPlayerWhoIsAwayCannotBeRecycledByAnother) {
+  VARS* a = world->Join("anna");
+  VARS* b = world->Join("boris");
+  Stand_At(a, 300, 300);
+  Stand_At(b, 320, 320);
+  Steps(5);
+  world->Handle("anna", Message("b", std::string("anna"), 0.0f, 0.0f, int32_t{1},
+                                int32_t{floor_1}, int32_t{humans_Team}));
+  Steps(400);
+  VARS* floor = Floor_At(300, 300);
+  ASSERT_NE(floor, nullptr);
+  ASSERT_TRUE(floor->finished);
+  Stand_At(b, 300, 300);
+  Steps(2);
+
+  // While Anna plays, her floor is hers; once she is away it must stay
+  // for her return, not be cleared for metal by whoever stands on it.
+  float metal = Metal(b);
+  world->Handle("boris", Message("r", std::string("anna"), 0.0f, 0.0f));
+  Steps(5);
+  EXPECT_EQ(Floor_At(300, 300), floor);
+  world->Leave("anna");
+  Request_Outcome out = world->Handle("boris", Message("r", std::string("boris"), 0.0f, 0.0f));
+  Steps(5);
+  EXPECT_FALSE(out.refusal.empty());
+  EXPECT_EQ(Floor_At(300, 300), floor);
+  EXPECT_FLOAT_EQ(Metal(b), metal);
+
+  // Back in play, she may recycle it herself.
+  world->Join("anna");
+  Stand_At(a, 300, 300);
+  Steps(2);
+  world->Handle("anna", Message("r", std::string("anna"), 0.0f, 0.0f));
+  Steps(5);
+  EXPECT_EQ(Floor_At(300, 300), nullptr);
+}
+
 TEST_F(Server_Fixture, RequestsThatMustNotActAreRefusedWithAReason) {
   VARS* a = world->Join("anna");
   Stand_At(a, 300, 300);
