@@ -1585,42 +1585,38 @@ void Renderer::Draw_Text(Node& n, const Affine& total, float pixels_per_unit, Rg
   int skip = TTF_FontLineSkip(font);
   float box_w = t.box_w * pixels_per_unit;
   const Text_Layout& layout = Layout(t, px, box_w);
-  struct Piece {
-    Text_Texture* tex;
-    Rgba color;
-    float x;
-  };
-  std::vector<std::vector<Piece>> laid;
   const std::vector<float>& widths = layout.widths;
-  for (const auto& line : layout.lines) {
-    laid.emplace_back();
-    for (const Laid_Piece& p : line)
-      if (Text_Texture* tex = Text_Tex(p.text, px, p.bold)) laid.back().push_back({tex, p.color, p.x});
-  }
   Vec2 origin = total.Apply({0, 0});
-  float total_h = static_cast<float>(skip * laid.size());
+  float total_h = static_cast<float>(skip * layout.lines.size());
   float y = origin.y - total_h * 0.5f;
   // Text taller than its box starts at the box's top and runs on down,
   // rather than rising over whatever sits above the box.
   float box_h = t.box_h * pixels_per_unit;
   if (box_h > 0 && (t.top || total_h > box_h)) y = origin.y - box_h * 0.5f;
   int shadow_off = std::max(1, px / 18);
-  for (size_t li = 0; li < laid.size(); ++li, y += skip) {
-    // A top-aligned box is a page: lines past its bottom are left off.
+  int screen_h = 0;
+  SDL_GetRendererOutputSize(renderer_, nullptr, &screen_h);
+  for (size_t li = 0; li < layout.lines.size(); ++li, y += skip) {
+    // A top-aligned box is a page: lines past its bottom are left off; and
+    // no line off the screen is looked up or drawn.
     if (t.top && y + skip > origin.y + box_h * 0.5f + 1) break;
+    if (y > screen_h) break;
+    if (y + skip < 0) continue;
     float w = widths[li];
     float x0 = origin.x - w * 0.5f;
     if (t.align == Align::Left) x0 = box_w > 0 ? origin.x - box_w * 0.5f : origin.x;
     if (t.align == Align::Right) x0 = box_w > 0 ? origin.x + box_w * 0.5f - w : origin.x - w;
     for (int pass = t.shadow ? 0 : 1; pass < 2; ++pass) {
-      for (const Piece& p : laid[li]) {
+      for (const Laid_Piece& p : layout.lines[li]) {
+        Text_Texture* tex = Text_Tex(p.text, px, p.bold);
+        if (!tex) continue;
         Rgba c = pass == 0 ? Rgba{0, 0, 0, 0.6f * tint.a * p.color.a} : p.color * tint;
-        SDL_SetTextureColorMod(p.tex->texture, To_Byte(c.r), To_Byte(c.g), To_Byte(c.b));
-        SDL_SetTextureAlphaMod(p.tex->texture, To_Byte(c.a));
+        SDL_SetTextureColorMod(tex->texture, To_Byte(c.r), To_Byte(c.g), To_Byte(c.b));
+        SDL_SetTextureAlphaMod(tex->texture, To_Byte(c.a));
         float off = pass == 0 ? static_cast<float>(shadow_off) : 0;
-        SDL_FRect dst{x0 + p.x + off, y + off, static_cast<float>(p.tex->w),
-                      static_cast<float>(p.tex->h)};
-        SDL_RenderCopyF(renderer_, p.tex->texture, nullptr, &dst);
+        SDL_FRect dst{x0 + p.x + off, y + off, static_cast<float>(tex->w),
+                      static_cast<float>(tex->h)};
+        SDL_RenderCopyF(renderer_, tex->texture, nullptr, &dst);
       }
     }
   }
