@@ -33,6 +33,7 @@ void World_Tick::Gather(GAME& g) {
   units.clear();
   buildings.clear();
   to_all.clear();
+  new_holes.clear();
   for (VARS* u : g.all_Units_DATA)
     if (u && u->physics_Object) units[u->index] = u;
   for (VARS* b : g.buildings_DATA)
@@ -80,7 +81,7 @@ void World_Tick::Gather(GAME& g) {
     std::pair<int32_t, int32_t> c{h->map_X[0], h->map_Y[0]};
     cells.push_back(c);
     if (primed && std::find(hole_cells.begin(), hole_cells.end(), c) == hole_cells.end())
-      to_all.push_back(Message("hole_to_C", c.first, c.second));
+      new_holes.push_back(c);
   }
   hole_cells = std::move(cells);
   primed = true;
@@ -152,8 +153,8 @@ bool Client_Mirror::In_Area(const VARS* hero, const VARS* o) const {
 
 void Client_Mirror::Tell_Unit(const VARS* u, Message& batch, std::vector<Message>& out) {
   Known_Unit& k = units_[u->index];
-  k.x = u->physics_Object->x;
-  k.y = u->physics_Object->y;
+  k.x = k.seen_x = u->physics_Object->x;
+  k.y = k.seen_y = u->physics_Object->y;
   k.health = u->health;
   k.dead = u->dead;
   k.gathering = u->gathering;
@@ -271,6 +272,7 @@ void Client_Mirror::Own_Hero(GAME& g, VARS* hero, std::vector<Message>& out) {
 
 void Client_Mirror::Update(GAME& g, const World_Tick& w, std::vector<Message>& out) {
   if (!loaded_) return;
+  ++ticks_;
   VARS* hero = g.Find_Player_by_Userid(nick_);
   if (!hero) return;
 
@@ -340,7 +342,18 @@ void Client_Mirror::Update(GAME& g, const World_Tick& w, std::vector<Message>& o
     if (u->dead) continue;
     bool near = u == hero || In_Area(hero, u);
     const Physics_Object* body = u->physics_Object;
-    if (near && (body->x != known.x || body->y != known.y)) {
+    bool resting = body->x == known.seen_x && body->y == known.seen_y;
+    known.seen_x = body->x;
+    known.seen_y = body->y;
+    bool moved = body->x != known.x || body->y != known.y;
+    bool far = std::fabs(body->x - known.x) >= position_step ||
+               std::fabs(body->y - known.y) >= position_step;
+    // The outer half of the area hears of a walker every other tick, in
+    // turns by id; the hero's own and the near half every tick.
+    bool outer = std::fabs(body->x - hero->physics_Object->x) > interest_half_width / 2 ||
+                 std::fabs(body->y - hero->physics_Object->y) > interest_half_height / 2;
+    bool due = !outer || resting || ((id + ticks_) & 1) == 0;
+    if (near && moved && due && (far || resting || u == hero)) {
       known.x = body->x;
       known.y = body->y;
       positions.values.emplace_back(id);
@@ -389,6 +402,13 @@ void Client_Mirror::Update(GAME& g, const World_Tick& w, std::vector<Message>& o
     if (!k->second.dead) out.push_back(Message("d", k->first));
     k = units_.erase(k);
   }
+
+  // The holes that opened near enough to be seen soon.
+  if (const Physics_Object* h = hero->physics_Object)
+    for (const auto& [x, y] : w.new_holes)
+      if (std::fabs(x * g.map_cell_size - h->x) <= 2 * interest_half_width &&
+          std::fabs(y * g.map_cell_size - h->y) <= 2 * interest_half_height)
+        out.push_back(Message("hole_to_C", x, y));
 
   Flush(fresh, out);
   Flush(positions, out);

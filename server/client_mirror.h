@@ -20,7 +20,8 @@
 struct World_Tick {
   std::unordered_map<uint32_t, VARS*> units;      // players and mobs in play
   std::unordered_map<uint32_t, VARS*> buildings;  // buildings and floors standing
-  std::vector<Message> to_all;                    // clock, holes, deposits
+  std::vector<Message> to_all;                    // clock, deposits
+  std::vector<std::pair<int32_t, int32_t>> new_holes;  // cells of the holes opened this tick
   void Gather(GAME& g);
 
   // What the last tick saw of the deposits, holes and clock, to tell change.
@@ -56,13 +57,18 @@ class Client_Mirror {
   static constexpr size_t records_per_message = 16;
   // Position triples in one message.
   static constexpr size_t positions_per_message = 80;
+  // A unit on the move is told of again once it is this far from where it
+  // was told to be, and wherever it comes to rest: a crowd's pushing to and
+  // fro by hundredths is not worth the bytes, and a resting unit is exact.
+  static constexpr float position_step = 0.05f;
 
   size_t Known_Units() const { return units_.size(); }
   size_t Known_Buildings() const { return buildings_.size(); }
 
  private:
   struct Known_Unit {
-    float x = 0, y = 0, health = 0;
+    float x = 0, y = 0, health = 0;  // as last told
+    float seen_x = 0, seen_y = 0;    // as last seen, told or not
     bool dead = false, gathering = false;
     int32_t level = 0;
     float experience = 0;
@@ -83,6 +89,7 @@ class Client_Mirror {
   std::string nick_;
   bool loaded_ = false;
   uint32_t hero_id_ = 0;
+  uint64_t ticks_ = 0;  // updates sent, to take the outer area's walkers in turns
   std::unordered_map<uint32_t, Known_Unit> units_;
   std::unordered_map<uint32_t, Known_Building> buildings_;
   Own_State own_;

@@ -84,8 +84,16 @@ Join_Verdict Server_Room::Join(uint32_t peer, const std::string& room_id,
   std::string hash = Token_Hash(token);
   auto bound = bindings_.find(nick);
   bool online = false;
-  for (auto& [p, other] : sessions_)
-    if (other.nick == nick && !other.busy) online = true;
+  for (auto& [p, other] : sessions_) {
+    if (other.nick != nick || other.busy) continue;
+    // A session the server is ending already (its player said "close") no
+    // longer holds the nickname, so a quick return is not told "nb" while
+    // that link winds down; its end is then no longer the player's leave.
+    if (other.closing && p != peer && (bound == bindings_.end() || bound->second == hash))
+      other.busy = true;
+    else
+      online = true;
+  }
   if (online || (bound != bindings_.end() && bound->second != hash)) {
     s.busy = true;
     Log("refused " + nick + ": nickname " + (online ? "online already" : "bound to another device"));
@@ -139,15 +147,7 @@ void Server_Room::On_Message(uint32_t peer, const Message& m) {
   }
   Request_Outcome r = world_.Handle(s.nick, m);
   for (const Message& o : r.to_sender) Send(peer, o);
-  for (const Message& o : r.to_room) {
-    // A hero's walk is for the others; his own client moves him already.
-    if (o.type == "m") {
-      for (auto& [p, other] : sessions_)
-        if (p != peer && other.mirror.Loaded()) Send(p, o);
-    } else {
-      Send_All(o);
-    }
-  }
+  for (const Message& o : r.to_room) Send_All(o);
   if (r.close_sender) Close(peer, s);
 }
 

@@ -256,7 +256,7 @@ Request_Outcome Server_World::Handle(const std::string& nick, const Message& m) 
     hero->moving = true;
     hero->moving_to_Point = false;
     hero->moving_Angle = angle;
-    out.to_room.push_back(Message("m", nick, angle));
+    // The others hear of the walk from their mirrors, if they know him.
   } else if (t == "s") {
     hero->moving = false;
     stopped_.insert(hero);
@@ -327,7 +327,10 @@ Request_Outcome Server_World::Handle(const std::string& nick, const Message& m) 
   } else if (t == "h") {
     std::string text = m.Get_String(0).value_or("");
     if (text.empty()) return refuse("empty chat line");
-    if (text.size() > chat_limit) return refuse("chat line too long");
+    // Characters, not bytes: a line of Cyrillic is as long as one of Latin.
+    size_t chars = 0;
+    for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+    if (chars > chat_limit) return refuse("chat line too long");
     // About one line a second: 50 fixed steps.
     auto last = last_chat_step_.find(nick);
     if (last != last_chat_step_.end() && steps_ < last->second + 50)

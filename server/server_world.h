@@ -66,7 +66,7 @@ class Server_World {
   bool Fixed_Step();
   uint64_t Steps() const { return steps_; }
 
-  // The longest chat line the room passes on, in bytes.
+  // The longest chat line the room passes on, in characters.
   static constexpr size_t chat_limit = 200;
 
  private:

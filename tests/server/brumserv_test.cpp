@@ -126,24 +126,30 @@ struct Brumserv_Test : ::testing::Test {
   // wall on it, and greets Boris. When her mirror has the wall and an alien
   // the world is held still, the clients play on while their mirrors settle,
   // and the three dumps are read. `late` puts off all of it by that many
-  // steps; without `alien` the wall alone is waited for.
-  void Play_Together(int late, bool alien, int anna_port, int boris_port, Json_Value& world,
-                     Json_Value& a, Json_Value& b) {
+  // steps, `settle` gives the clients that many more before the greeting
+  // (a chat line fades from the screen after a while) and the end; without
+  // `alien` the wall alone is waited for.
+  void Play_Together(int late, int settle, bool alien, int anna_port, int boris_port,
+                     Json_Value& world, Json_Value& a, Json_Value& b) {
     auto at = [late](int step, const std::string& what) {
       return std::to_string(step + late) + " " + what + "\n";
     };
     const std::string walk = at(100, "stick left 1 0") + at(150, "stick left 0 0");
-    const int steps = 1500 + late;
+    const int steps = 1500 + late + settle;
     Test_Process anna, boris;
     ASSERT_TRUE(anna.Start(
         Client_Args("anna", steps,
                     walk + at(170, "button Build 240") + at(172, "button Build 240") +
                         at(450, "button Build 201") + at(452, "button Build 201") +
-                        at(1250, "button Chat 0") + at(1251, "text привет boris") +
-                        at(1252, "button Send_Message 0") + Dumps("anna", 500 + late, 1200 + late),
+                        at(1250 + settle, "button Chat 0") +
+                        at(1251 + settle, "text привет boris") +
+                        at(1252 + settle, "button Send_Message 0") +
+                        Dumps("anna", 500 + late, 1200 + late),
                     anna_port),
         (dir / "anna.log").string()));
-    ASSERT_TRUE(boris.Start(Client_Args("boris", steps, walk, boris_port), (dir / "boris.log").string()));
+    ASSERT_TRUE(boris.Start(
+        Client_Args("boris", steps, walk + Dumps("boris", 1250 + late + settle, steps - 1), boris_port),
+        (dir / "boris.log").string()));
     EXPECT_TRUE(Wait_For_Mirror(
         "anna",
         [alien](const Json_Value& d) {
@@ -219,7 +225,7 @@ TEST_F(Brumserv_Test, TwoClientsBuildSeeAliensChatAndEndWithTheServersWorld) {
   // alien, the world is held still and both mirrors settle on it.
   Start_Server({"--speed", "5", "--clock", "17:30", "--dump", (dir / "server.json").string()});
   Json_Value world, a, b;
-  Play_Together(0, true, port, port, world, a, b);
+  Play_Together(0, 0, true, port, port, world, a, b);
   if (HasFatalFailure()) return;
 
   // A floor and a wall of Anna's stand finished, and Boris has both.
@@ -254,9 +260,11 @@ TEST_F(Brumserv_Test, OverLossyLinksTheGameGoesOnAndTheMirrorsComeBackInLine) {
   // would queue behind the losses.
   Start_Server({"--speed", "2", "--dump", (dir / "server.json").string()});
   Lossy_Proxy to_anna(port, 0.2, 150, 1), to_boris(port, 0.2, 150, 2);
-  // Joining takes longer over such a link, so everything starts later.
+  // Joining takes longer over such a link, so everything starts later; and
+  // what was lost is resent behind the positions that followed it, all on
+  // the one reliable channel, so the mirrors take a while to catch up.
   Json_Value world, a, b;
-  Play_Together(150, false, to_anna.Port(), to_boris.Port(), world, a, b);
+  Play_Together(150, 600, false, to_anna.Port(), to_boris.Port(), world, a, b);
   if (HasFatalFailure()) return;
   EXPECT_GT(to_anna.Dropped(), 0u);
   EXPECT_GT(to_boris.Dropped(), 0u);
@@ -266,10 +274,16 @@ TEST_F(Brumserv_Test, OverLossyLinksTheGameGoesOnAndTheMirrorsComeBackInLine) {
     EXPECT_NE(By_Index(b["buildings"], w["index"].number), nullptr) << "boris sees it";
   }
   EXPECT_EQ(walls, 1) << server.Output();
-  bool heard = false;
-  for (const Json_Value& line : b["chat"].items)
-    heard = heard || line.text.find("привет boris") != std::string::npos;
-  EXPECT_TRUE(heard) << "no chat line is lost";
+  // The line may come late and fade soon: any of Boris's last dumps will do.
+  EXPECT_TRUE(Wait_For_Mirror(
+      "boris",
+      [](const Json_Value& d) {
+        for (const Json_Value& line : d["chat"].items)
+          if (line.text.find("привет boris") != std::string::npos) return true;
+        return false;
+      },
+      1))
+      << "no chat line is lost";
   Expect_Mirror(world, a, "anna");
   Expect_Mirror(world, b, "boris");
 }
@@ -334,7 +348,9 @@ TEST_F(Brumserv_Test, AClientWhoseLinkDropsReconnectsByItselfAndFindsItsWorld) {
                     (*truth)["inventory"].items[i]["amount"].number);
   for (const char* list : {"buildings", "mobs", "players"})
     for (const Json_Value& c : b[list].items)
-      if (!c["dead"].b) EXPECT_NE(By_Index(world[list], c["index"].number), nullptr) << list;
+      if (!c["dead"].b) {
+        EXPECT_NE(By_Index(world[list], c["index"].number), nullptr) << list;
+      }
 }
 
 TEST_F(Brumserv_Test, RefusalsReachTheClientWithTheCodesAndTextsItShows) {

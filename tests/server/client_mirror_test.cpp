@@ -193,3 +193,53 @@ TEST_F(Mirror_Fixture, TheOwnHeroHearsOfHisMetalExperienceAndCraftedItems) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Mirror_Fixture, AnotherPlayersWalkIsToldOnceToThoseWhoKnowHimAndNotToHimself) {
+  VARS* a = world->Join("anna");
+  world->Join("boris");
+  Place(a, 100, 100);
+  Place(world->Hero("boris"), 102, 100);
+  Client_Mirror anna("anna"), boris("boris");
+  Load(anna);
+  Load(boris);
+  world->Handle("anna", Message("m", 90.0f));
+  for (int i = 0; i < 5; ++i) world->Fixed_Step();
+  tick.Gather(g());
+  std::vector<Message> to_anna, to_boris;
+  anna.Update(g(), tick, to_anna);
+  boris.Update(g(), tick, to_boris);
+  EXPECT_EQ(std::count(to_boris.begin(), to_boris.end(), Message("m", std::string("anna"), 90.0f)),
+            1);
+  EXPECT_EQ(Count(to_anna, "m"), 0);
+  EXPECT_EQ(Count(Tick(boris), "m"), 0) << "the same walk is not told again";
+}
+
+TEST_F(Mirror_Fixture, ACrowdsSmallPushesWaitButARestingUnitIsToldWhereItStands) {
+  VARS* a = world->Join("anna");
+  Place(a, 100, 100);
+  Client_Mirror mirror("anna");
+  Load(mirror);
+  VARS* mob = Mob_At(104, 100);
+  Tick(mirror);
+  auto moved = [&](const std::vector<Message>& out) {
+    std::vector<uint32_t> ids = Record_Ids(out, "", 3);
+    return std::count(ids.begin(), ids.end(), mob->index) > 0;
+  };
+  mob->physics_Object->x += 0.01f;  // a push of a hundredth, and still moving
+  mob->physics_Object->x_temp = mob->physics_Object->x;
+  tick.Gather(g());
+  std::vector<Message> out;
+  mirror.Update(g(), tick, out);
+  EXPECT_FALSE(moved(out)) << "a hundredth on the move waits";
+  out.clear();
+  mirror.Update(g(), tick, out);  // it stood where it was: at rest
+  EXPECT_TRUE(moved(out)) << "a unit at rest is told exactly where it stands";
+  mob->physics_Object->x += 0.2f;
+  out.clear();
+  mirror.Update(g(), tick, out);
+  EXPECT_TRUE(moved(out)) << "a step past the threshold goes at once";
+}
+
+}  // namespace

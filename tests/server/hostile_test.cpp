@@ -20,6 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Characters of a UTF-8 string: its bytes that do not continue a character.
+size_t Characters(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 bool All_Finite(const Message& m) {
   for (const Message_Value& v : m.values)
     if (const float* f = std::get_if<float>(&v); f && !std::isfinite(*f)) return false;
@@ -57,8 +64,8 @@ struct Hostile_Test : ::testing::Test {
     player = std::make_unique<Bot>(o, 1);
     player->watch = [this](const Message& m) {
       if (!All_Finite(m)) player_saw_wrong.push_back("a float that is no number in \"" + m.type + "\"");
-      if (m.type == "h" && m.Get_String(1) && m.Get_String(1)->size() > 200)
-        player_saw_wrong.push_back("a chat line past 200 bytes");
+      if (m.type == "h" && m.Get_String(1) && Characters(*m.Get_String(1)) > 200)
+        player_saw_wrong.push_back("a chat line past 200 characters");
     };
     ASSERT_TRUE(Run_Until([&] { return player->Joined(); }, nullptr, 15)) << server.Output();
   }
@@ -292,13 +299,16 @@ TEST_F(Hostile_Test, IdsOfAnotherPlayersItemsAndBuildingsMoveNothingOfHis) {
   Expect_Player_Unharmed(&offender);
 }
 
-TEST_F(Hostile_Test, AChatFloodPassesAboutALineASecondOfAtMost200Bytes) {
+TEST_F(Hostile_Test, AChatFloodPassesAboutALineASecondOfAtMost200Characters) {
   Raw_Client chatter;
   ASSERT_TRUE(chatter.Join(port, "chatter"));
   // Twenty lines a second for three seconds, and lines past the limit.
   for (int i = 0; i < 30; ++i) {
     chatter.Send(Message("h", "line " + std::to_string(i)));
     chatter.Send(Message("h", std::string(201, 'z')));
+    std::string long_cyrillic;
+    for (int k = 0; k < 201; ++k) long_cyrillic += "ж";
+    chatter.Send(Message("h", long_cyrillic));
     chatter.Send(Message("h", std::string(120, '\xd0') ));  // not UTF-8: never leaves the client
     Run_For(&chatter, 0.1);
   }
@@ -307,7 +317,7 @@ TEST_F(Hostile_Test, AChatFloodPassesAboutALineASecondOfAtMost200Bytes) {
   for (const std::string& line : player->Heard())
     if (line.rfind("chatter: ", 0) == 0) {
       ++heard;
-      EXPECT_LE(line.size() - 9, 200u);
+      EXPECT_LE(Characters(line) - 9, 200u);
     }
   EXPECT_GE(heard, 2u);
   EXPECT_LE(heard, 5u) << "about one line a second over three seconds";

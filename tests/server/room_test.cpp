@@ -110,6 +110,24 @@ TEST_F(Room_Fixture, ANicknameOnlineOrBoundToAnotherDeviceGetsNbAndIsClosed) {
   for (const auto& [nick, hash] : room->Bindings()) EXPECT_EQ(hash.find("phone"), std::string::npos);
 }
 
+TEST_F(Room_Fixture, APlayerWhoSaidCloseMayComeBackAtOnceAndKeepsHisHero) {
+  ASSERT_TRUE(Join(1, "anna", "phone").accepted);
+  room->On_Message(1, Message("L"));
+  VARS* hero = world->Hero("anna");
+  ASSERT_NE(hero, nullptr);
+  room->On_Message(1, Message("close"));
+  EXPECT_TRUE(transport.Closed(1));
+  // Her old link has not ended yet when she is back.
+  ASSERT_TRUE(Join(2, "anna", "phone").accepted);
+  EXPECT_EQ(transport.sent[2], std::vector<Message>{Message("c")});
+  room->On_Leave(1);
+  EXPECT_EQ(world->Hero("anna"), hero) << "the old link's end is not her leave";
+  // Another device still may not take her name, closing link or not.
+  room->On_Message(2, Message("close"));
+  ASSERT_TRUE(Join(3, "anna", "laptop").accepted);
+  EXPECT_EQ(transport.sent[3], std::vector<Message>{Message("nb")});
+}
+
 TEST_F(Room_Fixture, AFullRoomRefusesTheNextPlayer) {
   for (uint32_t p = 1; p <= 3; ++p) ASSERT_TRUE(Join(p, "p" + std::to_string(p)).accepted);
   Join_Verdict v = Join(9, "late");

@@ -185,6 +185,13 @@ TEST_F(Server_Fixture, ChatGoesToTheRoomUnderTheSendersNickAtAboutOneLineASecond
   EXPECT_FALSE(world->Handle("anna", Message("h", std::string("again"))).refusal.empty());
   Steps(50);
   EXPECT_EQ(world->Handle("anna", Message("h", std::string("later"))).to_room.size(), 1u);
+  Steps(50);
+  // The limit is in characters: 200 Cyrillic letters pass, 201 do not.
+  std::string line;
+  for (int i = 0; i < 200; ++i) line += "ж";
+  EXPECT_EQ(world->Handle("anna", Message("h", line)).to_room.size(), 1u);
+  Steps(50);
+  EXPECT_FALSE(world->Handle("anna", Message("h", line + "ж")).refusal.empty());
 }
 
 TEST_F(Server_Fixture, AWatchedAdvertGrantsItsBoosterOnceWithTheRightToken) {
@@ -207,8 +214,7 @@ TEST_F(Server_Fixture, MovementRequestsSteerOnlyTheSendersHero) {
   EXPECT_TRUE(a->moving);
   EXPECT_FLOAT_EQ(a->moving_Angle, 90);
   EXPECT_FALSE(b->moving);
-  ASSERT_EQ(out.to_room.size(), 1u);
-  EXPECT_EQ(out.to_room[0], Message("m", std::string("anna"), 90.0f));
+  EXPECT_TRUE(out.to_room.empty()) << "the others hear of it from their mirrors";
   float y = Body(a)->y;
   Steps(25);
   EXPECT_GT(Body(a)->y, y);
