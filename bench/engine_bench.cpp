@@ -7,6 +7,8 @@
 //   Tessellate: rebuilding one unit's triangles (a cache miss);
 //   Rasterise:  drawing one part's triangles into a new picture;
 //   Rasterise_Parts: the mix of new pictures a busy base draws.
+//   Render_News: a frame of the news window's three columns, one of them a
+//               damaged text (Arg KiB of one word with no spaces).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -212,6 +214,39 @@ void Rasterise_Parts(benchmark::State& state) {
   state.counters["pixels_each"] = pixels / std::max<size_t>(pictures.size(), 1);
 }
 BENCHMARK(Rasterise_Parts)->Unit(benchmark::kMicrosecond);
+
+// The news window as the menu shows it, every frame: tagged lines in two
+// columns and, in the third, a text of one endless word from a server.
+void Render_News(benchmark::State& state) {
+  engine::Config c;
+  c.headless = true;
+  c.width = 1280;
+  c.height = 720;
+  engine::Engine eng(c);
+  eng.Control().Load_Scene("Game");
+  eng.Step_Headless();
+  auto& v = eng.Views();
+  View w = v.Create("GUI/News_Window", v.Find("Canvas"), 0, 0, 0);
+  std::string lines;
+  for (int i = 0; i < 12; ++i)
+    lines += "- <b>Turrets</b> now turn to the <color=#f2b134>nearest alien</color> first\n";
+  v.Set_Text(v.Child(w, "whats_New"), lines);
+  v.Set_Text(v.Child(w, "in_the_next_update_text"), lines);
+  v.Set_Text(v.Child(w, "now_in_process_text"),
+             std::string(static_cast<size_t>(state.range(0)) * 1024, 'W'));
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  {
+    engine::Renderer renderer(sdl, eng.Settings().fonts_dir, eng.Prefabs().Assets_Dir());
+    renderer.Set_Software_Target(surface);
+    renderer.Draw(eng.Scene_Graph(), engine::Frame_For(eng.Scene_Graph(), 1280, 720));
+    for (auto _ : state)
+      renderer.Draw(eng.Scene_Graph(), engine::Frame_For(eng.Scene_Graph(), 1280, 720));
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(Render_News)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

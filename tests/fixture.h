@@ -172,4 +172,13 @@ struct Test_World {
   void Run_Ticks(int n) { Run_Steps(5 * n); }
 };
 
+// Loads the game's own translation file for "RUS" or "ENG" into `game`.
+inline void Speak(Test_World& w, const char* language) {
+  static Pugixml_Reader xml;
+  w.game->services.xml = &xml;
+  w.prefs.Set_String("lang", language);
+  w.game->translations_dir = BRUMVALE_SOURCE_DIR "/assets/Translations";
+  w.game->Load_XML_Translation();
+}
+
 class Game_Fixture : public ::testing::Test, public Test_World {};

@@ -144,3 +144,10 @@ Game_Event GAME::Event_About(Game_Event_Kind kind, VARS* unit) {
   e.unit = unit;
   return e;
 }
+
+// With the rules, not the menus: the link's status lines are worded by it
+// too, and the server links the rules alone.
+std::string GAME::Translate(const std::string& key) const {
+  auto it = dictionary.find(key);
+  return it == dictionary.end() ? key : it->second;
+}

@@ -68,7 +68,7 @@ void GAME::Play_Offline() {
   i_am_BRUMSERVER = true;
   View_Service* v = view();
   if (View input = Find(v, "InputField")) my_userid = v->Text(input);
-  Set_Label(v, Find(v, "Info_from_Server"), "L O A D I N G");
+  Set_Label(v, Find(v, "Info_from_Server"), Translate("loading"));
   if (services.engine) services.engine->Load_Scene("Game1");
 }
 
@@ -78,7 +78,7 @@ void GAME::Connected_to_Brumserv() {
   // Online play is always the open world, whatever mission was picked before.
   map_Code = 0;
   hooks->Defeat_Window_Close();
-  Set_Label(view(), Find(view(), "Info_from_Server"), "Connected!\nL O A D I N G");
+  Set_Label(view(), Find(view(), "Info_from_Server"), Translate("connected_loading"));
   if (services.engine) services.engine->Load_Scene("Game1");
 }
 

@@ -246,7 +246,8 @@ struct Reader {
 
   Text Read_Text(const pugi::xml_node& el) {
     Check_Attrs(el,
-                {"value", "size", "color", "align", "box", "bold", "order", "shadow", "enabled"});
+                {"value", "size", "color", "align", "valign", "box", "bold", "order", "shadow",
+                 "enabled"});
     Text t;
     t.text = el.attribute("value") ? el.attribute("value").as_string() : el.text().as_string();
     t.font_size = Num(el, "size", 36);
@@ -260,6 +261,11 @@ struct Reader {
       t.align = Align::Center;
     else
       Error(el, "align is left, center or right");
+    std::string valign = el.attribute("valign").as_string("center");
+    if (valign == "top")
+      t.top = true;
+    else if (valign != "center")
+      Error(el, "valign is top or center");
     if (pugi::xml_attribute a = el.attribute("box")) {
       auto v = Numbers(a.value());
       if (v.size() == 2)

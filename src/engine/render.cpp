@@ -1581,64 +1581,129 @@ void Renderer::Draw_Text(Node& n, const Affine& total, float pixels_per_unit, Rg
   if (tint.a <= 0.002f) return;
   Flush();
   Run_Blits();
-  auto lines = Parse_Rich_Text(t.text, Rgba{1, 1, 1, 1}, t.bold);
   TTF_Font* font = Font(px, false);
   if (!font) return;
   int skip = TTF_FontLineSkip(font);
-  // Measure; wrap at spaces when a box width is given.
   float box_w = t.box_w * pixels_per_unit;
-  struct Piece {
-    Text_Texture* tex;
-    Rgba color;
-    float x;
-  };
-  std::vector<std::vector<Piece>> laid;
-  std::vector<float> widths;
-  for (const auto& line : lines) {
-    laid.emplace_back();
-    float x = 0;
-    for (const auto& run : line) {
-      // Split into words so that a long line can wrap inside its box.
-      size_t start = 0;
-      while (start < run.text.size()) {
-        size_t sp = run.text.find(' ', start);
-        size_t end = sp == std::string::npos ? run.text.size() : sp + 1;
-        std::string word = run.text.substr(start, end - start);
-        start = end;
-        Text_Texture* tex = Text_Tex(word, px, run.bold);
-        if (!tex) continue;
-        if (box_w > 0 && x > 0 && x + tex->w > box_w + 1) {
-          widths.push_back(x);
-          laid.emplace_back();
-          x = 0;
-        }
-        laid.back().push_back({tex, run.color, x});
-        x += tex->w;
-      }
-    }
-    widths.push_back(x);
-  }
+  const Text_Layout& layout = Layout(t, px, box_w);
+  const std::vector<float>& widths = layout.widths;
   Vec2 origin = total.Apply({0, 0});
-  float total_h = static_cast<float>(skip * laid.size());
+  float total_h = static_cast<float>(skip * layout.lines.size());
   float y = origin.y - total_h * 0.5f;
+  // Text taller than its box starts at the box's top and runs on down,
+  // rather than rising over whatever sits above the box.
+  float box_h = t.box_h * pixels_per_unit;
+  if (box_h > 0 && (t.top || total_h > box_h)) y = origin.y - box_h * 0.5f;
   int shadow_off = std::max(1, px / 18);
-  for (size_t li = 0; li < laid.size(); ++li, y += skip) {
+  int screen_h = 0;
+  SDL_GetRendererOutputSize(renderer_, nullptr, &screen_h);
+  for (size_t li = 0; li < layout.lines.size(); ++li, y += skip) {
+    // A top-aligned box is a page: lines past its bottom are left off; and
+    // no line off the screen is looked up or drawn.
+    if (t.top && y + skip > origin.y + box_h * 0.5f + 1) break;
+    if (y > screen_h) break;
+    if (y + skip < 0) continue;
     float w = widths[li];
     float x0 = origin.x - w * 0.5f;
     if (t.align == Align::Left) x0 = box_w > 0 ? origin.x - box_w * 0.5f : origin.x;
     if (t.align == Align::Right) x0 = box_w > 0 ? origin.x + box_w * 0.5f - w : origin.x - w;
     for (int pass = t.shadow ? 0 : 1; pass < 2; ++pass) {
-      for (const Piece& p : laid[li]) {
+      for (const Laid_Piece& p : layout.lines[li]) {
+        Text_Texture* tex = Text_Tex(p.text, px, p.bold);
+        if (!tex) continue;
         Rgba c = pass == 0 ? Rgba{0, 0, 0, 0.6f * tint.a * p.color.a} : p.color * tint;
-        SDL_SetTextureColorMod(p.tex->texture, To_Byte(c.r), To_Byte(c.g), To_Byte(c.b));
-        SDL_SetTextureAlphaMod(p.tex->texture, To_Byte(c.a));
+        SDL_SetTextureColorMod(tex->texture, To_Byte(c.r), To_Byte(c.g), To_Byte(c.b));
+        SDL_SetTextureAlphaMod(tex->texture, To_Byte(c.a));
         float off = pass == 0 ? static_cast<float>(shadow_off) : 0;
-        SDL_FRect dst{x0 + p.x + off, y + off, static_cast<float>(p.tex->w),
-                      static_cast<float>(p.tex->h)};
-        SDL_RenderCopyF(renderer_, p.tex->texture, nullptr, &dst);
+        SDL_FRect dst{x0 + p.x + off, y + off, static_cast<float>(tex->w),
+                      static_cast<float>(tex->h)};
+        SDL_RenderCopyF(renderer_, tex->texture, nullptr, &dst);
       }
     }
   }
+}
+
+namespace {
+// Wider than any line when it is too long to be worth measuring.
+constexpr int too_wide = 1 << 30;
+int Measure(TTF_Font* f, const std::string& s) {
+  if (s.size() > 4096) return too_wide;
+  int w = 0, h = 0;
+  return TTF_SizeUTF8(f, s.c_str(), &w, &h) == 0 ? w : too_wide;
+}
+// How many bytes of `word` (whole UTF-8 characters, at least one) fit in
+// `room` pixels; the search looks no further than the first 1024 characters.
+size_t Fitting_Prefix(TTF_Font* f, const std::string& word, float room) {
+  std::vector<size_t> ends;
+  for (size_t i = 1; i <= word.size() && ends.size() < 1024; ++i)
+    if (i == word.size() || (static_cast<unsigned char>(word[i]) & 0xC0) != 0x80) ends.push_back(i);
+  size_t lo = 0, hi = ends.size() - 1;  // ends[lo] is known to be kept
+  while (lo < hi) {
+    size_t mid = (lo + hi + 1) / 2;
+    if (Measure(f, word.substr(0, ends[mid])) <= room)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return ends[lo];
+}
+}  // namespace
+
+const Renderer::Text_Layout& Renderer::Layout(const Text& t, int px, float box_w) {
+  auto key = std::make_tuple(t.text, t.bold, px, static_cast<int>(std::lround(box_w)));
+  if (auto it = layouts_.find(key); it != layouts_.end()) {
+    it->second.last_used = frame_;
+    return it->second;
+  }
+  ++rich_parses_;
+  Text_Layout& out = layouts_[key];
+  out.last_used = frame_;
+  const float room = box_w > 0 ? std::min(box_w, float(max_line_pixels)) : float(max_line_pixels);
+  float x = 0;
+  bool cut = false;
+  out.lines.emplace_back();
+  auto next_line = [&] {
+    out.widths.push_back(x);
+    x = 0;
+    if (out.lines.size() >= max_text_lines) return !(cut = true);
+    out.lines.emplace_back();
+    return true;
+  };
+  auto lines = Parse_Rich_Text(t.text, Rgba{1, 1, 1, 1}, t.bold);
+  for (size_t li = 0; li < lines.size() && !cut; ++li) {
+    if (li > 0 && !next_line()) break;
+    for (const Rich_Run& run : lines[li]) {
+      TTF_Font* f = Font(px, run.bold);
+      if (!f) continue;
+      // Split into words so that a long line can wrap inside its box.
+      for (size_t start = 0; start < run.text.size() && !cut;) {
+        size_t sp = run.text.find(' ', start);
+        size_t end = sp == std::string::npos ? run.text.size() : sp + 1;
+        std::string word = run.text.substr(start, end - start);
+        start = end;
+        int w = Measure(f, word);
+        if ((box_w > 0 || w > room + 1) && x > 0 && x + w > room + 1 && !next_line()) break;
+        // A word wider than a whole line is broken between its letters.
+        while (w > room + 1) {
+          size_t n = Fitting_Prefix(f, word, room);
+          out.lines.back().push_back({word.substr(0, n), run.color, run.bold, 0});
+          x = static_cast<float>(Measure(f, word.substr(0, n)));
+          word.erase(0, n);
+          w = Measure(f, word);
+          if (word.empty() || !next_line()) break;
+        }
+        if (cut || word.empty()) continue;
+        out.lines.back().push_back({word, run.color, run.bold, x});
+        x += w;
+      }
+    }
+  }
+  if (cut)
+    std::cerr << "engine: a text of " << t.text.size() << " bytes shows only its first "
+              << max_text_lines << " lines\n";
+  else
+    out.widths.push_back(x);
+  return out;
 }
 
 void Renderer::Clear_Caches() {
@@ -1697,6 +1762,8 @@ void Renderer::Trim_Sprite_Cache() {
 }
 
 void Renderer::Trim_Text_Cache() {
+  if (frame_ % 60 == 0)
+    std::erase_if(layouts_, [&](const auto& l) { return frame_ - l.second.last_used > 300; });
   // Baked pictures out of sight for a few seconds give their memory back.
   for (auto it = baked_.begin(); it != baked_.end();) {
     if (frame_ - it->second.last_used > 240) {

@@ -143,6 +143,14 @@ bool Plain_Lanes();
 void Rasterise_Triangles(const SDL_Vertex* verts, size_t count, int w, int h,
                          std::vector<Uint8>& out, std::vector<float>& scratch);
 
+// Splits rich text (<color=#RRGGBB>..</color>, <b>..</b>) into runs per line.
+struct Rich_Run {
+  std::string text;
+  Rgba color;
+  bool bold = false;
+};
+std::vector<std::vector<Rich_Run>> Parse_Rich_Text(std::string_view text, Rgba base, bool bold);
+
 class Renderer {
  public:
   // fonts_dir holds DejaVuSans.ttf and DejaVuSans-Bold.ttf; assets_dir is
@@ -158,6 +166,14 @@ class Renderer {
   void Draw_Overlay(const std::string& line);
   SDL_Renderer* Sdl() const { return renderer_; }
   size_t Cached_Texts() const { return texts_.size(); }
+  // Rich text is parsed once per distinct text and kept while it is shown;
+  // how many parses ran so far.
+  uint64_t Rich_Text_Parses() const { return rich_parses_; }
+  // A label lays out at most this many lines (news from a server may be
+  // one endless word); the rest is left off. No piece of a line is wider
+  // than max_line_pixels, box or not: a longer word breaks between letters.
+  static constexpr size_t max_text_lines = 200;
+  static constexpr int max_line_pixels = 4096;
   // Sprite pictures: one texture per prefab sprite, size and zoom step,
   // shared by every copy; tints and fades are colour and alpha modulation.
   size_t Cached_Sprites() const { return sprites_.size(); }
@@ -197,6 +213,22 @@ class Renderer {
   std::string fonts_dir_, assets_dir_;
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
   std::map<std::tuple<std::string, int, bool>, Text_Texture> texts_;
+  // A label's text parsed and broken into lines of pieces at one font size
+  // and box width, kept while it is shown so a frame only looks up textures.
+  struct Laid_Piece {
+    std::string text;
+    Rgba color;
+    bool bold;
+    float x;
+  };
+  struct Text_Layout {
+    std::vector<std::vector<Laid_Piece>> lines;
+    std::vector<float> widths;
+    uint64_t last_used = 0;
+  };
+  std::map<std::tuple<std::string, bool, int, int>, Text_Layout> layouts_;
+  uint64_t rich_parses_ = 0;
+  const Text_Layout& Layout(const Text& t, int px, float box_w);
   std::map<std::string, SDL_Texture*> images_;
   struct Baked {
     SDL_Texture* texture = nullptr;
@@ -381,12 +413,5 @@ class Renderer {
   void Trim_Sprite_Cache();
 };
 
-// Splits rich text (<color=#RRGGBB>..</color>, <b>..</b>) into runs per line.
-struct Rich_Run {
-  std::string text;
-  Rgba color;
-  bool bold = false;
-};
-std::vector<std::vector<Rich_Run>> Parse_Rich_Text(std::string_view text, Rgba base, bool bold);
 
 }  // namespace engine

@@ -126,6 +126,7 @@ struct Text {
   Rgba color;
   Align align = Align::Center;
   float box_w = 0, box_h = 0;  // 0: no box
+  bool top = false;            // lines start at the box's top and stop at its bottom
   bool bold = false;
   int order = 0;
   bool enabled = true;

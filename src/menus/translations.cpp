@@ -178,8 +178,3 @@ void GAME::Set_Language(int lang_num) {
   Update_Lobby_TXT(*this);
   Update_Settings_TXT(*this);  // the language buttons sit in the settings window
 }
-
-std::string GAME::Translate(const std::string& key) const {
-  auto it = dictionary.find(key);
-  return it == dictionary.end() ? key : it->second;
-}

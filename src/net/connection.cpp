@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr const char* not_available =
-    "\nСервер BRUMVALE не доступен\nServer BRUMVALE is not available";
-
 void Append_Info(GAME& g, const std::string& text) {
   View_Service* v = g.view();
   if (!v) return;
@@ -62,7 +59,7 @@ void GAME::Connect_To_Server() {
   View input = v ? v->Find("InputField") : 0;
   if (!reconnect_mode) {
     if (input) my_userid = v->Text(input);
-    if (my_userid.empty() && info) v->Set_Text(info, "Нужно ввеси ник\nYou must enter a nickname");
+    if (my_userid.empty() && info) v->Set_Text(info, Translate("must_enter_nick"));
   }
   bool link_down = !room_connection || !room_connection->Connected();
   if (link_down && !connecting && !my_userid.empty() && services.multiplayer) {
@@ -70,7 +67,7 @@ void GAME::Connect_To_Server() {
       services.prefs->Set_String("nick", v->Text(input));
     connecting = true;
     if (service_Game_ID.empty()) Load_Service_Settings();
-    if (info) v->Set_Text(info, "Connecting...");
+    if (info) v->Set_Text(info, Translate("connecting"));
     // The service may answer at once (an address it cannot resolve), so the
     // progress text goes first and the answers append to it.
     services.multiplayer->Authenticate_And_Join(
@@ -91,19 +88,30 @@ void GAME::Joined_Room(Multiplayer_Connection* c) {
   connecting = false;
 }
 
+namespace {
+// No server answered at all: the service's own words are for the log, the
+// player reads that line in his language in place of the progress text.
+bool No_Answer(GAME& g, const Service_Error& e) {
+  if (e.code != service_code::not_reachable) return false;
+  View_Service* v = g.view();
+  if (View info = v ? v->Find("Info_from_Server") : 0) v->Set_Text(info, g.Translate("server_no_answer"));
+  return true;
+}
+}  // namespace
+
 void GAME::Authentication_Failed(const Service_Error& e) {
-  Append_Info(*this, e.text);
+  if (!No_Answer(*this, e)) Append_Info(*this, e.text);
   if (e.code == service_code::unknown_room_type || e.code == service_code::missing_room_id)
-    Append_Info(*this, not_available);
+    Append_Info(*this, "\n" + Translate("server_not_available"));
   Log("Authentication failed: " + std::to_string(e.code) + " " + e.text);
   hooks->Show_Notice("server_no_answer");
   connecting = false;
 }
 
 void GAME::Join_Failed(const Service_Error& e) {
-  Append_Info(*this, "\n" + e.text);
+  if (!No_Answer(*this, e)) Append_Info(*this, "\n" + e.text);
   if (e.code == service_code::unknown_room_type || e.code == service_code::unknown_room)
-    Append_Info(*this, not_available);
+    Append_Info(*this, "\n" + Translate("server_not_available"));
   Log("Join failed: " + std::to_string(e.code) + " " + e.text);
   hooks->Show_Notice("server_no_answer");
   connecting = false;
@@ -120,7 +128,7 @@ void GAME::Nickname_is_busy() {
   View_Service* v = view();
   if (!v) return;
   if (View info = v->Find("Info_from_Server"))
-    v->Set_Text(info, "Этот ник занят\nThis nickname is taken");
+    v->Set_Text(info, Translate("nickname_taken"));
 }
 
 bool GAME::Send_to_Server(const Message& m, bool resets_idle) {

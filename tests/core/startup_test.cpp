@@ -53,6 +53,7 @@ TEST_F(Game_Fixture, MenuStartFillsTheStoredNicknameAndAsksFor60Fps) {
 
 TEST_F(Game_Fixture, OnlineHandshakeLoadsTheSceneSendsLoadedAndWaits) {
   game->On_Scene_Entered("Game");
+  Speak(*this, "ENG");
   View input = view.Create_Empty("InputField", 0);
   View info = view.Create_Empty("Info_from_Server", 0);
   view.Set_Text(input, "Nika");
@@ -71,7 +72,7 @@ TEST_F(Game_Fixture, OnlineHandshakeLoadsTheSceneSendsLoadedAndWaits) {
   game->Fixed_Step(0.02f);
   EXPECT_FALSE(game->play_offline);
   EXPECT_FALSE(game->i_am_BRUMSERVER);
-  EXPECT_EQ(view.Text(info), "Connected!\nL O A D I N G");
+  EXPECT_EQ(view.Text(info), "Connected! Loading...");
   Apply_Scene_Requests();
   EXPECT_EQ(multiplayer.connection.Count("L"), 1u);
   EXPECT_TRUE(game->game_is_loading);
@@ -82,11 +83,12 @@ TEST_F(Game_Fixture, OnlineHandshakeLoadsTheSceneSendsLoadedAndWaits) {
 }
 
 TEST_F(Game_Fixture, EmptyNicknameSendsNothingAndASecondConnectWhileInFlightDoesNothing) {
+  Speak(*this, "RUS");  // the status lines are in the chosen language only
   View info = view.Create_Empty("Info_from_Server", 0);
   view.Create_Empty("InputField", 0);
   game->Connect_To_Server();
   EXPECT_TRUE(multiplayer.attempts.empty());
-  EXPECT_EQ(view.Text(info), "Нужно ввеси ник\nYou must enter a nickname");
+  EXPECT_EQ(view.Text(info), "Нужно ввести ник");
 
   view.Set_Text(view.Find("InputField"), "Nika");
   multiplayer.answer_at_once = false;
@@ -94,7 +96,7 @@ TEST_F(Game_Fixture, EmptyNicknameSendsNothingAndASecondConnectWhileInFlightDoes
   game->Connect_To_Server();
   EXPECT_EQ(multiplayer.attempts.size(), 1u);
   EXPECT_TRUE(game->connecting);
-  EXPECT_EQ(view.Text(info), "Connecting...");
+  EXPECT_EQ(view.Text(info), "Подключение...");
 }
 
 TEST_F(Game_Fixture, ALostLinkFreezesTheGameShowsTheSignAndReconnectsASecondLater) {

@@ -111,6 +111,38 @@ TEST_F(Picture_Cache, Copies_Of_One_Prefab_Share_A_Picture_And_A_Scene_Change_Fr
   EXPECT_EQ(renderer->Sprite_Renders(), 2u) << "drawn again after the caches were dropped";
 }
 
+// A label's rich text is laid out once and kept while it is shown; news
+// from a server may be one endless word, which must stay inside its box
+// and stop after a bounded number of lines.
+TEST_F(Picture_Cache, Text_Is_Laid_Out_Once_And_An_Endless_Word_Stays_In_Its_Box) {
+  assets.Prefab("Label",
+                "<prefab><text value=\"\" size=\"0.3\" color=\"#ffffff\" box=\"1 1.6\"/></prefab>");
+  auto& v = eng->Views();
+  View label = v.Create("Label", 0, 0, 0);
+  v.Set_Text(label, "<b>one</b> two <color=#ff0000>three</color>");
+  for (int i = 0; i < 5; ++i) Draw();
+  EXPECT_EQ(renderer->Rich_Text_Parses(), 1u) << "an unchanged text is not parsed again";
+  v.Set_Text(label, "another");
+  Draw();
+  Draw();
+  EXPECT_EQ(renderer->Rich_Text_Parses(), 2u);
+
+  v.Set_Text(label, "short line\n" + std::string(64 * 1024, 'W'));
+  Draw();
+  // The box is 45 px wide about the centre column; nothing lands beyond it.
+  const Uint8* px = static_cast<const Uint8*>(surface->pixels);
+  int lit_outside = 0, lit_inside = 0;
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 160; ++x) {
+      bool lit = px[y * surface->pitch + x * 4] > 40;
+      (x < 55 || x > 105 ? lit_outside : lit_inside) += lit;
+    }
+  EXPECT_EQ(lit_outside, 0) << "a word with no spaces breaks at the box's edge";
+  EXPECT_GT(lit_inside, 0);
+  EXPECT_LE(renderer->Cached_Texts(), engine::Renderer::max_text_lines + 8)
+      << "a bounded number of lines, each its own texture";
+}
+
 TEST_F(Picture_Cache, Off_Screen_Objects_Are_Culled_But_Stay_In_The_Full_List) {
   auto& v = eng->Views();
   View far = v.Create("Box", 0, 50, 0);

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr const char* lines =
-    "\nСервер BRUMVALE не доступен\nServer BRUMVALE is not available";
+// In the chosen language only (English here).
+constexpr const char* lines = "\nThe BRUMVALE server is not available";
 
 TEST_F(Online_Fixture, FailuresAppendTheServiceTextWordedByWhereTheyFailed) {
   struct Case {
@@ -25,15 +25,22 @@ TEST_F(Online_Fixture, FailuresAppendTheServiceTextWordedByWhereTheyFailed) {
       {true, 16, std::string("Connecting...\nE") + lines},
       {true, 17, std::string("Connecting...\nE") + lines},
       {true, 18, "Connecting...\nE"},
-      {true, service_code::not_reachable, "Connecting...\nE"},
+      // No server answered: the player's language alone, at either stage.
+      {false, service_code::not_reachable, "The server does not answer"},
+      {true, service_code::not_reachable, "The server does not answer"},
   };
   for (const Case& c : cases) {
     Online_World w;
     w.Open_Lobby("Nika");
+    Speak(w, "ENG");
     w.multiplayer.fail_with = Service_Error{c.code, "E"};
     w.multiplayer.fail_at_join = c.at_join;
     w.game->Connect_To_Server();
     EXPECT_EQ(w.view.Text(w.info), c.expected) << c.code << " at join " << c.at_join;
+    // And every failure says so in a notice line at the lower left.
+    ASSERT_FALSE(w.game->chat_messages.empty());
+    EXPECT_TRUE(w.view.Text(w.game->chat_messages.back())
+                    .ends_with("The server does not answer</color>"));
     EXPECT_FALSE(w.game->connecting);
     EXPECT_EQ(w.game->room_connection, nullptr);
     // Another attempt is allowed at once.

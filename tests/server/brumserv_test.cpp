@@ -396,8 +396,11 @@ TEST_F(Brumserv_Test, RefusalsReachTheClientWithTheCodesAndTextsItShows) {
   ASSERT_TRUE(server.Wait_For_Output("join dora", 20));
   ASSERT_TRUE(second.Start(Client_Args("dora", 200), (dir / "second.log").string()));
   EXPECT_NE(second.Wait(30), 0);
-  EXPECT_NE(second.Output().find("This nickname is taken"), std::string::npos)
-      << second.Output();
+  // Told in the client's language (the one its stored settings chose).
+  const std::string told = second.Output();
+  EXPECT_TRUE(told.find("This nickname is taken") != std::string::npos ||
+              told.find("Этот ник занят") != std::string::npos)
+      << told;
   EXPECT_EQ(first.Wait(30), 0) << "the first dora plays on: " << first.Output();
 }
 

@@ -65,6 +65,36 @@ class Windows : public Game_Fixture {
   int Id(View v) { return g.Collider_IID(v); }
 };
 
+// ------------------------------------------------------------ placement
+
+// The windows hang below the top bar at the right; on a screen wider than
+// 16:9 the canvas is shorter and a full-size window would reach over the
+// action button at the lower right. Heights in canvas units.
+TEST_F(Windows, EveryWindowEndsAboveTheActionButtonAndKeepsItsTopRightCorner) {
+  const float full = 80, half_w = Game_Window::window_width / 2,
+              half_h = Game_Window::window_height / 2;
+  for (float height : {1080.0f, 978.0f, 860.0f, 1400.0f}) {
+    SCOPED_TRACE(height);
+    g.screen_Height = height;
+    g.Create_Game_Windows();
+    for (Game_Window* w : g.game_windows->list) {
+      View_Position p = view.Local_Position(w->panel), s = view.Scale(w->panel);
+      float bottom = -p.y + half_h * s.y;  // below the screen's top edge
+      EXPECT_LE(bottom, height - Game_Window::action_button_clearance + 0.01f);
+      EXPECT_LE(s.x, full) << "never larger than drawn";
+      EXPECT_FLOAT_EQ(s.x, s.y);
+      if (height >= 1400) {
+        EXPECT_FLOAT_EQ(s.x, full) << "a tall screen shows it whole";
+      }
+      // The top right corner stays where the full-size window has it.
+      float top = -p.y - half_h * s.y, right = p.x + half_w * s.x;
+      EXPECT_NEAR(top, w == &g.game_windows->inventory ? 490 - half_h * full : 456 - half_h * full,
+                  0.01f);
+      EXPECT_NEAR(right, -480 + half_w * full, 0.01f);
+    }
+  }
+}
+
 // ------------------------------------------------------------ build window
 
 TEST_F(Windows, BuildWindowFirstOpensOnWallsWithTheFirstWallChosen) {

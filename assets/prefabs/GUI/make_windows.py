@@ -681,10 +681,10 @@ def inventory_window():
             text_xml(4, 0.36, bold=True, box=(4.3, 0.5), shadow=True),
             "  </node>",
             '  <node name="Item_Description" x="2.95" y="-2.05">',
-            text_xml(4, 0.23, color="#d9e2ea", align="left", box=(4.3, 3.4)),
+            text_xml(4, 0.3, color="#d9e2ea", align="left", box=(4.3, 3.4)),
             "  </node>",
             '  <node name="Item_Properties" x="2.95" y="-3.5">',
-            text_xml(4, 0.23, color="#e8edf2", align="left", box=(4.3, 0.4)),
+            text_xml(4, 0.3, color="#e8edf2", align="left", box=(4.3, 0.4)),
             "  </node>",
             '  <node name="Selection_Frame" active="false">',
             sprite_xml([S("round_rect", w=1.02, h=1.02, corner=0.16, fill="none",
@@ -743,10 +743,12 @@ def use_indicator():
                       outline_width=0.05),
                     S("round_rect", w=0.86, h=0.86, corner=0.18, fill="#6fd36a", soft=0.1,
                       alpha=0.3),
-                    S("round_rect", y=0.36, w=0.74, h=0.2, corner=0.1, fill="#6fd36a",
+                    # The caption's plate is wider than the slot, so that a
+                    # caption large enough to read fits in either language.
+                    S("round_rect", y=0.4, w=1.12, h=0.32, corner=0.12, fill="#6fd36a",
                       fill2="#2f8a34", outline=OUT, outline_width=0.02)], 2, 49, 0.8, 0.8),
-        '  <node name="Txt" y="0.36">',
-        text_xml(4, 0.13, color="#0c2410", bold=True, order=50),
+        '  <node name="Txt" y="0.4">',
+        text_xml(4, 0.22, color="#0c2410", bold=True, order=50),
         "  </node>",
         "</prefab>"]) + "\n"
 

@@ -292,29 +292,30 @@ void Inventory_Window::Choose_Item(int x, int y) {
   Set_Item_Description(view);
 
   Remove_All_Use_Indicators();
-  const bool rus = game->option_Language == RUS;
   const int basic =
       view->item && In_Catalogue(view->item->type) ? game->basic_type_default[view->item->type] : 0;
-  const float wear_scale = rus ? 0.01f : 0.011f;
+  // One caption size in both languages: the plate is made wide enough for
+  // the longer words.
+  const float caption = 0.01f;
   switch (basic) {
     case weapon_BT:
-      Add_Use_Indicator(&weapon_Slot_Left_cell, "use", rus ? 0.008f : 0.011f, 1);
-      Add_Use_Indicator(&weapon_Slot_Right_cell, "use", rus ? 0.008f : 0.011f, 1);
+      Add_Use_Indicator(&weapon_Slot_Left_cell, "use", caption, 1);
+      Add_Use_Indicator(&weapon_Slot_Right_cell, "use", caption, 1);
       break;
     case helmet_BT:
-      Add_Use_Indicator(&helmet_Slot_cell, "wear", rus ? 0.008f : 0.01f, 0.5f);
+      Add_Use_Indicator(&helmet_Slot_cell, "wear", caption, 0.5f);
       break;
     case body_armor_BT:
-      Add_Use_Indicator(&body_Armor_Slot_cell, "wear", wear_scale, 1);
+      Add_Use_Indicator(&body_Armor_Slot_cell, "wear", caption, 1);
       break;
     case legs_armor_BT:
-      Add_Use_Indicator(&legs_Armor_Slot_cell, "wear", wear_scale, 1);
+      Add_Use_Indicator(&legs_Armor_Slot_cell, "wear", caption, 1);
       break;
     case gloves_BT:
-      Add_Use_Indicator(&gloves_Slot_cell, "wear", wear_scale, 1);
+      Add_Use_Indicator(&gloves_Slot_cell, "wear", caption, 1);
       break;
     case boots_BT:
-      Add_Use_Indicator(&boots_Slot_cell, "wear", wear_scale, 1);
+      Add_Use_Indicator(&boots_Slot_cell, "wear", caption, 1);
       break;
     default:
       break;
@@ -335,10 +336,9 @@ void Inventory_Window::Choose_Item_in_Slot(int destination_slot) {
                         ? game->basic_type_default[view->item->type]
                         : 0;
   if (basic == weapon_BT) {
-    const bool rus = game->option_Language == RUS;
     Inventory_Cell* other =
         destination_slot == weapon_slot_Right ? &weapon_Slot_Left_cell : &weapon_Slot_Right_cell;
-    Add_Use_Indicator(other, "use", rus ? 0.008f : 0.011f, 1);
+    Add_Use_Indicator(other, "use", 0.01f, 1);
   }
   if (basic == weapon_BT || Is_Armour(basic)) chosen_item = view;
   Update_Recycle_Button();
@@ -430,7 +430,8 @@ void Inventory_Window::Add_Use_Indicator(Inventory_Cell* cell, const std::string
         v->Set_Text(ind.txt, game->Translate(caption_key));
         // The captions were sized for a world canvas of 100 units to the
         // metre; the window's units are a hundred times larger.
-        float s = caption_scale * 100;
+        // A smaller indicator keeps a caption of the same, legible size.
+        float s = caption_scale * 100 / (scale > 0 ? scale : 1);
         v->Set_Scale(ind.txt, s, s, s);
       }
     }

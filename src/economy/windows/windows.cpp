@@ -61,8 +61,17 @@ bool Game_Window::Make_Panel(const char* asset, View parent, float x, float y) {
   View_Service* v = game->view();
   panel = v ? v->Create(asset, parent, 0, 0, 0) : 0;
   if (!panel) return false;
-  v->Set_Local_Position(panel, x, y, 0);
-  v->Set_Scale(panel, 80, 80, 80);
+  // The windows hang below the top bar at the right. A screen wider than
+  // 16:9 has a shorter canvas, where the window at full size would reach
+  // over the action button at the lower right: it shrinks about its top
+  // right corner until it ends above the button.
+  const float full = 80, half_w = window_width / 2, half_h = window_height / 2;
+  const float top = -y - half_h * full;  // canvas units below the top edge
+  const float right = x + half_w * full;
+  float room = game->screen_Height - action_button_clearance - top;
+  float s = std::clamp(room / window_height, full / 2, full);
+  v->Set_Local_Position(panel, right - half_w * s, -(top + half_h * s), 0);
+  v->Set_Scale(panel, s, s, s);
   panel_iid = game->Collider_IID(panel);
   return true;
 }

@@ -150,6 +150,11 @@ class Game_Window {
   virtual void Touch(const Window_Touch_Target& target, int iid) = 0;
   // Whether a tap on this collider lands on the window itself.
   virtual bool Panel_Hit(int iid) const { return iid != 0 && iid == panel_iid; }
+  // Every window's panel, in its own units (the game scales it by 80).
+  static constexpr float window_width = 11, window_height = 7.8f;
+  // How far up from the screen's bottom the action button reaches, with a
+  // margin (canvas units).
+  static constexpr float action_button_clearance = 320;
 
  protected:
   // Instantiates `asset` under `parent` at (x, y), scaled as the HUD wants,
