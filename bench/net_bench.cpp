@@ -29,12 +29,24 @@ Message Records() {
   for (uint32_t r = 0; r < 1024; ++r)
     for (const net::Field& f : entry.group) {
       switch (f.wire) {
-        case net::Wire::Int: m.values.emplace_back(int32_t{10}); break;
-        case net::Wire::UInt: m.values.emplace_back(r + 1); break;
-        case net::Wire::Float: m.values.emplace_back(1.5f); break;
-        case net::Wire::String: m.values.emplace_back(std::string(r % 8 ? "" : "Вася")); break;
-        case net::Wire::Bool: m.values.emplace_back(true); break;
-        default: m.values.emplace_back(int64_t{0}); break;
+        case net::Wire::Int:
+          m.values.emplace_back(int32_t{10});
+          break;
+        case net::Wire::UInt:
+          m.values.emplace_back(r + 1);
+          break;
+        case net::Wire::Float:
+          m.values.emplace_back(1.5f);
+          break;
+        case net::Wire::String:
+          m.values.emplace_back(std::string(r % 8 ? "" : "Вася"));
+          break;
+        case net::Wire::Bool:
+          m.values.emplace_back(true);
+          break;
+        default:
+          m.values.emplace_back(int64_t{0});
+          break;
       }
     }
   return m;

@@ -128,7 +128,11 @@ void BM_Night_100_Players_2000_Aliens(benchmark::State& state) {
                  static_cast<double>(types[i].first) / seconds / players);
   std::fprintf(stderr, "\n");
 }
-BENCHMARK(BM_Night_100_Players_2000_Aliens)->Arg(120)->Arg(40)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Night_100_Players_2000_Aliens)
+    ->Arg(120)
+    ->Arg(40)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

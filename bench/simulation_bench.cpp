@@ -138,12 +138,14 @@ World Walled_Crowd(unsigned seed, int ring, int count, Distance distance, int se
 // 96 walls on a ring 12 cells out; the horde reaches the walls and piles
 // up before measuring.
 World Siege() {
-  return Walled_Crowd(7, 12, 2000, [](auto& uni) { return uni(8, 25); }, 120);
+  return Walled_Crowd(
+      7, 12, 2000, [](auto& uni) { return uni(8, 25); }, 120);
 }
 
 // 16 walls on a ring 2 cells out; the aliens evenly over the disc of 5 units.
 World Pile() {
-  return Walled_Crowd(11, 2, 5000, [](auto& uni) { return 5 * std::sqrt(uni(0, 1)); }, 20);
+  return Walled_Crowd(
+      11, 2, 5000, [](auto& uni) { return 5 * std::sqrt(uni(0, 1)); }, 20);
 }
 
 World Make(int scene) { return scene == 0 ? Spread() : scene == 1 ? Siege() : Pile(); }

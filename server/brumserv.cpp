@@ -13,12 +13,12 @@
 #include <iostream>
 #include <thread>
 
+#include "app/dump.h"
+#include "core/seeded_random.h"
 #include "server/enet_transport.h"
 #include "server/health.h"
 #include "server/server_options.h"
 #include "server/world_file.h"
-#include "app/dump.h"
-#include "core/seeded_random.h"
 
 namespace {
 
@@ -97,7 +97,6 @@ int main(int argc, char** argv) {
   if (!file.Load(world, room, random)) return 2;
   if (o.clock_hours >= 0 && world.Steps() == 0)
     world.Game().Set_Time(o.clock_hours, static_cast<float>(o.clock_minutes));
-
 
   net::Enet_Room_Host::Options ho;
   ho.port = o.port;

@@ -369,8 +369,8 @@ void Client_Mirror::Update(GAME& g, const World_Tick& w, std::vector<Message>& o
       }
       known.experience = u->experience;
       if (u->damage_Buff_Timer > known.buff_timer)
-        out.push_back(Message("rate_of_fire_Booster_to_C", u->userid, u->damage_Buff,
-                              u->damage_Buff_Timer));
+        out.push_back(
+            Message("rate_of_fire_Booster_to_C", u->userid, u->damage_Buff, u->damage_Buff_Timer));
       known.buff_timer = u->damage_Buff_Timer;
       if (u != hero && u->moving && (!known.moving || u->moving_Angle != known.angle))
         out.push_back(Message("m", u->userid, u->moving_Angle));
@@ -384,13 +384,11 @@ void Client_Mirror::Update(GAME& g, const World_Tick& w, std::vector<Message>& o
       else
         out.push_back(Message("g", id));
     }
-    uint32_t repairing = u->build_repair && u->building_repairing_object
-                             ? u->building_repairing_object->index
-                             : 0;
+    uint32_t repairing =
+        u->build_repair && u->building_repairing_object ? u->building_repairing_object->index : 0;
     if (repairing != known.repairing) {
       known.repairing = repairing;
-      if (repairing && buildings_.count(repairing))
-        out.push_back(Message("sb", id, repairing));
+      if (repairing && buildings_.count(repairing)) out.push_back(Message("sb", id, repairing));
     }
   }
   // Mobs that are gone for good; a hero who left the world is let go too.
@@ -450,7 +448,7 @@ void Client_Mirror::Snapshots(const World_Tick& w, std::vector<Message>& out) {
     v.emplace_back(u.owner_id);
     v.emplace_back(u.build_repair);
     v.emplace_back(u.gathering);
-    v.emplace_back(0.0f);  // shield
+    v.emplace_back(0.0f);        // shield
     v.emplace_back(int32_t{0});  // acid
     v.emplace_back(int32_t{0});  // stun
     v.emplace_back(u.fire_On_Me_Time);

@@ -18,9 +18,9 @@
 // The world's records by id, and what changed for everyone, gathered once a
 // tick for all the clients.
 struct World_Tick {
-  std::unordered_map<uint32_t, VARS*> units;      // players and mobs in play
-  std::unordered_map<uint32_t, VARS*> buildings;  // buildings and floors standing
-  std::vector<Message> to_all;                    // clock, deposits
+  std::unordered_map<uint32_t, VARS*> units;           // players and mobs in play
+  std::unordered_map<uint32_t, VARS*> buildings;       // buildings and floors standing
+  std::vector<Message> to_all;                         // clock, deposits
   std::vector<std::pair<int32_t, int32_t>> new_holes;  // cells of the holes opened this tick
   void Gather(GAME& g);
 
@@ -82,7 +82,7 @@ class Client_Mirror {
   };
   struct Own_State {
     float experience = -1, taken = -1, limit = -1;
-    std::unordered_map<int32_t, float> stack;  // stackable type -> amount
+    std::unordered_map<int32_t, float> stack;     // stackable type -> amount
     std::unordered_map<uint32_t, int32_t> items;  // other items held -> slot
   };
 

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-net::Enet_Room_Host::Callbacks Enet_Room_Transport::Callbacks(Server_Room& room,
-                                                              Console* console) {
+net::Enet_Room_Host::Callbacks Enet_Room_Transport::Callbacks(Server_Room& room, Console* console) {
   console_ = console;
   net::Enet_Room_Host::Callbacks c;
   c.on_auth = [this](net::Peer_Id peer, const net::Auth_Request& r) {
@@ -19,8 +18,7 @@ net::Enet_Room_Host::Callbacks Enet_Room_Transport::Callbacks(Server_Room& room,
   c.on_join = [this, &room](net::Peer_Id peer, const net::Join_Request& r) {
     Join_Verdict v = room.Join(peer, r.room_id, r.room_type, r.join_data, tokens_[peer]);
     tokens_.erase(peer);
-    return v.accepted ? net::Verdict::Accept()
-                      : net::Verdict::Refuse(v.error.code, v.error.text);
+    return v.accepted ? net::Verdict::Accept() : net::Verdict::Refuse(v.error.code, v.error.text);
   };
   c.on_joined = [&room](net::Peer_Id peer) { room.Joined(peer); };
   c.on_message = [&room](net::Peer_Id peer, const Message& m) { room.On_Message(peer, m); };

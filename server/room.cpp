@@ -96,7 +96,8 @@ Join_Verdict Server_Room::Join(uint32_t peer, const std::string& room_id,
   }
   if (online || (bound != bindings_.end() && bound->second != hash)) {
     s.busy = true;
-    Log("refused " + nick + ": nickname " + (online ? "online already" : "bound to another device"));
+    Log("refused " + nick + ": nickname " +
+        (online ? "online already" : "bound to another device"));
     ++traffic_.refused;
   } else if (bound == bindings_.end()) {
     bindings_[nick] = hash;

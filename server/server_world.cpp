@@ -301,7 +301,8 @@ Request_Outcome Server_World::Handle(const std::string& nick, const Message& m) 
     if (!body || hero->dead) return refuse("hero is dead");
     // Offline, what a player left behind is anybody's to clear; here a
     // player who is away keeps his base for his return.
-    if (Owned_by_Away_Player(g, body->x, body->y)) return refuse("the base of a player who is away");
+    if (Owned_by_Away_Player(g, body->x, body->y))
+      return refuse("the base of a player who is away");
     g.Try_to_Recycle_Building(nick, body->x, body->y);
   } else if (t == "p" && m.Count() == 3) {
     int target = m.Get_Int(0).value_or(-1), chosen = m.Get_Int(1).value_or(-1);
@@ -333,8 +334,7 @@ Request_Outcome Server_World::Handle(const std::string& nick, const Message& m) 
     if (chars > chat_limit) return refuse("chat line too long");
     // About one line a second: 50 fixed steps.
     auto last = last_chat_step_.find(nick);
-    if (last != last_chat_step_.end() && steps_ < last->second + 50)
-      return refuse("chat too fast");
+    if (last != last_chat_step_.end() && steps_ < last->second + 50) return refuse("chat too fast");
     last_chat_step_[nick] = steps_;
     out.to_room.push_back(Message("h", nick, text));
   } else if (t == "y") {

@@ -69,8 +69,9 @@ bool World_File::Load(Server_World& world, Server_Room& room, Seeded_Random& ran
           Log("the players file " + Bindings_Path() + " is damaged: nicknames are free again");
       }
       room.Set_Bindings(std::move(bindings));
-      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                            begin).count();
+      double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+              .count();
       Log("loaded the world from " + path_ + " (step " + std::to_string(world.Steps()) + ", " +
           std::to_string(world.Game().deactivated_Players_DATA.size()) + " players, " +
           std::to_string(static_cast<int>(ms)) + " ms)");

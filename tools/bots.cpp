@@ -16,8 +16,9 @@ size_t Wire_Bytes(const Message& m) {
   return net::Message_Packet(m, &bytes, &why) ? bytes.size() : 0;
 }
 
-const char* const chat_lines[] = {"hi all", "anyone near the centre?", "need metal",
-                                  "walls up", "aliens coming", "gg", "привет", "brb"};
+const char* const chat_lines[] = {
+    "hi all", "anyone near the centre?", "need metal", "walls up", "aliens coming", "gg", "привет",
+    "brb"};
 
 }  // namespace
 
@@ -226,15 +227,15 @@ std::string Crowd_Report(const Bot_Counters& c, int count, double seconds) {
                 (unsigned long long)c.losses, (unsigned long long)c.leaves);
   out += line;
   double per = seconds > 0 && count > 0 ? seconds * count : 1;
-  std::snprintf(line, sizeof line,
-                "messages in %llu (%llu bytes, %.0f B/s a bot), out %llu (%llu bytes, %.0f B/s a bot)\n",
-                (unsigned long long)c.messages_in, (unsigned long long)c.bytes_in,
-                double(c.bytes_in) / per, (unsigned long long)c.messages_out,
-                (unsigned long long)c.bytes_out, double(c.bytes_out) / per);
+  std::snprintf(
+      line, sizeof line,
+      "messages in %llu (%llu bytes, %.0f B/s a bot), out %llu (%llu bytes, %.0f B/s a bot)\n",
+      (unsigned long long)c.messages_in, (unsigned long long)c.bytes_in, double(c.bytes_in) / per,
+      (unsigned long long)c.messages_out, (unsigned long long)c.bytes_out,
+      double(c.bytes_out) / per);
   out += line;
   out += "received by type:";
-  for (const auto& [t, n] : c.in_by_type)
-    out += " \"" + t + "\" " + std::to_string(n);
+  for (const auto& [t, n] : c.in_by_type) out += " \"" + t + "\" " + std::to_string(n);
   out += "\n";
   for (const std::string& r : c.refusal_texts) out += "refused " + r + "\n";
   return out;

@@ -15,8 +15,8 @@ bool Number(const std::string& s, T& out) {
 bool Host_Port(const std::string& s) {
   size_t colon = s.rfind(':');
   int port = 0;
-  return colon != std::string::npos && colon > 0 && Number(s.substr(colon + 1), port) &&
-         port > 0 && port < 65536;
+  return colon != std::string::npos && colon > 0 && Number(s.substr(colon + 1), port) && port > 0 &&
+         port < 65536;
 }
 
 }  // namespace

@@ -340,10 +340,9 @@ int Run_Program(const Program_Options& o) {
   eng.on_fixed_step = [&](float dt) {
     if (!o.headless) script_ok = script.Run_Due(fixed_steps) && script_ok;
     if (crowd_due)
-      crowd_due = !Spawn_Crowd(game,
-                               o.crowd == Program_Options::Crowd::pile ? Crowd_Shape::pile
-                                                                       : Crowd_Shape::spread,
-                               o.crowd_count);
+      crowd_due = !Spawn_Crowd(
+          game, o.crowd == Program_Options::Crowd::pile ? Crowd_Shape::pile : Crowd_Shape::spread,
+          o.crowd_count);
     // The link's callbacks run here, so what arrived is drained this step.
     if (room_service) room_service->Poll();
     game.Fixed_Step(dt);

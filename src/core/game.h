@@ -958,8 +958,8 @@ class GAME {
   void Send_Close();
   void Send_Try_Again();
   // The ping meter: "p" with a random number; the server echoes it.
-  int32_t ping_number = -1;  // the number waiting for its echo, -1 none
-  float ping_meter = -1;     // the last round trip in ms, -1 while measuring
+  int32_t ping_number = -1;      // the number waiting for its echo, -1 none
+  float ping_meter = -1;         // the last round trip in ms, -1 while measuring
   int64_t ping_meter_start = 0;  // steady clock, microseconds
   void Ping_Echo(int32_t number);
   // The drain's checks and the handlers of the server's messages
@@ -987,7 +987,7 @@ class GAME {
   bool chat_is_Active = false;
   std::vector<View> chat_messages;  // the lines on screen, oldest first
   std::string chat_message_template = "GUI/Global_Chat_message";
-  std::string chat_input_text;      // what is typed into the chat field
+  std::string chat_input_text;  // what is typed into the chat field
   void Chat_Button_Press();
   void Send_Message_Button_Press();
   void Chat_Text_Input(std::string_view utf8);

@@ -74,17 +74,28 @@ class Game_Event_Sink {
 // The kind's name as a log line spells it ("Shot", "Death", ...).
 inline const char* Game_Event_Name(Game_Event_Kind kind) {
   switch (kind) {
-    case Game_Event_Kind::Attack: return "Attack";
-    case Game_Event_Kind::Shot: return "Shot";
-    case Game_Event_Kind::Hit: return "Hit";
-    case Game_Event_Kind::Explosion: return "Explosion";
-    case Game_Event_Kind::Burn_Start: return "Burn_Start";
-    case Game_Event_Kind::Burn_End: return "Burn_End";
-    case Game_Event_Kind::Death: return "Death";
-    case Game_Event_Kind::Spawn: return "Spawn";
-    case Game_Event_Kind::Hole_Open: return "Hole_Open";
-    case Game_Event_Kind::Hole_Close: return "Hole_Close";
-    case Game_Event_Kind::Sound: return "Sound";
+    case Game_Event_Kind::Attack:
+      return "Attack";
+    case Game_Event_Kind::Shot:
+      return "Shot";
+    case Game_Event_Kind::Hit:
+      return "Hit";
+    case Game_Event_Kind::Explosion:
+      return "Explosion";
+    case Game_Event_Kind::Burn_Start:
+      return "Burn_Start";
+    case Game_Event_Kind::Burn_End:
+      return "Burn_End";
+    case Game_Event_Kind::Death:
+      return "Death";
+    case Game_Event_Kind::Spawn:
+      return "Spawn";
+    case Game_Event_Kind::Hole_Open:
+      return "Hole_Open";
+    case Game_Event_Kind::Hole_Close:
+      return "Hole_Close";
+    case Game_Event_Kind::Sound:
+      return "Sound";
   }
   return "?";
 }

@@ -5,7 +5,6 @@
 
 #include "core/game.h"
 
-
 // Decodes one UTF-8 character at s[i]; 0 length when malformed.
 size_t UTF8_Char(std::string_view s, size_t i, uint32_t& cp) {
   auto c = static_cast<unsigned char>(s[i]);
@@ -66,4 +65,3 @@ std::string GAME::Clean_Nickname(std::string_view stored) const {
   Append_Nickname_Chars(text, stored);
   return text;
 }
-

@@ -11,8 +11,8 @@
 namespace engine {
 
 struct Frame_Stats_Summary {
-  int frames = 0;   // frames in the second (fps)
-  int ticks = 0;    // whole ticks in the second
+  int frames = 0;  // frames in the second (fps)
+  int ticks = 0;   // whole ticks in the second
   double frame_median_ms = 0, frame_worst_ms = 0;
   double tick_median_ms = 0, tick_worst_ms = 0;
 };
@@ -23,7 +23,8 @@ std::string Format_Frame_Stats(const Frame_Stats_Summary& s);
 class Frame_Stats {
  public:
   // steps_per_tick fixed steps make one tick (0.1 s / the fixed step).
-  explicit Frame_Stats(int steps_per_tick = 5) : steps_per_tick_(steps_per_tick < 1 ? 1 : steps_per_tick) {}
+  explicit Frame_Stats(int steps_per_tick = 5)
+      : steps_per_tick_(steps_per_tick < 1 ? 1 : steps_per_tick) {}
 
   void Add_Frame(double seconds) { frames_.push_back(seconds); }
   // One fixed step's work; every steps_per_tick of them are one tick.

@@ -245,9 +245,8 @@ struct Reader {
   }
 
   Text Read_Text(const pugi::xml_node& el) {
-    Check_Attrs(el,
-                {"value", "size", "color", "align", "valign", "box", "bold", "order", "shadow",
-                 "enabled"});
+    Check_Attrs(el, {"value", "size", "color", "align", "valign", "box", "bold", "order", "shadow",
+                     "enabled"});
     Text t;
     t.text = el.attribute("value") ? el.attribute("value").as_string() : el.text().as_string();
     t.font_size = Num(el, "size", 36);

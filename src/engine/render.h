@@ -413,5 +413,4 @@ class Renderer {
   void Trim_Sprite_Cache();
 };
 
-
 }  // namespace engine

@@ -232,7 +232,7 @@ struct Node {
   // Only drawing reads the tint, so a colour-only animation may leave it
   // behind between draws: Apply_Due_Tints brings it up to date.
   Rgba anim_tint;
-  View layer_writer = 0;  // the object whose animator last set the layer
+  View layer_writer = 0;     // the object whose animator last set the layer
   float destroy_timer = -1;  // seconds left; < 0 none (set it with Scene::Set_Destroy_Timer)
   // On the scene's per-step lists (kept by the scene).
   bool listed_animated = false, listed_timed = false;

@@ -9,8 +9,6 @@
 #include "core/nickname.h"
 #include "menus/menus.h"
 
-#include "core/nickname.h"
-
 namespace {
 
 void Show(View_Service* v, View o, bool on) {

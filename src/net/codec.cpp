@@ -55,8 +55,8 @@ bool Valid_UTF8(std::string_view s) {
       cp = (cp << 6) | (p[i + k] & 0x3F);
     }
     static constexpr uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[len]) return false;                  // overlong
-    if (cp >= 0xD800 && cp <= 0xDFFF) return false;     // surrogate
+    if (cp < least[len]) return false;               // overlong
+    if (cp >= 0xD800 && cp <= 0xDFFF) return false;  // surrogate
     if (cp > 0x10FFFF) return false;
     i += len;
   }
@@ -72,8 +72,8 @@ void Byte_Reader::Fail(std::string reason) {
 bool Byte_Reader::Take(size_t n) {
   if (!Ok()) return false;
   if (bytes_.size() - pos_ < n) {
-    Fail("truncated at byte " + std::to_string(pos_) + ": " + std::to_string(n) +
-         " more needed, " + std::to_string(bytes_.size() - pos_) + " left");
+    Fail("truncated at byte " + std::to_string(pos_) + ": " + std::to_string(n) + " more needed, " +
+         std::to_string(bytes_.size() - pos_) + " left");
     return false;
   }
   return true;
@@ -191,7 +191,8 @@ bool Decode(Byte_Reader& in, Direction d, Message* out, std::string* why) {
     return refuse("packet over " + std::to_string(max_packet_bytes) + " bytes");
 
   size_t type_len = in.U8();
-  if (type_len > max_type_bytes) return refuse("type longer than " + std::to_string(max_type_bytes) + " bytes");
+  if (type_len > max_type_bytes)
+    return refuse("type longer than " + std::to_string(max_type_bytes) + " bytes");
   out->type = in.Bytes(type_len);
   if (!in.Ok()) return refuse({});
   if (!Valid_UTF8(out->type)) return refuse("type is not UTF-8");
@@ -217,9 +218,15 @@ bool Decode(Byte_Reader& in, Direction d, Message* out, std::string* why) {
     size_t at = in.Position();
     uint8_t tag = in.U8();
     switch (tag) {
-      case tag_int: out->values.emplace_back(static_cast<int32_t>(in.U32())); break;
-      case tag_uint: out->values.emplace_back(in.U32()); break;
-      case tag_float: out->values.emplace_back(std::bit_cast<float>(in.U32())); break;
+      case tag_int:
+        out->values.emplace_back(static_cast<int32_t>(in.U32()));
+        break;
+      case tag_uint:
+        out->values.emplace_back(in.U32());
+        break;
+      case tag_float:
+        out->values.emplace_back(std::bit_cast<float>(in.U32()));
+        break;
       case tag_string: {
         size_t n = in.U16();
         if (in.Ok() && n > limits.max_string_bytes)
@@ -238,7 +245,9 @@ bool Decode(Byte_Reader& in, Direction d, Message* out, std::string* why) {
         out->values.emplace_back(b == 1);
         break;
       }
-      case tag_long: out->values.emplace_back(static_cast<int64_t>(in.U64())); break;
+      case tag_long:
+        out->values.emplace_back(static_cast<int64_t>(in.U64()));
+        break;
       default:
         if (!in.Ok()) return refuse({});
         return refuse("value " + std::to_string(i) + ": unknown tag " + std::to_string(tag) +

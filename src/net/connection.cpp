@@ -71,8 +71,8 @@ void GAME::Connect_To_Server() {
     // The service may answer at once (an address it cannot resolve), so the
     // progress text goes first and the answers append to it.
     services.multiplayer->Authenticate_And_Join(
-        service_Game_ID, "public", {{"userId", my_userid}, {"token", Install_Token(services.prefs)}},
-        "room1", "BRUMVALE",
+        service_Game_ID, "public",
+        {{"userId", my_userid}, {"token", Install_Token(services.prefs)}}, "room1", "BRUMVALE",
         {{"userId", my_userid}, {"version", client_server_Version}},
         [this](Multiplayer_Connection* c) { Joined_Room(c); },
         [this](const Service_Error& e) { Authentication_Failed(e); },
@@ -94,7 +94,8 @@ namespace {
 bool No_Answer(GAME& g, const Service_Error& e) {
   if (e.code != service_code::not_reachable) return false;
   View_Service* v = g.view();
-  if (View info = v ? v->Find("Info_from_Server") : 0) v->Set_Text(info, g.Translate("server_no_answer"));
+  if (View info = v ? v->Find("Info_from_Server") : 0)
+    v->Set_Text(info, g.Translate("server_no_answer"));
   return true;
 }
 }  // namespace
@@ -127,8 +128,7 @@ void GAME::handlemessage(const Message& m) { msgList.push_back(m); }
 void GAME::Nickname_is_busy() {
   View_Service* v = view();
   if (!v) return;
-  if (View info = v->Find("Info_from_Server"))
-    v->Set_Text(info, Translate("nickname_taken"));
+  if (View info = v->Find("Info_from_Server")) v->Set_Text(info, Translate("nickname_taken"));
 }
 
 bool GAME::Send_to_Server(const Message& m, bool resets_idle) {

@@ -1,9 +1,8 @@
 // The drain of the server's messages: one check of each message before its
-// handler (the protocol table, then the grid), one dispatch on the type, and the handlers of the state the
-// server keeps in sync (positions, health, build progress, deaths and
-// respawns, levels, movement and shots, buildings, holes, the clock, limits,
-// chat and notices). The start data and snapshots are in start_data.cpp; the
-// gathering and item messages are answered by their own rooms.
+// handler (the protocol table, then the grid), one dispatch on the type, and the handlers of the
+// state the server keeps in sync (positions, health, build progress, deaths and respawns, levels,
+// movement and shots, buildings, holes, the clock, limits, chat and notices). The start data and
+// snapshots are in start_data.cpp; the gathering and item messages are answered by their own rooms.
 #include <algorithm>
 
 #include "core/game.h"
@@ -16,7 +15,9 @@ T At(const Message& m, size_t i) {
   return m.Get<T>(i).value_or(T{});
 }
 
-VARS* Unit(GAME& g, uint32_t id) { return GAME::Find_By_Id(g.all_Units_DATA, g.all_Units_id_DATA, id); }
+VARS* Unit(GAME& g, uint32_t id) {
+  return GAME::Find_By_Id(g.all_Units_DATA, g.all_Units_id_DATA, id);
+}
 VARS* Building(GAME& g, uint32_t id) {
   return GAME::Find_By_Id(g.buildings_DATA, g.buildings_id_DATA, id);
 }
@@ -29,7 +30,8 @@ struct Cell_Values {
   size_t size;
   size_t at;
 };
-constexpr Cell_Values cell_values[] = {{"hole_to_C", 0, 0}, {"ds", 0, 0}, {"cd", 3, 0}, {"u", 4, 0}};
+constexpr Cell_Values cell_values[] = {
+    {"hole_to_C", 0, 0}, {"ds", 0, 0}, {"cd", 3, 0}, {"u", 4, 0}};
 
 }  // namespace
 
@@ -106,9 +108,9 @@ void GAME::Dispatch(const Message& m) {
     VARS* target = Building(*this, At<uint32_t>(m, 1));
     if (author && target) Start_Build_Repair(author, target);
   } else if (t == "Spawn_Building_to_C") {
-    VARS* b = Spawn_Building(At<uint32_t>(m, 0), At<float>(m, 1), At<float>(m, 2),
-                             At<int32_t>(m, 3), At<int32_t>(m, 4), At<float>(m, 5),
-                             At<uint32_t>(m, 6), nullptr, 0, 0);
+    VARS* b =
+        Spawn_Building(At<uint32_t>(m, 0), At<float>(m, 1), At<float>(m, 2), At<int32_t>(m, 3),
+                       At<int32_t>(m, 4), At<float>(m, 5), At<uint32_t>(m, 6), nullptr, 0, 0);
     if (b) {
       Call_Repair_Towers(b, 1);
       if (std::find(buildings_for_repair.begin(), buildings_for_repair.end(), b) ==

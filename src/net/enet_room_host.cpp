@@ -35,7 +35,8 @@ bool Enet_Room_Host::Start(const Options& options, Callbacks callbacks, std::str
     return fail("bad address to listen on: " + options.bind_host);
   address.port = options.port;
   host_ = enet_host_create(&address, options.max_peers, 1, 0, 0);
-  if (!host_) return fail("cannot listen on " + options.bind_host + ":" + std::to_string(options.port));
+  if (!host_)
+    return fail("cannot listen on " + options.bind_host + ":" + std::to_string(options.port));
   host_->maximumPacketSize = max_packet_bytes + 16;
   host_->maximumWaitingData = options.max_waiting_bytes;
   if (options.max_links_per_address) host_->duplicatePeers = options.max_links_per_address;
@@ -90,16 +91,18 @@ void Enet_Room_Host::Receive(Peer_Id id, Link& link, std::span<const uint8_t> by
     case Stage::Awaiting_Auth: {
       Auth_Request req;
       if (!Read_Auth(bytes, &req, &why))
-        return Answer_And_Close(link, Packet_Kind::Auth_Answer,
-                                Verdict::Refuse(service_code::refused, "Malformed authentication: " + why));
+        return Answer_And_Close(
+            link, Packet_Kind::Auth_Answer,
+            Verdict::Refuse(service_code::refused, "Malformed authentication: " + why));
       if (req.version != service_version)
         return Answer_And_Close(
             link, Packet_Kind::Auth_Answer,
             Verdict::Refuse(service_code::version_refused,
-                            "Версия сервиса " + std::to_string(req.version) + " не поддерживается (сервер: " +
-                                std::to_string(service_version) + ")\nService version " +
-                                std::to_string(req.version) + " is not supported (server: " +
-                                std::to_string(service_version) + ")"));
+                            "Версия сервиса " + std::to_string(req.version) +
+                                " не поддерживается (сервер: " + std::to_string(service_version) +
+                                ")\nService version " + std::to_string(req.version) +
+                                " is not supported (server: " + std::to_string(service_version) +
+                                ")"));
       link.told = true;
       Verdict v = callbacks_.on_auth ? callbacks_.on_auth(id, req) : Verdict::Accept();
       if (link.stage == Stage::Closing) return;  // the policy closed it itself
@@ -155,7 +158,8 @@ void Enet_Room_Host::Poll(uint32_t wait_ms) {
       }
       case ENET_EVENT_TYPE_RECEIVE: {
         if (Link* link = Find(Id_Of(ev.peer)))
-          Receive(Id_Of(ev.peer), *link, std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
+          Receive(Id_Of(ev.peer), *link,
+                  std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
         enet_packet_destroy(ev.packet);
         break;
       }
@@ -208,8 +212,9 @@ bool Enet_Room_Host::Send_Unreliable(Peer_Id peer, const Message& m, std::string
   Link* link = Packet_For(peer, m, &bytes, why);
   if (!link) return false;
   if (bytes.size() > max_unreliable_bytes) {
-    if (why) *why = std::to_string(bytes.size()) + " bytes, unreliable packets stay under " +
-                    std::to_string(max_unreliable_bytes);
+    if (why)
+      *why = std::to_string(bytes.size()) + " bytes, unreliable packets stay under " +
+             std::to_string(max_unreliable_bytes);
     return false;
   }
   return Queue(*link, bytes, 0);
@@ -242,8 +247,10 @@ void Enet_Room_Host::Stop(uint32_t linger_ms) {
   // Without time to wait, tell every client now (disconnect_later would only
   // queue it, and the reset below would drop it unsent).
   for (auto& [id, link] : links_) {
-    if (linger_ms == 0) enet_peer_disconnect_now(link.peer, close_server_stopping);
-    else if (link.stage != Stage::Closing) enet_peer_disconnect_later(link.peer, close_server_stopping);
+    if (linger_ms == 0)
+      enet_peer_disconnect_now(link.peer, close_server_stopping);
+    else if (link.stage != Stage::Closing)
+      enet_peer_disconnect_later(link.peer, close_server_stopping);
   }
   if (linger_ms == 0) links_.clear();
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(linger_ms);

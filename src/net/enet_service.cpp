@@ -98,7 +98,9 @@ Enet_Multiplayer_Service::Enet_Multiplayer_Service(std::string address)
     : Enet_Multiplayer_Service(std::move(address), Options{}) {}
 
 Enet_Multiplayer_Service::Enet_Multiplayer_Service(std::string address, Options options)
-    : address_(std::move(address)), options_(options), connection_(std::make_unique<Connection>(this)) {}
+    : address_(std::move(address)),
+      options_(options),
+      connection_(std::make_unique<Connection>(this)) {}
 
 Enet_Multiplayer_Service::~Enet_Multiplayer_Service() {
   if (host_) {
@@ -156,9 +158,10 @@ struct Enet_Multiplayer_Service::Resolve_Box {
 void Enet_Multiplayer_Service::Start_Attempt() {
   std::string host, why;
   if (!Parse_Server_Address(address_, &host, &port_, &why))
-    return Fail(Stage::Connecting, {service_code::not_reachable,
-                                    "Bad server address \"" + address_ + "\": " + why});
-  if (!Enet_Startup()) return Fail(Stage::Connecting, {service_code::not_reachable, "ENet did not start"});
+    return Fail(Stage::Connecting,
+                {service_code::not_reachable, "Bad server address \"" + address_ + "\": " + why});
+  if (!Enet_Startup())
+    return Fail(Stage::Connecting, {service_code::not_reachable, "ENet did not start"});
   if (!host_) {
     // One slot for the link and a few for links still closing.
     host_ = enet_host_create(nullptr, 4, 1, 0, 0);
@@ -211,12 +214,18 @@ void Enet_Multiplayer_Service::Lost(uint32_t data) {
     return Fail(was, {service_code::not_reachable, "No server answered at " + address_});
   Service_Error e;
   switch (data) {
-    case close_timed_out: e = {service_code::timed_out, "The connection to the server timed out"}; break;
-    case close_refused: e = {service_code::refused, "The server refused the connection"}; break;
+    case close_timed_out:
+      e = {service_code::timed_out, "The connection to the server timed out"};
+      break;
+    case close_refused:
+      e = {service_code::refused, "The server refused the connection"};
+      break;
     case close_protocol_error:
       e = {service_code::refused, "The server closed the connection: protocol error"};
       break;
-    default: e = {service_code::closed_by_server, "The server closed the connection"}; break;
+    default:
+      e = {service_code::closed_by_server, "The server closed the connection"};
+      break;
   }
   if (was != Stage::Joined) return Fail(was, e);
   Run_Later([this, e] {
@@ -236,7 +245,8 @@ void Enet_Multiplayer_Service::Handle_Packet(std::span<const uint8_t> bytes) {
       if (!v.accepted) return Fail(stage_, v.error);
       if (auth) {
         std::vector<uint8_t> join = Join_Packet({room_id_, room_type_, join_data_});
-        enet_peer_send(peer_, 0, enet_packet_create(join.data(), join.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_peer_send(peer_, 0,
+                       enet_packet_create(join.data(), join.size(), ENET_PACKET_FLAG_RELIABLE));
         stage_ = Stage::Joining;
         deadline_ = Clock::now() + std::chrono::milliseconds(options_.answer_timeout_ms);
       } else {
@@ -269,8 +279,10 @@ void Enet_Multiplayer_Service::Poll() {
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT:
         if (ours && stage_ == Stage::Connecting) {
-          std::vector<uint8_t> auth = Auth_Packet({service_version, game_id_, connection_id_, auth_args_});
-          enet_peer_send(peer_, 0, enet_packet_create(auth.data(), auth.size(), ENET_PACKET_FLAG_RELIABLE));
+          std::vector<uint8_t> auth =
+              Auth_Packet({service_version, game_id_, connection_id_, auth_args_});
+          enet_peer_send(peer_, 0,
+                         enet_packet_create(auth.data(), auth.size(), ENET_PACKET_FLAG_RELIABLE));
           stage_ = Stage::Authenticating;
           deadline_ = Clock::now() + std::chrono::milliseconds(options_.answer_timeout_ms);
         }
@@ -291,7 +303,8 @@ void Enet_Multiplayer_Service::Poll() {
       Connect_To(resolving_->ip);
     } else {
       std::string host = address_.substr(0, address_.find(':'));
-      Fail(Stage::Connecting, {service_code::not_reachable, "Unknown server host \"" + host + "\""});
+      Fail(Stage::Connecting,
+           {service_code::not_reachable, "Unknown server host \"" + host + "\""});
     }
   }
   if (stage_ != Stage::Idle && stage_ != Stage::Joined && Clock::now() >= deadline_) {

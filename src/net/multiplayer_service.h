@@ -24,10 +24,10 @@ namespace service_code {
 constexpr int unknown_room_type = 16;
 constexpr int unknown_room = 17;
 constexpr int missing_room_id = 18;
-constexpr int version_refused = 101;   // the server speaks another protocol version
-constexpr int not_reachable = 102;     // no server answered at the address
-constexpr int timed_out = 103;         // the link went silent
-constexpr int refused = 104;           // authentication refused (unknown game, bad arguments)
+constexpr int version_refused = 101;  // the server speaks another protocol version
+constexpr int not_reachable = 102;    // no server answered at the address
+constexpr int timed_out = 103;        // the link went silent
+constexpr int refused = 104;          // authentication refused (unknown game, bad arguments)
 constexpr int room_full = 105;
 constexpr int nickname_taken = 106;
 constexpr int closed_by_server = 107;  // the server ended a joined link on purpose

@@ -22,9 +22,7 @@ constexpr Field S(std::string_view n, uint32_t max_bytes) {
 }
 constexpr Field B(std::string_view n) { return Field{n, Wire::Bool}; }
 constexpr Field L(std::string_view n) { return Field{n, Wire::Long}; }
-constexpr Field Unread(std::string_view n) {
-  return Field{n, Wire::Any, max_unread_string_bytes};
-}
+constexpr Field Unread(std::string_view n) { return Field{n, Wire::Any, max_unread_string_bytes}; }
 
 // Catalogue ids index the 600-entry tables, slots the equipment arrays:
 // both are checked here so that no handler indexes with a bad one.
@@ -41,7 +39,7 @@ constexpr Field stick[] = {B("moving_multiplayer"), B("shooting_multiplayer"), F
                            F("shooting_Angle")};
 constexpr Field point[] = {F("x"), F("y")};
 constexpr Field shoot[] = {F("shooting_Angle")};
-constexpr Field place[] = {Nick("userid"), F("x"),   F("y"), I("race"), Catalogue_Id("building_type"),
+constexpr Field place[] = {Nick("userid"), F("x"), F("y"), I("race"), Catalogue_Id("building_type"),
                            I("team")};
 constexpr Field recycle[] = {Nick("userid"), F("x"), F("y")};
 constexpr Field put_in_slot[] = {Slot("target_slot"), Slot("chosen_slot"), U("item_id")};
@@ -58,14 +56,14 @@ constexpr Field seconds_back[] = {I("seconds", 0, 24 * 60 * 60)};
 constexpr Field position[] = {U("id"), F("x"), F("y")};
 constexpr Field health[] = {U("id"), F("health")};
 constexpr Field progress[] = {U("id"), F("build_Progress")};
-constexpr Field level_up[] = {Nick("nickname"),   F("health_MAX"),    I("level"),
-                              F("speed"),         I("rate_of_fire"),  F("next_Level_Exp")};
+constexpr Field level_up[] = {Nick("nickname"), F("health_MAX"),   I("level"),
+                              F("speed"),       I("rate_of_fire"), F("next_Level_Exp")};
 constexpr Field experience[] = {F("experience")};
 constexpr Field nick_direction[] = {Nick("nickname"), F("direction")};
 constexpr Field gather[] = {U("unit_id"), F("x"), F("y")};
 constexpr Field start_build[] = {U("author_id"), U("building_id")};
-constexpr Field spawn_building[] = {U("id"),   F("x"),      F("y"),       Catalogue_Id("building_type"),
-                                    I("team"), F("health"), U("owner_id")};
+constexpr Field spawn_building[] = {
+    U("id"), F("x"), F("y"), Catalogue_Id("building_type"), I("team"), F("health"), U("owner_id")};
 constexpr Field cell[] = {I("mapX"), I("mapY")};
 constexpr Field capacity[] = {I("mapX"), I("mapY"), F("capacity")};
 constexpr Field take_item[] = {Catalogue_Id("item_type"), U("item_id")};
@@ -135,14 +133,26 @@ static_assert(std::size(unit_record) == 47);
 constexpr Field deposit_record[] = {I("mapX"), I("mapY"), F("capacity"), U("deposit_id")};
 constexpr Field item_record[] = {U("item_id"), Catalogue_Id("item_type"), F("x"), F("y")};
 constexpr Field unit_snapshot[] = {
-    U("id"),          Nick("userid"),    F("x"),           F("y"),
-    I("race"),        Catalogue_Id("unit_Type"), I("team"), F("health"),
-    F("health_MAX"),  U("owner_id"),     B("build_repair"), B("gathering"),
-    F("shield_Buff"), I("acid_On_Me_Time"), I("stun_On_Me_Time"), I("fire_On_Me_Time"),
+    U("id"),
+    Nick("userid"),
+    F("x"),
+    F("y"),
+    I("race"),
+    Catalogue_Id("unit_Type"),
+    I("team"),
+    F("health"),
+    F("health_MAX"),
+    U("owner_id"),
+    B("build_repair"),
+    B("gathering"),
+    F("shield_Buff"),
+    I("acid_On_Me_Time"),
+    I("stun_On_Me_Time"),
+    I("fire_On_Me_Time"),
 };
 static_assert(std::size(unit_snapshot) == 16);
-constexpr Field building_snapshot[] = {U("id"),   F("x"),      F("y"),       Catalogue_Id("building_type"),
-                                       I("team"), F("health"), U("owner_id")};
+constexpr Field building_snapshot[] = {
+    U("id"), F("x"), F("y"), Catalogue_Id("building_type"), I("team"), F("health"), U("owner_id")};
 
 // The most groups of a repeated message. The server splits what would not
 // fit; these bound what a reader may have to hold from one packet.
@@ -254,8 +264,7 @@ std::string Describe_Counts(const std::vector<const Message_Entry*>& forms) {
       s += std::to_string(e.Fixed());
     } else {
       s += std::to_string(e.Fixed() + e.min_groups * e.group.size()) + "+";
-      if (e.group.size() > 1)
-        s += " (groups of " + std::to_string(e.group.size()) + ")";
+      if (e.group.size() > 1) s += " (groups of " + std::to_string(e.group.size()) + ")";
     }
   }
   return s;
@@ -313,13 +322,20 @@ bool Check_Values(const Message& m, const Message_Entry& e, std::string* why) {
 
 const char* Wire_Name(Wire w) {
   switch (w) {
-    case Wire::Int: return "int";
-    case Wire::UInt: return "uint";
-    case Wire::Float: return "float";
-    case Wire::String: return "string";
-    case Wire::Bool: return "bool";
-    case Wire::Long: return "long";
-    case Wire::Any: return "any";
+    case Wire::Int:
+      return "int";
+    case Wire::UInt:
+      return "uint";
+    case Wire::Float:
+      return "float";
+    case Wire::String:
+      return "string";
+    case Wire::Bool:
+      return "bool";
+    case Wire::Long:
+      return "long";
+    case Wire::Any:
+      return "any";
   }
   return "?";
 }
@@ -387,7 +403,9 @@ const Message_Entry* Match(const Message& m, Direction d, std::string* why) {
   return nullptr;
 }
 
-bool Validate(const Message& m, Direction d, std::string* why) { return Match(m, d, why) != nullptr; }
+bool Validate(const Message& m, Direction d, std::string* why) {
+  return Match(m, d, why) != nullptr;
+}
 
 namespace {
 int Index_In(std::span<const Field> fields, std::string_view name) {

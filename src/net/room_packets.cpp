@@ -148,7 +148,8 @@ bool Read_Join(std::span<const uint8_t> packet, Join_Request* out, std::string* 
   return Finish(r, why);
 }
 
-bool Read_Answer(std::span<const uint8_t> packet, Packet_Kind kind, Verdict* out, std::string* why) {
+bool Read_Answer(std::span<const uint8_t> packet, Packet_Kind kind, Verdict* out,
+                 std::string* why) {
   Byte_Reader r(packet);
   if (!Expect_Kind(r, kind)) return Finish(r, why);
   uint8_t accepted = r.U8();

@@ -34,7 +34,13 @@
 
 namespace net {
 
-enum class Packet_Kind : uint8_t { Auth = 1, Auth_Answer = 2, Join = 3, Join_Answer = 4, Message = 5 };
+enum class Packet_Kind : uint8_t {
+  Auth = 1,
+  Auth_Answer = 2,
+  Join = 3,
+  Join_Answer = 4,
+  Message = 5
+};
 
 inline constexpr uint16_t service_version = 1;
 inline constexpr size_t max_handshake_string_bytes = 256;

@@ -55,9 +55,7 @@ void GAME::Send_I_Want_to_Clarif_Units(const Id_List& units) {
   Send_to_Server(m, false);
 }
 
-void GAME::Send_Unit_Data_Clarification(uint32_t index) {
-  Send_to_Server(Message("i", index));
-}
+void GAME::Send_Unit_Data_Clarification(uint32_t index) { Send_to_Server(Message("i", index)); }
 
 void GAME::Send_Message_to_All(const std::string& text) { Send_to_Server(Message("h", text)); }
 

@@ -110,8 +110,9 @@ void GAME::Got_a_Message(const std::string& userid, const std::string& text, boo
       v->Set_Local_Position(line, p.x, p.y + chat_vertical_interval, p.z);
     }
     // Lines fade oldest first, so the faded ones are the front of the list.
-    chat_messages.erase(chat_messages.begin(),
-                        chat_messages.begin() + static_cast<long>(std::min(gone, chat_messages.size())));
+    chat_messages.erase(
+        chat_messages.begin(),
+        chat_messages.begin() + static_cast<long>(std::min(gone, chat_messages.size())));
   }
   View canvas = mainCanvas ? mainCanvas : v->Find("Canvas");
   View line = v->Create(chat_message_template, canvas, 0, 0, 0);

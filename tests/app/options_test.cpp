@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 TEST(Options, ParsesEveryOption) {
-  Options_Result r =
-      Parse_Options({"--headless", "--map", "3", "--seed", "42", "--steps", "900", "--script",
-                     "s.txt", "--dump", "d.json", "--save", "out.save", "--load", "in.save",
-                     "--save-dir", "saves", "--size", "2340x1080", "--setting",
-                     "news_url=http://127.0.0.1:1/x=y", "--setting", "volume=30"});
+  Options_Result r = Parse_Options({"--headless", "--map",     "3",
+                                    "--seed",     "42",        "--steps",
+                                    "900",        "--script",  "s.txt",
+                                    "--dump",     "d.json",    "--save",
+                                    "out.save",   "--load",    "in.save",
+                                    "--save-dir", "saves",     "--size",
+                                    "2340x1080",  "--setting", "news_url=http://127.0.0.1:1/x=y",
+                                    "--setting",  "volume=30"});
   ASSERT_EQ(r.error, "");
   const Program_Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -47,8 +50,8 @@ TEST(Options, DeveloperLoadAndReadout) {
 }
 
 TEST(Options, AnOnlineRunNamesTheServerAndTheNickname) {
-  Options_Result r = Parse_Options({"--headless", "--connect", "127.0.0.1:27520", "--nick",
-                                    "Бот", "--steps", "50", "--setting", "server=[::1]:9"});
+  Options_Result r = Parse_Options({"--headless", "--connect", "127.0.0.1:27520", "--nick", "Бот",
+                                    "--steps", "50", "--setting", "server=[::1]:9"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.connect, "127.0.0.1:27520");
   EXPECT_EQ(r.options.nick, "Бот");

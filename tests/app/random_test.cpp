@@ -62,7 +62,7 @@ TEST(Seeded_Random, ATextNotWrittenByStateIsRefusedAndChangesNothing) {
       "mt32 9 " + words,
       "mt64 x " + words,
       "mt64 9 " + words.substr(0, words.size() / 2),  // cut short
-      good + " 5",                                     // something after it
+      good + " 5",                                    // something after it
       "mt64 -1 " + words,
       "mt64 9 -" + words,  // a negative word
   };

@@ -163,11 +163,21 @@ TEST_F(Game_Fixture, VictoryByDaysPerMapCode) {
     bool online = false;
   };
   const Case cases[] = {
-      {2, 5, true, false},  {2, 5, false, true},    {2, 6, true, true},     {3, 10, true, false},
-      {3, 10, false, true}, {3, 11, true, true},    {4, 15, true, false},   {4, 15, false, true},
-      {4, 16, true, true},  {0, 100, false, false}, {1, 100, false, false}, {5, 100, false, false},
+      {2, 5, true, false},
+      {2, 5, false, true},
+      {2, 6, true, true},
+      {3, 10, true, false},
+      {3, 10, false, true},
+      {3, 11, true, true},
+      {4, 15, true, false},
+      {4, 15, false, true},
+      {4, 16, true, true},
+      {0, 100, false, false},
+      {1, 100, false, false},
+      {5, 100, false, false},
       // Online the server's world is never won, whatever map code is left.
-      {2, 6, true, false, true}, {4, 16, false, false, true},
+      {2, 6, true, false, true},
+      {4, 16, false, false, true},
   };
   for (const Case& c : cases) {
     Test_World w;

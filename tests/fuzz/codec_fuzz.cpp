@@ -42,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> again;
     Check(net::Encode(m, &again, &why));
     Check(again.size() == packet.size() && std::equal(again.begin(), again.end(), packet.begin()));
-    if (const net::Message_Entry* e = net::Match(m, d, &why)) Walk_Layout(m, *e);
-    else Check(!why.empty());
+    if (const net::Message_Entry* e = net::Match(m, d, &why))
+      Walk_Layout(m, *e);
+    else
+      Check(!why.empty());
   } else {
     Check(!why.empty());
   }

@@ -206,9 +206,8 @@ TEST_F(Broken_Translations, KeepTheMenuWorkingAndSayWhatIsWrongOnce) {
       {"both files missing", "", "", "victory", "victory"},
       {"key twice: the later text", Complete("ru", "", "<day>второй</day>\n"), Complete("en"),
        "day", "второй"},
-      {"a file of megabytes",
-       Complete("ru", "", "<pad>" + std::string(3 << 20, 'x') + "</pad>\n"), Complete("en"),
-       "day", "en:day"},
+      {"a file of megabytes", Complete("ru", "", "<pad>" + std::string(3 << 20, 'x') + "</pad>\n"),
+       Complete("en"), "day", "en:day"},
   };
   for (const Broken_Case& c : cases) {
     SCOPED_TRACE(c.name);

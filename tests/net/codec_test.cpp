@@ -40,10 +40,12 @@ Message_Value Sample(const net::Field& f, size_t k) {
   switch (f.wire) {
     case net::Wire::Int: {
       int64_t v = k % 3 == 0 ? f.lo : k % 3 == 1 ? f.hi : 0;
-      v = std::clamp<int64_t>(v, std::max<int64_t>(f.lo, INT32_MIN), std::min<int64_t>(f.hi, INT32_MAX));
+      v = std::clamp<int64_t>(v, std::max<int64_t>(f.lo, INT32_MIN),
+                              std::min<int64_t>(f.hi, INT32_MAX));
       return static_cast<int32_t>(v);
     }
-    case net::Wire::UInt: return k % 2 ? UINT32_MAX : static_cast<uint32_t>(k + 1);
+    case net::Wire::UInt:
+      return k % 2 ? UINT32_MAX : static_cast<uint32_t>(k + 1);
     case net::Wire::Float: {
       const float f_values[] = {-0.f, 1.5e-42f /* subnormal */, 3.4e38f, -71.25f};
       return f_values[k % 4];
@@ -55,9 +57,12 @@ Message_Value Sample(const net::Field& f, size_t k) {
       if (s.size() < f.max_bytes) s += 'z';
       return s;
     }
-    case net::Wire::Bool: return k % 2 == 0;
-    case net::Wire::Long: return k % 2 ? INT64_MIN : INT64_MAX;
-    case net::Wire::Any: return k % 2 ? Message_Value(std::string("x")) : Message_Value(7u);
+    case net::Wire::Bool:
+      return k % 2 == 0;
+    case net::Wire::Long:
+      return k % 2 ? INT64_MIN : INT64_MAX;
+    case net::Wire::Any:
+      return k % 2 ? Message_Value(std::string("x")) : Message_Value(7u);
   }
   return 0u;
 }
@@ -136,10 +141,13 @@ TEST(Codec, RealisticMessagesRoundTrip) {
       {"heartbeat", Direction::To_Server, Message("")},
       {"place a wall", Direction::To_Server,
        Message("b", std::string("Вася"), 35.25f, 36.75f, int32_t{1}, int32_t{201}, int32_t{1})},
-      {"chat in Cyrillic and emoji", Direction::To_Server, Message("h", std::string("Привет всем 👋"))},
-      {"advert watched", Direction::To_Server, Message("A", int64_t{-8070450532247928832}, int32_t{2})},
+      {"chat in Cyrillic and emoji", Direction::To_Server,
+       Message("h", std::string("Привет всем 👋"))},
+      {"advert watched", Direction::To_Server,
+       Message("A", int64_t{-8070450532247928832}, int32_t{2})},
       {"ids to clarify", Direction::To_Server, Message("i", 7u, 9u, 4000000000u)},
-      {"seven position values", Direction::To_Client, Message("", 7u, 1.f, 2.f, 9u, -0.f, 3.5f, 11u)},
+      {"seven position values", Direction::To_Client,
+       Message("", 7u, 1.f, 2.f, 9u, -0.f, 3.5f, 11u)},
       {"chat from another player", Direction::To_Client,
        Message("h", std::string("Petya"), std::string("строим стену у шахты"))},
       {"saving notice", Direction::To_Client, Message("f", int32_t{20})},
@@ -156,17 +164,18 @@ TEST(Codec, RealisticMessagesRoundTrip) {
 TEST(Codec, TheLayoutIsLittleEndianAndTagged) {
   // Both sides of every build read this layout: a change here strands every
   // client already out there.
-  Message m("b", std::string("Жа"), 1.f, int32_t{-2}, true, int64_t{0x0102030405060708}, 0x0A0B0C0Du);
+  Message m("b", std::string("Жа"), 1.f, int32_t{-2}, true, int64_t{0x0102030405060708},
+            0x0A0B0C0Du);
   std::vector<uint8_t> bytes = Bytes_Of(m);
   const std::vector<uint8_t> want = {
-      1,    'b',                                                  // type
-      6,    0,    0,    0,                                        // count
-      4,    4,    0,    0xD0, 0x96, 0xD0, 0xB0,                   // string "Жа"
-      3,    0x00, 0x00, 0x80, 0x3F,                               // float 1.0
-      1,    0xFE, 0xFF, 0xFF, 0xFF,                               // int -2
-      5,    1,                                                    // bool true
-      6,    0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,       // long
-      2,    0x0D, 0x0C, 0x0B, 0x0A,                               // uint
+      1, 'b',                                             // type
+      6, 0,    0,    0,                                   // count
+      4, 4,    0,    0xD0, 0x96, 0xD0, 0xB0,              // string "Жа"
+      3, 0x00, 0x00, 0x80, 0x3F,                          // float 1.0
+      1, 0xFE, 0xFF, 0xFF, 0xFF,                          // int -2
+      5, 1,                                               // bool true
+      6, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,  // long
+      2, 0x0D, 0x0C, 0x0B, 0x0A,                          // uint
   };
   EXPECT_EQ(bytes, want);
 }
@@ -195,30 +204,67 @@ TEST(Codec, BrokenPacketsAreRefusedWholeWithAReason) {
   };
   const Case cases[] = {
       {"empty packet", Direction::To_Server, {}, "truncated"},
-      {"unknown tag 0", Direction::To_Server, {1, 'h', 1, 0, 0, 0, 0, 2, 0, 'h', 'i'}, "unknown tag 0"},
-      {"unknown tag 7", Direction::To_Server, {1, 'h', 1, 0, 0, 0, 7, 2, 0, 'h', 'i'}, "unknown tag 7"},
-      {"string length past the end", Direction::To_Server, {1, 'h', 1, 0, 0, 0, 4, 200, 0, 'h', 'i'},
+      {"unknown tag 0",
+       Direction::To_Server,
+       {1, 'h', 1, 0, 0, 0, 0, 2, 0, 'h', 'i'},
+       "unknown tag 0"},
+      {"unknown tag 7",
+       Direction::To_Server,
+       {1, 'h', 1, 0, 0, 0, 7, 2, 0, 'h', 'i'},
+       "unknown tag 7"},
+      {"string length past the end",
+       Direction::To_Server,
+       {1, 'h', 1, 0, 0, 0, 4, 200, 0, 'h', 'i'},
        "truncated"},
       {"string past its limit", Direction::To_Server, long_nick, "65 bytes, at most 64"},
       {"chat past its limit", Direction::To_Server, long_chat, "801 bytes, at most 800"},
-      {"more values than the type allows", Direction::To_Server, {1, 'm', 2, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0},
+      {"more values than the type allows",
+       Direction::To_Server,
+       {1, 'm', 2, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0},
        "2 values, at most 1"},
-      {"a count the bytes cannot hold", Direction::To_Client, {0, 0xFF, 0x5F, 0, 0, 2, 1, 0, 0, 0},
+      {"a count the bytes cannot hold",
+       Direction::To_Client,
+       {0, 0xFF, 0x5F, 0, 0, 2, 1, 0, 0, 0},
        "cannot fit"},
-      {"bytes after the last value", Direction::To_Server, {1, 'h', 1, 0, 0, 0, 4, 2, 0, 'h', 'i', 0},
+      {"bytes after the last value",
+       Direction::To_Server,
+       {1, 'h', 1, 0, 0, 0, 4, 2, 0, 'h', 'i', 0},
        "1 bytes after the last value"},
-      {"bool byte 2", Direction::To_Server, {1, 'C', 4, 0, 0, 0, 5, 2, 5, 0, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0},
+      {"bool byte 2",
+       Direction::To_Server,
+       {1, 'C', 4, 0, 0, 0, 5, 2, 5, 0, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0},
        "bool byte 2"},
-      {"unknown type", Direction::To_Server, {3, 'x', 'y', 'z', 0, 0, 0, 0}, "unknown type \"xyz\""},
-      {"a client's type sent to a client", Direction::To_Client, {1, 'L', 0, 0, 0, 0}, "unknown type"},
+      {"unknown type",
+       Direction::To_Server,
+       {3, 'x', 'y', 'z', 0, 0, 0, 0},
+       "unknown type \"xyz\""},
+      {"a client's type sent to a client",
+       Direction::To_Client,
+       {1, 'L', 0, 0, 0, 0},
+       "unknown type"},
       {"type longer than any", Direction::To_Client, {33, 'a'}, "type longer than 32"},
       {"type length past the end", Direction::To_Client, {5, 'a', 'b'}, "truncated"},
       {"over-long packet", Direction::To_Client, over_long, "packet over"},
-      {"overlong UTF-8", Direction::To_Server, {1, 'h', 1, 0, 0, 0, 4, 2, 0, 0xC0, 0xAF}, "not UTF-8"},
-      {"UTF-16 surrogate", Direction::To_Server, {1, 'h', 1, 0, 0, 0, 4, 3, 0, 0xED, 0xA0, 0x80}, "not UTF-8"},
-      {"lone continuation byte", Direction::To_Server, {1, 'h', 1, 0, 0, 0, 4, 1, 0, 0x80}, "not UTF-8"},
-      {"cut multi-byte letter", Direction::To_Server, {1, 'h', 1, 0, 0, 0, 4, 1, 0, 0xD0}, "not UTF-8"},
-      {"past U+10FFFF", Direction::To_Server, {1, 'h', 1, 0, 0, 0, 4, 4, 0, 0xF4, 0x90, 0x80, 0x80}, "not UTF-8"},
+      {"overlong UTF-8",
+       Direction::To_Server,
+       {1, 'h', 1, 0, 0, 0, 4, 2, 0, 0xC0, 0xAF},
+       "not UTF-8"},
+      {"UTF-16 surrogate",
+       Direction::To_Server,
+       {1, 'h', 1, 0, 0, 0, 4, 3, 0, 0xED, 0xA0, 0x80},
+       "not UTF-8"},
+      {"lone continuation byte",
+       Direction::To_Server,
+       {1, 'h', 1, 0, 0, 0, 4, 1, 0, 0x80},
+       "not UTF-8"},
+      {"cut multi-byte letter",
+       Direction::To_Server,
+       {1, 'h', 1, 0, 0, 0, 4, 1, 0, 0xD0},
+       "not UTF-8"},
+      {"past U+10FFFF",
+       Direction::To_Server,
+       {1, 'h', 1, 0, 0, 0, 4, 4, 0, 0xF4, 0x90, 0x80, 0x80},
+       "not UTF-8"},
       {"type not UTF-8", Direction::To_Server, {1, 0xFF, 0, 0, 0, 0}, "type is not UTF-8"},
   };
   for (const Case& c : cases) {
@@ -238,7 +284,8 @@ TEST(Codec, EveryTruncationIsRefusedWithoutReadingPastTheEnd) {
     Message m;
   };
   const Case cases[] = {
-      {Direction::To_Server, Message("b", std::string("Вася"), 1.f, 2.f, int32_t{1}, int32_t{201}, int32_t{1})},
+      {Direction::To_Server,
+       Message("b", std::string("Вася"), 1.f, 2.f, int32_t{1}, int32_t{201}, int32_t{1})},
       {Direction::To_Server, Message("A", int64_t{77}, int32_t{1})},
       {Direction::To_Client, Message("C", true, false)},
       {Direction::To_Client, snapshot},
@@ -301,8 +348,8 @@ TEST(ByteReader, TheFirstErrorSticksAndLaterReadsTouchNothing) {
 }
 
 TEST(RoomPackets, HandshakesRoundTripAndEveryCutOneIsRefused) {
-  net::Auth_Request auth{net::service_version, "brumvale-test", "public",
-                         {{"userId", "Вася"}, {"token", "a1b2"}}};
+  net::Auth_Request auth{
+      net::service_version, "brumvale-test", "public", {{"userId", "Вася"}, {"token", "a1b2"}}};
   net::Join_Request join{"room1", "BRUMVALE", {{"userId", "Вася"}, {"version", "0.0.2.2"}}};
   net::Verdict refusal = net::Verdict::Refuse(17, "Комната не найдена\nUnknown room");
   std::vector<uint8_t> a = net::Auth_Packet(auth), j = net::Join_Packet(join),
@@ -326,7 +373,8 @@ TEST(RoomPackets, HandshakesRoundTripAndEveryCutOneIsRefused) {
   EXPECT_FALSE(r2.accepted);
   EXPECT_EQ(r2.error.code, 17);
   EXPECT_EQ(r2.error.text, refusal.error.text);
-  EXPECT_FALSE(net::Read_Answer(r, net::Packet_Kind::Auth_Answer, &r2, &why)) << "an answer of the other step";
+  EXPECT_FALSE(net::Read_Answer(r, net::Packet_Kind::Auth_Answer, &r2, &why))
+      << "an answer of the other step";
 
   auto exact = [](const std::vector<uint8_t>& bytes, size_t n) {
     auto block = std::make_unique<uint8_t[]>(n ? n : 1);

@@ -26,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 // the room, the version.
 net::Verdict Auth_Policy(const net::Auth_Request& r) {
   if (r.game_id != "test-game") return net::Verdict::Refuse(service_code::refused, "Unknown game");
-  if (r.connection_id != "public") return net::Verdict::Refuse(service_code::refused, "Unknown connection");
+  if (r.connection_id != "public")
+    return net::Verdict::Refuse(service_code::refused, "Unknown connection");
   return net::Verdict::Accept();
 }
 
@@ -35,7 +36,8 @@ net::Verdict Join_Policy(const net::Join_Request& r) {
   if (r.room_id.empty()) return net::Verdict::Refuse(18, "Missing room id");
   if (r.room_id != "room1") return net::Verdict::Refuse(17, "Unknown room");
   if (net::Pair_Value(r.join_data, "version") != "0.0.2.2")
-    return net::Verdict::Refuse(service_code::version_refused, "Нужна версия 0.0.2.2\nVersion 0.0.2.2 needed");
+    return net::Verdict::Refuse(service_code::version_refused,
+                                "Нужна версия 0.0.2.2\nVersion 0.0.2.2 needed");
   return net::Verdict::Accept();
 }
 
@@ -103,8 +105,10 @@ bool Pump(net::Enet_Multiplayer_Service& client, net::Enet_Room_Host* host,
   auto until = Clock::now() + std::chrono::milliseconds(ms);
   while (Clock::now() < until) {
     client.Poll();
-    if (host) host->Poll(1);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (host)
+      host->Poll(1);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (done()) return true;
   }
   return done();
@@ -161,7 +165,8 @@ TEST(EnetLink, AuthenticatesJoinsAndCarriesMessagesBothWays) {
   EXPECT_EQ(server.received[1].second, Message("h", std::string("Привет, строим у шахты")));
   EXPECT_EQ(server.received[2].second, Message("i", 7u, 9u));
   ASSERT_EQ(client_lines.size(), 1u);
-  EXPECT_NE(client_lines[0].find("value 0 (moving_Angle) is string"), std::string::npos) << client_lines[0];
+  EXPECT_NE(client_lines[0].find("value 0 (moving_Angle) is string"), std::string::npos)
+      << client_lines[0];
 
   // Server to client: to one, to all, and unreliable positions.
   Peer_Id peer = server.received[0].first;
@@ -171,11 +176,13 @@ TEST(EnetLink, AuthenticatesJoinsAndCarriesMessagesBothWays) {
   std::string why;
   Message crowd("");
   for (uint32_t id = 1; id <= 100; ++id)
-    for (Message_Value v : std::initializer_list<Message_Value>{id, 1.f, 2.f}) crowd.values.push_back(v);
+    for (Message_Value v : std::initializer_list<Message_Value>{id, 1.f, 2.f})
+      crowd.values.push_back(v);
   EXPECT_FALSE(server.host.Send_Unreliable(peer, crowd, &why))
       << "ENet would send it reliably in fragments without a word";
   EXPECT_NE(why.find("unreliable packets stay under 1372"), std::string::npos) << why;
-  EXPECT_FALSE(server.host.Send(peer, Message("L"), &why)) << "a client's message is not the server's";
+  EXPECT_FALSE(server.host.Send(peer, Message("L"), &why))
+      << "a client's message is not the server's";
   EXPECT_NE(why.find("unknown type"), std::string::npos) << why;
   ASSERT_TRUE(Pump(client, &server.host, [&] { return log.messages.size() >= 4; }));
   EXPECT_EQ(log.messages[1], Message("", 7u, 1.5f, 2.5f, 9u, 3.f, 4.f, 11u));
@@ -193,7 +200,8 @@ TEST(EnetLink, RefusalsReachTheRightCallbackWithCodeAndText) {
     const char* text;
   };
   const Case cases[] = {
-      {"unknown room type", "room1", "OTHER", "0.0.2.2", "test-game", false, 16, "Unknown room type"},
+      {"unknown room type", "room1", "OTHER", "0.0.2.2", "test-game", false, 16,
+       "Unknown room type"},
       {"unknown room", "room2", "BRUMVALE", "0.0.2.2", "test-game", false, 17, "Unknown room"},
       {"missing room id", "", "BRUMVALE", "0.0.2.2", "test-game", false, 18, "Missing room id"},
       {"refused version", "room1", "BRUMVALE", "0.0.1.9", "test-game", false,
@@ -232,7 +240,8 @@ TEST(EnetLink, NoServerAtTheAddressFailsAuthenticationOnceTheAttemptTimesOut) {
   Client_Log log;
   auto start = Clock::now();
   Join(client, log);
-  ASSERT_TRUE(Pump(client, nullptr, [&] { return log.auth_failed.has_value(); }, 3000));
+  ASSERT_TRUE(Pump(
+      client, nullptr, [&] { return log.auth_failed.has_value(); }, 3000));
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(350));
   EXPECT_EQ(log.auth_failed->code, service_code::not_reachable);
   EXPECT_NE(log.auth_failed->text.find("127.0.0.1:" + std::to_string(port)), std::string::npos);
@@ -285,7 +294,8 @@ TEST(EnetLink, ServerAddressIsParsedStrictly) {
   client.Poll();
   ASSERT_TRUE(log.auth_failed.has_value());
   EXPECT_EQ(log.auth_failed->code, service_code::not_reachable);
-  EXPECT_NE(log.auth_failed->text.find("port out of range"), std::string::npos) << log.auth_failed->text;
+  EXPECT_NE(log.auth_failed->text.find("port out of range"), std::string::npos)
+      << log.auth_failed->text;
 }
 
 TEST(EnetLink, AHostNameIsLookedUpBeforeTheConnect) {
@@ -301,7 +311,8 @@ TEST(EnetLink, AHostNameIsLookedUpBeforeTheConnect) {
   net::Enet_Multiplayer_Service nowhere("no-such-host.invalid:27520", Quick());
   Client_Log lost;
   Join(nowhere, lost);
-  ASSERT_TRUE(Pump(nowhere, nullptr, [&] { return lost.auth_failed.has_value(); }, 2000));
+  ASSERT_TRUE(Pump(
+      nowhere, nullptr, [&] { return lost.auth_failed.has_value(); }, 2000));
   EXPECT_EQ(lost.auth_failed->code, service_code::not_reachable) << lost.auth_failed->text;
 }
 
@@ -326,7 +337,8 @@ TEST(EnetLink, ConnectedTurnsFalseWhenTheServerGoesAway) {
     // Silent: the host is kept but never polled again, so nothing is
     // acknowledged and ENet's timeout has to notice.
     auto start = Clock::now();
-    ASSERT_TRUE(Pump(client, nullptr, [&] { return log.disconnected.has_value(); }, 4000));
+    ASSERT_TRUE(Pump(
+        client, nullptr, [&] { return log.disconnected.has_value(); }, 4000));
     EXPECT_FALSE(log.connection->Connected());
     EXPECT_EQ(log.disconnected->code, c.code) << log.disconnected->text;
     if (c.graceful) {
@@ -358,7 +370,8 @@ TEST(EnetLink, AGracefulStopDeliversTheNoticeFirst) {
   auto took = Clock::now() - start;
   game.join();
   EXPECT_LT(took, std::chrono::milliseconds(900)) << "the client's acknowledgement ends the wait";
-  EXPECT_EQ(log.order, (std::vector<std::string>{"joined", "message c", "message f", "disconnect"}));
+  EXPECT_EQ(log.order,
+            (std::vector<std::string>{"joined", "message c", "message f", "disconnect"}));
   ASSERT_TRUE(log.disconnected.has_value());
   EXPECT_EQ(log.disconnected->code, service_code::closed_by_server);
 }
@@ -374,7 +387,8 @@ TEST(EnetLink, ALastMessageArrivesBeforeTheServerCloses) {
   server.host.Close(peer);
   EXPECT_FALSE(server.host.Send(peer, Message("c"))) << "nothing goes out on a closing link";
   ASSERT_TRUE(Pump(client, &server.host, [&] { return log.disconnected.has_value(); }));
-  EXPECT_EQ(log.order, (std::vector<std::string>{"joined", "message c", "message f", "message nb", "disconnect"}));
+  EXPECT_EQ(log.order, (std::vector<std::string>{"joined", "message c", "message f", "message nb",
+                                                 "disconnect"}));
   EXPECT_EQ(log.disconnected->code, service_code::closed_by_server);
   ASSERT_TRUE(Pump(client, &server.host, [&] { return !server.left.empty(); }));
   EXPECT_EQ(server.left[0], std::make_pair(peer, true));
@@ -407,7 +421,8 @@ TEST(EnetLink, LargeServerMessagesArriveWhole) {
   // than ENet holds waiting for a client between two polls.
   Message big("Start_Buildings_Data");
   for (uint32_t i = 0; i < 8192; ++i) {
-    for (Message_Value v : std::initializer_list<Message_Value>{i + 1, 1.f * i, 2.f, int32_t{201}, int32_t{1}, 100.f, 3u})
+    for (Message_Value v : std::initializer_list<Message_Value>{i + 1, 1.f * i, 2.f, int32_t{201},
+                                                                int32_t{1}, 100.f, 3u})
       big.values.push_back(v);
   }
   big.values.push_back(0u);
@@ -417,7 +432,8 @@ TEST(EnetLink, LargeServerMessagesArriveWhole) {
   Peer_Id peer = server.host.Joined_Peers().at(0);
   const int copies = 16;
   for (int k = 0; k < copies; ++k) ASSERT_TRUE(server.host.Send(peer, big));
-  ASSERT_TRUE(Pump(client, &server.host, [&] { return log.messages.size() >= 1 + copies; }, 10000))
+  ASSERT_TRUE(Pump(
+      client, &server.host, [&] { return log.messages.size() >= 1 + copies; }, 10000))
       << log.messages.size() - 1 << " of " << copies << " arrived";
   for (int k = 0; k < copies; ++k) EXPECT_EQ(log.messages[1 + k], big);
 }
@@ -458,7 +474,8 @@ struct Raw_Client {
     }
   }
   void Send(const std::vector<uint8_t>& bytes) {
-    enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_peer_send(peer, 0,
+                   enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
   }
   bool Pump(net::Enet_Room_Host& server, const std::function<bool()>& done, int ms = 3000) {
     auto until = Clock::now() + std::chrono::milliseconds(ms);
@@ -500,7 +517,10 @@ TEST(EnetRoomHost, AHandshakeOutOfOrderOrOfAnotherVersionIsRefusedReadably) {
        "Malformed authentication: packet of kind 5, expected 1"},
       {"a later service version", net::Auth_Packet(later_version), service_code::version_refused,
        "Service version 2 is not supported (server: 1)"},
-      {"not a room service packet", {1, 'H', 'T', 'T', 'P'}, service_code::refused, "not a room service packet"},
+      {"not a room service packet",
+       {1, 'H', 'T', 'T', 'P'},
+       service_code::refused,
+       "not a room service packet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -553,7 +573,8 @@ TEST(EnetRoomHost, AJoinedClientsBadPacketsAreDroppedAndTheLinkGoesOn) {
   ASSERT_EQ(server.dropped.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_NE(server.dropped[i].find(cases[i].reason_has), std::string::npos) << server.dropped[i];
-  EXPECT_EQ(server.received[0].second, Message("G")) << "a good message after bad ones still arrives";
+  EXPECT_EQ(server.received[0].second, Message("G"))
+      << "a good message after bad ones still arrives";
 
   // Past its budget a client's messages are dropped, not delivered.
   server.dropped.clear();

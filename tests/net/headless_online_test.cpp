@@ -41,7 +41,8 @@ TEST(HeadlessOnline, JoinsLoadsAndRetriesALinkTheServerCloses) {
   std::thread poller([&] {
     while (!done) host.Poll(5);
   });
-  Run_Result r = Run_Headless("--connect 127.0.0.1:" + std::to_string(host.Port()) + " --nick Vasya --steps 200");
+  Run_Result r = Run_Headless("--connect 127.0.0.1:" + std::to_string(host.Port()) +
+                              " --nick Vasya --steps 200");
   done = true;
   poller.join();
 

@@ -39,8 +39,8 @@ TEST_F(Online_Fixture, FailuresAppendTheServiceTextWordedByWhereTheyFailed) {
     EXPECT_EQ(w.view.Text(w.info), c.expected) << c.code << " at join " << c.at_join;
     // And every failure says so in a notice line at the lower left.
     ASSERT_FALSE(w.game->chat_messages.empty());
-    EXPECT_TRUE(w.view.Text(w.game->chat_messages.back())
-                    .ends_with("The server does not answer</color>"));
+    EXPECT_TRUE(
+        w.view.Text(w.game->chat_messages.back()).ends_with("The server does not answer</color>"));
     EXPECT_FALSE(w.game->connecting);
     EXPECT_EQ(w.game->room_connection, nullptr);
     // Another attempt is allowed at once.
@@ -59,7 +59,8 @@ TEST_F(Online_Fixture, TheGameIdentifierIsASettingWithANonEmptyDefault) {
   EXPECT_EQ(multiplayer.attempts[0].connection_id, "public");
   // The nickname, and this install's token, made once and kept.
   ASSERT_EQ(multiplayer.attempts[0].auth_args.size(), 2u);
-  EXPECT_EQ(multiplayer.attempts[0].auth_args[0], (std::pair<std::string, std::string>{"userId", "Nika"}));
+  EXPECT_EQ(multiplayer.attempts[0].auth_args[0],
+            (std::pair<std::string, std::string>{"userId", "Nika"}));
   EXPECT_EQ(multiplayer.attempts[0].auth_args[1].first, "token");
   EXPECT_EQ(multiplayer.attempts[0].auth_args[1].second.size(), 32u);
   EXPECT_EQ(prefs.Get_String(service_setting_keys::install_token),

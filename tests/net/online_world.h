@@ -13,8 +13,7 @@
 // Messages print as their type and values in failures.
 inline void PrintTo(const Message& m, std::ostream* os) {
   *os << '"' << m.type << '"';
-  for (const Message_Value& v : m.values)
-    std::visit([&](const auto& x) { *os << ' ' << x; }, v);
+  for (const Message_Value& v : m.values) std::visit([&](const auto& x) { *os << ' ' << x; }, v);
 }
 
 // One record of the detailed unit data ("i"), 47 values; the fields a test
@@ -65,41 +64,41 @@ inline void Append_Detailed(Message& m, const Detailed& d) {
   v.emplace_back(d.health);
   v.emplace_back(d.health_max);
   for (float f : {0.5f, 0.0f, 50.0f, 50.0f, 30.0f}) v.emplace_back(f);  // regen .. exp base
-  v.emplace_back(int32_t{1});                                            // level
-  for (float f : {0.0f, 10.0f, 0.0f, 0.0f, 5.0f}) v.emplace_back(f);  // lower limit .. vision
+  v.emplace_back(int32_t{1});                                           // level
+  for (float f : {0.0f, 10.0f, 0.0f, 0.0f, 5.0f}) v.emplace_back(f);    // lower limit .. vision
   v.emplace_back(d.owner);
   v.emplace_back(0.0f);
   v.emplace_back(int32_t{0});
   v.emplace_back(0.0f);
   v.emplace_back(int32_t{0});
-  v.emplace_back(int32_t{0});        // 19 reload flag
-  v.emplace_back(std::string());     // 20 chase target
-  v.emplace_back(uint32_t{0});       // 21 attack target
-  v.emplace_back(int32_t{0});        // 22 fire damage
-  v.emplace_back(int32_t{0});        // 23 fire time
-  v.emplace_back(d.x);               // 24 move point
+  v.emplace_back(int32_t{0});     // 19 reload flag
+  v.emplace_back(std::string());  // 20 chase target
+  v.emplace_back(uint32_t{0});    // 21 attack target
+  v.emplace_back(int32_t{0});     // 22 fire damage
+  v.emplace_back(int32_t{0});     // 23 fire time
+  v.emplace_back(d.x);            // 24 move point
   v.emplace_back(d.y);
-  v.emplace_back(false);             // 26 build_repair
-  v.emplace_back(20.0f);             // 27 building limit
-  v.emplace_back(int32_t(d.type));   // 28
-  v.emplace_back(0.1f);              // 29 speed
-  v.emplace_back(false);             // 30 moving to point
-  v.emplace_back(false);             // 31 gathering
-  v.emplace_back(1.0f);              // 32 rate of fire buff
+  v.emplace_back(false);            // 26 build_repair
+  v.emplace_back(20.0f);            // 27 building limit
+  v.emplace_back(int32_t(d.type));  // 28
+  v.emplace_back(0.1f);             // 29 speed
+  v.emplace_back(false);            // 30 moving to point
+  v.emplace_back(false);            // 31 gathering
+  v.emplace_back(1.0f);             // 32 rate of fire buff
   v.emplace_back(int32_t{0});
-  v.emplace_back(1.0f);              // 34 damage buff
+  v.emplace_back(1.0f);  // 34 damage buff
   v.emplace_back(int32_t{0});
-  v.emplace_back(int32_t(d.team));   // 36
-  v.emplace_back(d.player);          // 37
-  v.emplace_back(d.userid);          // 38
-  v.emplace_back(d.x);               // 39
+  v.emplace_back(int32_t(d.team));  // 36
+  v.emplace_back(d.player);         // 37
+  v.emplace_back(d.userid);         // 38
+  v.emplace_back(d.x);              // 39
   v.emplace_back(d.y);
-  v.emplace_back(0.25f);             // 41 radius
-  v.emplace_back(100.0f);            // 42 mass
-  v.emplace_back(false);             // 43 moving
-  v.emplace_back(d.progress);        // 44
-  v.emplace_back(100.0f);            // 45 food
-  v.emplace_back(100.0f);            // 46 food max
+  v.emplace_back(0.25f);       // 41 radius
+  v.emplace_back(100.0f);      // 42 mass
+  v.emplace_back(false);       // 43 moving
+  v.emplace_back(d.progress);  // 44
+  v.emplace_back(100.0f);      // 45 food
+  v.emplace_back(100.0f);      // 46 food max
 }
 
 inline Message Detailed_Data(const std::vector<Detailed>& records) {

@@ -30,11 +30,13 @@ std::vector<Message_Value> Repeat(const std::vector<Message_Value>& group, size_
 
 // One detailed record ("i" to the client) of a hero, as the server sends it.
 std::vector<Message_Value> Hero_Record(uint32_t id, const std::string& nick) {
-  return {id,     100.f, 100.f, 1.f,  0.f,   50.f,  30.f, 30.f, int32_t{1}, 0.f,  10.f,  0.f,
-          0.f,    6.f,   0u,    0.f,  int32_t{0}, 0.f, int32_t{0}, int32_t{0}, std::string(), 0u,
-          int32_t{0}, int32_t{0}, 71.f, 71.f, false, 28.f, int32_t{10}, 3.f, false, false,
-          1.f,    int32_t{0}, 1.f, int32_t{0}, int32_t{1}, true, nick, 71.f, 71.f, 0.25f, 1.f,
-          false,  0.f,   100.f, 100.f};
+  return {id,          100.f,      100.f,      1.f,   0.f,        50.f,       30.f,
+          30.f,        int32_t{1}, 0.f,        10.f,  0.f,        0.f,        6.f,
+          0u,          0.f,        int32_t{0}, 0.f,   int32_t{0}, int32_t{0}, std::string(),
+          0u,          int32_t{0}, int32_t{0}, 71.f,  71.f,       false,      28.f,
+          int32_t{10}, 3.f,        false,      false, 1.f,        int32_t{0}, 1.f,
+          int32_t{0},  int32_t{1}, true,       nick,  71.f,       71.f,       0.25f,
+          1.f,         false,      0.f,        100.f, 100.f};
 }
 
 }  // namespace
@@ -146,11 +148,13 @@ TEST(Validate, TwoFormTypesAreToldApartByCount) {
       {"i: ids 7 and 9", S, Message("i", 7u, 9u), true, ""},
       {"i: no id", S, Message("i"), false, "wrong count"},
       {"i: an id as int", S, Message("i", 7u, int32_t{9}), false, "value 1 (unit_id) is int"},
-      {"i: too many ids", S, Values("i", std::vector<Message_Value>(1025, 1u)), false, "wrong count"},
+      {"i: too many ids", S, Values("i", std::vector<Message_Value>(1025, 1u)), false,
+       "wrong count"},
       {"a: advert starts", S, Message("a"), true, ""},
       {"a: advert watched", S, Message("a", int64_t{-5}, int32_t{3}), true, ""},
       {"a: one value", S, Message("a", int64_t{-5}), false, "wrong count"},
-      {"a: token as int", S, Message("a", int32_t{5}, int32_t{1}), false, "value 0 (ad_token) is int"},
+      {"a: token as int", S, Message("a", int32_t{5}, int32_t{1}), false,
+       "value 0 (ad_token) is int"},
       {"a: destination 4", S, Message("a", int64_t{5}, int32_t{4}), false, "out of range"},
       {"a: never sent by the server", C, Message("a"), false, "unknown type"},
   };
@@ -186,9 +190,14 @@ TEST(Validate, RepeatedServerMessagesKeepOnlyCompleteGroups) {
   two_heroes.insert(two_heroes.end(), second.begin(), second.end());
   std::vector<Message_Value> hero_mistyped = two_heroes;
   hero_mistyped[47 + 28] = 10u;  // the second record's unit type as uint
-  std::vector<Message_Value> snapshot = {5u, std::string("Вася"), 1.f, 2.f, int32_t{1}, int32_t{10},
-                                         int32_t{1}, 100.f, 100.f, 0u, false, true, 0.f,
-                                         int32_t{0}, int32_t{0}, int32_t{0}};
+  std::vector<Message_Value> snapshot = {5u,         std::string("Вася"),
+                                         1.f,        2.f,
+                                         int32_t{1}, int32_t{10},
+                                         int32_t{1}, 100.f,
+                                         100.f,      0u,
+                                         false,      true,
+                                         0.f,        int32_t{0},
+                                         int32_t{0}, int32_t{0}};
   std::vector<Message_Value> snapshot_with_trailer = snapshot;
   snapshot_with_trailer.push_back(std::string("any"));
   std::vector<Message_Value> items = {0u, 3u, int32_t{301}, 4.f, 5.f};
@@ -200,8 +209,8 @@ TEST(Validate, RepeatedServerMessagesKeepOnlyCompleteGroups) {
       {"positions: past the most triples", Values("", Repeat(triple, 8193)), false, 0},
       {"i: two records", Values("i", two_heroes), true, 2},
       {"i: a mistyped unit type in the second", Values("i", hero_mistyped), false, 0},
-      {"Start_Units_Data: one record and the trailer", Values("Start_Units_Data", snapshot_with_trailer),
-       true, 1},
+      {"Start_Units_Data: one record and the trailer",
+       Values("Start_Units_Data", snapshot_with_trailer), true, 1},
       // Without its trailer the last value is taken for it: the record is not read.
       {"Start_Units_Data: the trailer forgotten", Values("Start_Units_Data", snapshot), true, 0},
       {"Start_Units_Data: empty", Message("Start_Units_Data"), false, 0},
@@ -259,7 +268,8 @@ TEST(Validate, RefusesValuesNoGameStateCouldHold) {
   std::string nick;
   for (int i = 0; i < 32; ++i) nick += "ж";
   std::string why;
-  EXPECT_TRUE(net::Validate(Message("b", nick, 1.f, 1.f, int32_t{1}, int32_t{599}, int32_t{1}), S, &why))
+  EXPECT_TRUE(
+      net::Validate(Message("b", nick, 1.f, 1.f, int32_t{1}, int32_t{599}, int32_t{1}), S, &why))
       << why;
   EXPECT_TRUE(net::Validate(Message("h", std::string(800, 'x')), S, &why)) << why;
   EXPECT_TRUE(net::Validate(Message("q", int32_t{23}, int32_t{59}), C, &why)) << why;
@@ -268,7 +278,8 @@ TEST(Validate, RefusesValuesNoGameStateCouldHold) {
 TEST(Validate, UnreadValuesMayBeOfAnyTypeButStayBounded) {
   const auto C = Direction::To_Client;
   std::string why;
-  EXPECT_TRUE(net::Validate(Message("user_left_from_server", std::string("Вася"), 3u, true), C, &why))
+  EXPECT_TRUE(
+      net::Validate(Message("user_left_from_server", std::string("Вася"), 3u, true), C, &why))
       << why;
   EXPECT_TRUE(net::Validate(Message("ad"), C, &why)) << why;
   EXPECT_FALSE(net::Validate(Message("chat_s", std::string(65, 'x')), C, &why));

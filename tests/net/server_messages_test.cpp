@@ -13,10 +13,8 @@ class World_Messages : public Online_Fixture {
  protected:
   void SetUp() override {
     Join();
-    Server_Sends(Detailed_Data({Player_Record(5, "Nika"),
-                                Player_Record(7, "Ola", 150),
-                                Player_Record(8, "Ivo", 160),
-                                Mob_Record(9, slug_1, 170)}));
+    Server_Sends(Detailed_Data({Player_Record(5, "Nika"), Player_Record(7, "Ola", 150),
+                                Player_Record(8, "Ivo", 160), Mob_Record(9, slug_1, 170)}));
     ASSERT_TRUE(game->game_is_Started);
     link.sent.clear();
   }
@@ -35,8 +33,8 @@ TEST_F(World_Messages, PositionsUseWholeTriplesKeepTheDeadAndAskForUnknownIdsOnc
   EXPECT_TRUE(link.sent.empty());
 
   Unit(8)->dead = true;
-  Server_Sends(Message("", uint32_t{21}, 1.0f, 1.0f, uint32_t{8}, 2.0f, 2.0f, uint32_t{20}, 3.0f,
-                       3.0f));
+  Server_Sends(
+      Message("", uint32_t{21}, 1.0f, 1.0f, uint32_t{8}, 2.0f, 2.0f, uint32_t{20}, 3.0f, 3.0f));
   EXPECT_FLOAT_EQ(Unit(8)->physics_Object->x, 161.0f) << "a dead unit stays where it fell";
   ASSERT_EQ(Sent("i").size(), 1u);
   EXPECT_EQ(Sent("i")[0], Message("i", uint32_t{21}, uint32_t{20}));
@@ -167,9 +165,9 @@ TEST_F(World_Messages, ChatNoticesAndTheAnnouncedStopReachTheChat) {
             "состояние</color>");
   Server_Sends(Message("limit_exceeded_to_C"));
   // The limit notice, in the player's language (this world loads none: its key).
-  EXPECT_EQ(view.Text(game->chat_messages.back()),
-            "<b><color=#FFFB51></color></b><color=#F0FFFE>" + game->Translate("limit_reached") +
-                "</color>");
+  EXPECT_EQ(view.Text(game->chat_messages.back()), "<b><color=#FFFB51></color></b><color=#F0FFFE>" +
+                                                       game->Translate("limit_reached") +
+                                                       "</color>");
 }
 
 // The start data before and after the loading check.
@@ -187,8 +185,8 @@ TEST_F(Online_Fixture, DepositsBeforeTheUnitsDoNotEndLoadingTheUnitsDo) {
   Server_Sends(Message("Items_Data", int32_t{0}, uint32_t{1}, int32_t{pistol_I}, 1.0f, 1.0f));
   EXPECT_TRUE(game->game_is_loading);
 
-  Server_Sends(Detailed_Data({Player_Record(5, "Nika"),
-                              Building_Record(30, wall_1, 141, 141, 400, 400)}));
+  Server_Sends(
+      Detailed_Data({Player_Record(5, "Nika"), Building_Record(30, wall_1, 141, 141, 400, 400)}));
   EXPECT_FALSE(game->game_is_loading);
   EXPECT_TRUE(game->game_is_Started);
   EXPECT_FALSE(game->start_Units_n_Buildings_data_Loaded);

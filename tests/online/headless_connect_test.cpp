@@ -99,9 +99,9 @@ struct Tiny_Server {
 
 class Headless_Online : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() /
-                 ("brumvale-online-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() / ("brumvale-online-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
 };
@@ -115,13 +115,13 @@ TEST_F(Headless_Online, JoinsLoadsTheServersWorldPlaysTheScriptAndDumpsItsMirror
   // Joining takes real time; on a busy machine the first steps go by before
   // the game scene is there, so the script waits well past them.
   std::ofstream(script) << "140 key D down\n160 key D up\n"
-                         << "170 button Chat 0\n171 text Иду к вам\n172 screenshot " << shot.string()
-                         << "\n173 button Send_Message 0\n174 button Chat 0\n";
+                        << "170 button Chat 0\n171 text Иду к вам\n172 screenshot " << shot.string()
+                        << "\n173 button Send_Message 0\n174 button Chat 0\n";
   fs::path dump = dir / "mirror.json";
-  Run_Result r = Run_While("--size 1280x720 --connect " + server.Address() +
-                               " --nick Bot --script " + script.string() + " --steps 220 --dump " +
-                               dump.string(),
-                           [&] { server.host.Poll(2); });
+  Run_Result r =
+      Run_While("--size 1280x720 --connect " + server.Address() + " --nick Bot --script " +
+                    script.string() + " --steps 220 --dump " + dump.string(),
+                [&] { server.host.Poll(2); });
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(server.nick, "Bot");
 

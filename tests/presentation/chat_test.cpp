@@ -74,8 +74,7 @@ TEST_F(Chat_Test, TheToggleOpensTheFieldWhichTakesUtf8TextAndSendsWithoutAnEcho)
 }
 
 TEST_F(Game_Fixture, OfflineTheChatControlsAreRemoved) {
-  for (const char* name : {"InputField", "Chat_button", "Send_button"})
-    view.Create_Empty(name, 0);
+  for (const char* name : {"InputField", "Chat_button", "Send_button"}) view.Create_Empty(name, 0);
   Enter_Offline_Game(2);
   for (const char* name : {"InputField", "Chat_button", "Send_button"})
     EXPECT_EQ(view.Find(name), 0u) << name;

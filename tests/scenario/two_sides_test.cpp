@@ -89,10 +89,9 @@ TEST(Two_Sides, ANightsEventsAreShotsHitsDeathsAndSpawnsAndTheClientSinkShowsEac
     }
   }
 
-  for (Game_Event_Kind kind : {Game_Event_Kind::Attack, Game_Event_Kind::Shot,
-                               Game_Event_Kind::Hit, Game_Event_Kind::Death,
-                               Game_Event_Kind::Spawn, Game_Event_Kind::Hole_Open,
-                               Game_Event_Kind::Sound})
+  for (Game_Event_Kind kind : {Game_Event_Kind::Attack, Game_Event_Kind::Shot, Game_Event_Kind::Hit,
+                               Game_Event_Kind::Death, Game_Event_Kind::Spawn,
+                               Game_Event_Kind::Hole_Open, Game_Event_Kind::Sound})
     EXPECT_GT(log.Count(kind), 0u) << "no " << Game_Event_Name(kind) << " in a whole night";
 
   // A death is of a unit that was in the world: an alien that was spawned,

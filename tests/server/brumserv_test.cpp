@@ -6,15 +6,15 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <thread>
 
 #include "json_value.h"
-#include "server/client_mirror.h"
 #include "net/enet_service.h"
+#include "server/client_mirror.h"
 #include "tests/server/lossy_proxy.h"
 #include "tests/server/processes.h"
 
@@ -48,8 +48,15 @@ struct Brumserv_Test : ::testing::Test {
 
   // Starts the server on a free loopback port and reads the port it took.
   void Start_Server(std::vector<std::string> extra) {
-    std::vector<std::string> args{BRUMSERV_BINARY, "--port", "0", "--bind", "127.0.0.1",
-                                  "--seed", "11", "--world", (dir / "world.brumsave").string()};
+    std::vector<std::string> args{BRUMSERV_BINARY,
+                                  "--port",
+                                  "0",
+                                  "--bind",
+                                  "127.0.0.1",
+                                  "--seed",
+                                  "11",
+                                  "--world",
+                                  (dir / "world.brumsave").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_TRUE(server.Start(args, (dir / "server.log").string()));
     ASSERT_TRUE(server.Wait_For_Output("listening on port", 20)) << server.Output();
@@ -63,10 +70,11 @@ struct Brumserv_Test : ::testing::Test {
   // front of the server, 0 for the server itself.
   std::vector<std::string> Client_Args(const std::string& nick, int steps,
                                        const std::string& script = "", int via = 0) {
-    std::vector<std::string> a{BRUMVALE_BINARY, "--headless", "--connect",
-                               "127.0.0.1:" + std::to_string(via ? via : port), "--nick", nick,
-                               "--steps", std::to_string(steps),
-                               "--dump", (dir / (nick + ".json")).string()};
+    std::vector<std::string> a{BRUMVALE_BINARY, "--headless",
+                               "--connect",     "127.0.0.1:" + std::to_string(via ? via : port),
+                               "--nick",        nick,
+                               "--steps",       std::to_string(steps),
+                               "--dump",        (dir / (nick + ".json")).string()};
     if (!script.empty()) {
       std::ofstream(dir / (nick + ".script")) << script;
       a.push_back("--script");
@@ -138,18 +146,18 @@ struct Brumserv_Test : ::testing::Test {
     const int steps = 1500 + late + settle;
     Test_Process anna, boris;
     ASSERT_TRUE(anna.Start(
-        Client_Args("anna", steps,
-                    walk + at(170, "button Build 240") + at(172, "button Build 240") +
-                        at(450, "button Build 201") + at(452, "button Build 201") +
-                        at(1250 + settle, "button Chat 0") +
-                        at(1251 + settle, "text привет boris") +
-                        at(1252 + settle, "button Send_Message 0") +
-                        Dumps("anna", 500 + late, 1200 + late),
-                    anna_port),
+        Client_Args(
+            "anna", steps,
+            walk + at(170, "button Build 240") + at(172, "button Build 240") +
+                at(450, "button Build 201") + at(452, "button Build 201") +
+                at(1250 + settle, "button Chat 0") + at(1251 + settle, "text привет boris") +
+                at(1252 + settle, "button Send_Message 0") + Dumps("anna", 500 + late, 1200 + late),
+            anna_port),
         (dir / "anna.log").string()));
-    ASSERT_TRUE(boris.Start(
-        Client_Args("boris", steps, walk + Dumps("boris", 1250 + late + settle, steps - 1), boris_port),
-        (dir / "boris.log").string()));
+    ASSERT_TRUE(
+        boris.Start(Client_Args("boris", steps,
+                                walk + Dumps("boris", 1250 + late + settle, steps - 1), boris_port),
+                    (dir / "boris.log").string()));
     EXPECT_TRUE(Wait_For_Mirror(
         "anna",
         [alien](const Json_Value& d) {
@@ -300,7 +308,8 @@ TEST_F(Brumserv_Test, AClientWhoseLinkDropsReconnectsByItselfAndFindsItsWorld) {
                                           Dumps("boris", 250, 2350),
                                       to_boris.Port()),
                           (dir / "boris.log").string()));
-  ASSERT_TRUE(Wait_For_Mirror("boris", [](const Json_Value& d) { return Has_Finished(d, 240); }, 40))
+  ASSERT_TRUE(Wait_For_Mirror(
+      "boris", [](const Json_Value& d) { return Has_Finished(d, 240); }, 40))
       << server.Output();
   to_boris.Cut(true);
   ASSERT_TRUE(server.Wait_For_Output("leave boris", 20)) << server.Output();
@@ -311,7 +320,8 @@ TEST_F(Brumserv_Test, AClientWhoseLinkDropsReconnectsByItselfAndFindsItsWorld) {
     size_t first = log.find("join boris");
     return first != std::string::npos && log.find("join boris", first + 1) != std::string::npos;
   };
-  for (int i = 0; i < 300 && !joins(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 0; i < 300 && !joins(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(joins()) << "boris came back: " << server.Output();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   Hold(server);
@@ -422,8 +432,8 @@ TEST_F(Brumserv_Test, AGracefulStopAndRestartKeepsEveryonesWorld) {
                                          Dumps("anna", 250, 1450)),
                          (dir / "anna.log").string()));
   ASSERT_TRUE(boris.Start(Client_Args("boris", 1500), (dir / "boris.log").string()));
-  ASSERT_TRUE(
-      Wait_For_Mirror("anna", [](const Json_Value& d) { return Has_Finished(d, 240); }, 30))
+  ASSERT_TRUE(Wait_For_Mirror(
+      "anna", [](const Json_Value& d) { return Has_Finished(d, 240); }, 30))
       << server.Output();
   server.Signal(SIGTERM);
   ASSERT_EQ(server.Wait(20), 0) << server.Output();
@@ -433,9 +443,17 @@ TEST_F(Brumserv_Test, AGracefulStopAndRestartKeepsEveryonesWorld) {
   // Once both are back the world is held still, so their mirrors can be
   // held against it.
   Test_Process again;
-  std::vector<std::string> args{BRUMSERV_BINARY, "--port", ports, "--bind", "127.0.0.1",
-                                "--world", (dir / "world.brumsave").string(), "--speed", "3",
-                                "--dump", (dir / "after.json").string()};
+  std::vector<std::string> args{BRUMSERV_BINARY,
+                                "--port",
+                                ports,
+                                "--bind",
+                                "127.0.0.1",
+                                "--world",
+                                (dir / "world.brumsave").string(),
+                                "--speed",
+                                "3",
+                                "--dump",
+                                (dir / "after.json").string()};
   ASSERT_TRUE(again.Start(args, (dir / "again.log").string()));
   EXPECT_TRUE(anna.Wait_For_Output("back on the server", 30)) << anna.Output();
   EXPECT_TRUE(boris.Wait_For_Output("back on the server", 30)) << boris.Output();

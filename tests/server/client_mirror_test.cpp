@@ -97,8 +97,8 @@ TEST_F(Mirror_Fixture, AFloorPlacedNearIsToldOnceAndItsRiseFollowsToTheFinish) {
   Client_Mirror mirror("anna");
   Load(mirror);
   Tick(mirror);
-  world->Handle("anna", Message("b", std::string("anna"), 0.0f, 0.0f, int32_t{1},
-                                int32_t{floor_1}, int32_t{1}));
+  world->Handle("anna", Message("b", std::string("anna"), 0.0f, 0.0f, int32_t{1}, int32_t{floor_1},
+                                int32_t{1}));
   VARS* floor = g().map(300, 300).floor;
   ASSERT_NE(floor, nullptr);
 
@@ -183,8 +183,8 @@ TEST_F(Mirror_Fixture, TheOwnHeroHearsOfHisMetalExperienceAndCraftedItems) {
   Item* gun = g().Create_Item(shotgun_I, 0);
   g().Take_Item(gun, a, 0, 0);
   std::vector<Message> out = Tick(mirror);
-  EXPECT_NE(std::find(out.begin(), out.end(), Message("New_Iventory_Value_to_C",
-                                                      int32_t{iron_R}, 650.0f)),
+  EXPECT_NE(std::find(out.begin(), out.end(),
+                      Message("New_Iventory_Value_to_C", int32_t{iron_R}, 650.0f)),
             out.end());
   EXPECT_NE(std::find(out.begin(), out.end(), Message("e", 12.0f)), out.end());
   EXPECT_NE(std::find(out.begin(), out.end(), Message("k", int32_t{shotgun_I}, gun->id)),

@@ -21,9 +21,17 @@ TEST(Brumserv_Crash, KilledAtRandomItRestartsFromItsLastSaveEveryTime) {
   const std::string world = (dir / "world.brumsave").string();
   const int save_seconds = 1;
   auto server_args = [&](int port) {
-    return std::vector<std::string>{BRUMSERV_BINARY, "--port", std::to_string(port), "--bind",
-                                    "127.0.0.1", "--seed", "3", "--world", world,
-                                    "--save-seconds", std::to_string(save_seconds)};
+    return std::vector<std::string>{BRUMSERV_BINARY,
+                                    "--port",
+                                    std::to_string(port),
+                                    "--bind",
+                                    "127.0.0.1",
+                                    "--seed",
+                                    "3",
+                                    "--world",
+                                    world,
+                                    "--save-seconds",
+                                    std::to_string(save_seconds)};
   };
 
   Test_Process server;

@@ -63,7 +63,8 @@ struct Hostile_Test : ::testing::Test {
     o.chat_one_in = 0;
     player = std::make_unique<Bot>(o, 1);
     player->watch = [this](const Message& m) {
-      if (!All_Finite(m)) player_saw_wrong.push_back("a float that is no number in \"" + m.type + "\"");
+      if (!All_Finite(m))
+        player_saw_wrong.push_back("a float that is no number in \"" + m.type + "\"");
       if (m.type == "h" && m.Get_String(1) && Characters(*m.Get_String(1)) > 200)
         player_saw_wrong.push_back("a chat line past 200 characters");
     };
@@ -86,8 +87,10 @@ struct Hostile_Test : ::testing::Test {
     while (std::chrono::steady_clock::now() < end) {
       if (done()) return true;
       player->Poll(now());
-      if (offender) offender->Service_Until([] { return false; }, 0.005);
-      else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (offender)
+        offender->Service_Until([] { return false; }, 0.005);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return done();
   }
@@ -98,11 +101,15 @@ struct Hostile_Test : ::testing::Test {
   // The server still runs and answers the player at once, whose link held.
   void Expect_Player_Unharmed(Raw_Client* offender) {
     EXPECT_TRUE(server.Running()) << server.Output();
-    uint64_t before = player->Counters().in_by_type.count("o") ? player->Counters().in_by_type.at("o") : 0;
+    uint64_t before =
+        player->Counters().in_by_type.count("o") ? player->Counters().in_by_type.at("o") : 0;
     player->Send(Message("p", int32_t(++pings)));
-    EXPECT_TRUE(Run_Until([&] { return player->Counters().in_by_type.count("o") &&
-                                       player->Counters().in_by_type.at("o") > before; },
-                          offender, 5))
+    EXPECT_TRUE(Run_Until(
+        [&] {
+          return player->Counters().in_by_type.count("o") &&
+                 player->Counters().in_by_type.at("o") > before;
+        },
+        offender, 5))
         << "the player's ping went unanswered";
     EXPECT_EQ(player->Counters().losses, 0u) << "the player's link was lost";
     EXPECT_TRUE(player->Joined());
@@ -161,13 +168,20 @@ TEST_F(Hostile_Test, PacketsOverTheSizeLimitAndJunkBytesAreDropped) {
 // A value of each wire type, and one of another type than `w`.
 Message_Value Value_Of(net::Wire w) {
   switch (w) {
-    case net::Wire::Int: return int32_t{1};
-    case net::Wire::UInt: return uint32_t{1};
-    case net::Wire::Float: return 1.0f;
-    case net::Wire::String: return std::string("x");
-    case net::Wire::Bool: return true;
-    case net::Wire::Long: return int64_t{1};
-    case net::Wire::Any: return int32_t{0};
+    case net::Wire::Int:
+      return int32_t{1};
+    case net::Wire::UInt:
+      return uint32_t{1};
+    case net::Wire::Float:
+      return 1.0f;
+    case net::Wire::String:
+      return std::string("x");
+    case net::Wire::Bool:
+      return true;
+    case net::Wire::Long:
+      return int64_t{1};
+    case net::Wire::Any:
+      return int32_t{0};
   }
   return int32_t{0};
 }
@@ -257,7 +271,8 @@ TEST_F(Hostile_Test, MalformedMessagesOfEveryTypeHarmNobody) {
   Run_For(&offender, 1.0);
   Expect_Player_Unharmed(&offender);
   for (const Message& m : offender.Received()) {
-    EXPECT_TRUE(All_Finite(m)) << "the offender was sent a float that is no number in \"" << m.type << "\"";
+    EXPECT_TRUE(All_Finite(m)) << "the offender was sent a float that is no number in \"" << m.type
+                               << "\"";
     EXPECT_NE(m.type, "h") << "a malformed chat line went to the room";
   }
   EXPECT_EQ(offender.Got("o"), 0u) << "a malformed ping was answered";
@@ -273,10 +288,20 @@ TEST_F(Hostile_Test, IdsOfAnotherPlayersItemsAndBuildingsMoveNothingOfHis) {
   o.leave_one_in = o.chat_one_in = 0;
   Bot still(o, 1);
   Raw_Client offender;
-  ASSERT_TRUE(Run_Until([&] { still.Poll(now()); return still.Joined(); }, nullptr, 15));
+  ASSERT_TRUE(Run_Until(
+      [&] {
+        still.Poll(now());
+        return still.Joined();
+      },
+      nullptr, 15));
   ASSERT_TRUE(offender.Join(port, "offender"));
   auto poll_still = [&](double seconds) {
-    Run_Until([&] { still.Poll(now()); return false; }, &offender, seconds);
+    Run_Until(
+        [&] {
+          still.Poll(now());
+          return false;
+        },
+        &offender, seconds);
   };
   poll_still(1.0);
   const char* own_news[] = {"New_Iventory_Value_to_C", "New_Limit_Values_to_C"};
@@ -309,7 +334,7 @@ TEST_F(Hostile_Test, AChatFloodPassesAboutALineASecondOfAtMost200Characters) {
     std::string long_cyrillic;
     for (int k = 0; k < 201; ++k) long_cyrillic += "ж";
     chatter.Send(Message("h", long_cyrillic));
-    chatter.Send(Message("h", std::string(120, '\xd0') ));  // not UTF-8: never leaves the client
+    chatter.Send(Message("h", std::string(120, '\xd0')));  // not UTF-8: never leaves the client
     Run_For(&chatter, 0.1);
   }
   Run_For(&chatter, 1.0);

@@ -7,7 +7,9 @@
 
 namespace {
 
-VARS* Unit(GAME& g, uint32_t id) { return GAME::Find_By_Id(g.all_Units_DATA, g.all_Units_id_DATA, id); }
+VARS* Unit(GAME& g, uint32_t id) {
+  return GAME::Find_By_Id(g.all_Units_DATA, g.all_Units_id_DATA, id);
+}
 VARS* Building(GAME& g, uint32_t id) {
   return GAME::Find_By_Id(g.buildings_DATA, g.buildings_id_DATA, id);
 }

@@ -48,8 +48,8 @@ class Raw_Client {
 
   void Send_Bytes(const std::vector<uint8_t>& bytes, bool reliable = true) {
     if (!peer_ || closed_) return;
-    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(),
-                                       reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    ENetPacket* p =
+        enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (enet_peer_send(peer_, 0, p) < 0) enet_packet_destroy(p);
   }
   void Send(const Message& m) {

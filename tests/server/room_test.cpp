@@ -45,7 +45,8 @@ struct Room_Fixture : ::testing::Test {
   Join_Verdict Join(uint32_t peer, const std::string& nick, const std::string& token = "t1",
                     const std::string& version = "0.0.2.2", const std::string& room_id = "room1",
                     const std::string& type = "BRUMVALE") {
-    Join_Verdict v = room->Join(peer, room_id, type, {{"userId", nick}, {"version", version}}, token);
+    Join_Verdict v =
+        room->Join(peer, room_id, type, {{"userId", nick}, {"version", version}}, token);
     if (v.accepted) room->Joined(peer);
     return v;
   }
@@ -107,7 +108,8 @@ TEST_F(Room_Fixture, ANicknameOnlineOrBoundToAnotherDeviceGetsNbAndIsClosed) {
 
   ASSERT_TRUE(Join(4, "anna", "phone").accepted);
   EXPECT_EQ(transport.sent[4], std::vector<Message>{Message("c")});
-  for (const auto& [nick, hash] : room->Bindings()) EXPECT_EQ(hash.find("phone"), std::string::npos);
+  for (const auto& [nick, hash] : room->Bindings())
+    EXPECT_EQ(hash.find("phone"), std::string::npos);
 }
 
 TEST_F(Room_Fixture, APlayerWhoSaidCloseMayComeBackAtOnceAndKeepsHisHero) {

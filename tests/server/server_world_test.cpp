@@ -110,8 +110,8 @@ TEST_F(Server_Fixture, TheBaseOfAPlayerWhoIsAwayCannotBeRecycledByAnother) {
   Stand_At(a, 300, 300);
   Stand_At(b, 320, 320);
   Steps(5);
-  world->Handle("anna", Message("b", std::string("anna"), 0.0f, 0.0f, int32_t{1},
-                                int32_t{floor_1}, int32_t{humans_Team}));
+  world->Handle("anna", Message("b", std::string("anna"), 0.0f, 0.0f, int32_t{1}, int32_t{floor_1},
+                                int32_t{humans_Team}));
   Steps(400);
   VARS* floor = Floor_At(300, 300);
   ASSERT_NE(floor, nullptr);

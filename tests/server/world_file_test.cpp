@@ -37,9 +37,9 @@ struct Server_On_Disk {
     room = std::make_unique<Server_Room>(*world, transport, Room_Options{}, &console);
   }
   void Join(uint32_t peer, const std::string& nick, const std::string& token) {
-    ASSERT_TRUE(room->Join(peer, "room1", "BRUMVALE", {{"userId", nick}, {"version", "0.0.2.2"}},
-                           token)
-                    .accepted);
+    ASSERT_TRUE(
+        room->Join(peer, "room1", "BRUMVALE", {{"userId", nick}, {"version", "0.0.2.2"}}, token)
+            .accepted);
     room->Joined(peer);
   }
   void Steps(int n) {
@@ -53,9 +53,9 @@ struct Server_On_Disk {
 };
 
 struct World_File_Test : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() /
-                 ("world_file_test_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() / ("world_file_test_" + std::to_string(getpid()) + "_" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::path path = dir / "world.brumsave";
   void SetUp() override {
     fs::remove_all(dir);
@@ -130,7 +130,8 @@ TEST_F(World_File_Test, AFileThatCannotBeReadIsKeptAsideAndANewWorldStarts) {
     std::function<void()> damage;
   };
   const Case cases[] = {
-      {"cut short", [&] { std::ofstream(path, std::ios::binary) << good.substr(0, good.size() / 2); }},
+      {"cut short",
+       [&] { std::ofstream(path, std::ios::binary) << good.substr(0, good.size() / 2); }},
       {"one byte flipped",
        [&] {
          std::string bad = good;

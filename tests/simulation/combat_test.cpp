@@ -27,9 +27,7 @@ class Combat : public Game_Fixture {
   }
 
   // The per-tick rebuild of the cells' unit lists.
-  void Index_Units() {
-    game->Rebuild_Unit_Grid();
-  }
+  void Index_Units() { game->Rebuild_Unit_Grid(); }
 
   Item* Give_Weapon(VARS* v, int type) {
     Item* w = game->Create_Item(type, 0);
