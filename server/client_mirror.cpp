@@ -29,15 +29,19 @@ bool Is_Building(const VARS* o) {
 
 // ------------------------------------------------------------ world tick
 
-void World_Tick::Gather(GAME& g) {
+void World_Tick::Index(GAME& g) {
   units.clear();
   buildings.clear();
-  to_all.clear();
-  new_holes.clear();
   for (VARS* u : g.all_Units_DATA)
     if (u && u->physics_Object) units[u->index] = u;
   for (VARS* b : g.buildings_DATA)
     if (b && !b->dead && b->physics_Object) buildings[b->index] = b;
+}
+
+void World_Tick::Gather(GAME& g) {
+  Index(g);
+  to_all.clear();
+  new_holes.clear();
 
   // The clock, to the minute.
   int32_t m = static_cast<int32_t>(g.minutes);

@@ -22,6 +22,10 @@ struct World_Tick {
   std::unordered_map<uint32_t, VARS*> buildings;       // buildings and floors standing
   std::vector<Message> to_all;                         // clock, deposits
   std::vector<std::pair<int32_t, int32_t>> new_holes;  // cells of the holes opened this tick
+  // The records by id only: what start data between two ticks needs. The
+  // changes are left for the next tick to tell everyone.
+  void Index(GAME& g);
+  // The records by id and what changed since the last tick.
   void Gather(GAME& g);
 
   // What the last tick saw of the deposits, holes and clock, to tell change.

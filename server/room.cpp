@@ -134,7 +134,7 @@ void Server_Room::On_Message(uint32_t peer, const Message& m) {
   }
 
   if (m.type == "L") {
-    tick_.Gather(world_.Game());
+    tick_.Index(world_.Game());
     std::vector<Message> out;
     s.mirror.Start_Data(world_.Game(), tick_, out);
     for (const Message& o : out) Send(peer, o);
