@@ -167,6 +167,8 @@ int main(int argc, char** argv) {
 
   // A graceful stop: everyone is told when to come back, the queued notices
   // go out, the world is saved, and only then the links close.
+  // The figures of the part minute since the last line, so a short run has them too.
+  console.Log(ticks.Summary() + " since the last figures");
   console.Log("stopping: telling " + std::to_string(room.Players_Online()) + " players");
   room.Announce_Stop(o.stop_notice_seconds);
   auto linger_end = Clock::now() + std::chrono::milliseconds(500);

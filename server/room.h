@@ -19,6 +19,9 @@ class Room_Transport {
  public:
   virtual ~Room_Transport() = default;
   virtual void Send(uint32_t peer, const Message& m) = 0;
+  // A message of the table's unreliable forms: it may be lost or come late.
+  // A transport without such a channel delivers it as Send does.
+  virtual void Send_Unreliable(uint32_t peer, const Message& m) { Send(peer, m); }
   // Ends the connection once what was sent to it has been delivered.
   virtual void Close(uint32_t peer) = 0;
 };
