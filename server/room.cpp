@@ -195,9 +195,11 @@ void Server_Room::Close(uint32_t peer, Session& s) {
   transport_.Close(peer);
 }
 
-void Server_Room::Fixed_Step() {
+bool Server_Room::Fixed_Step() {
   ++steps_;
-  if (world_.Fixed_Step()) Tick();
+  if (!world_.Fixed_Step()) return false;
+  Tick();
+  return true;
 }
 
 void Server_Room::Tick() {

@@ -74,8 +74,8 @@ class Server_Room {
   void On_Dropped(uint32_t peer);
 
   // One fixed step of the world; after each of its 100 ms ticks, each loaded
-  // client is sent what changed.
-  void Fixed_Step();
+  // client is sent what changed. True when the step ran a tick.
+  bool Fixed_Step();
   // Sends each loaded client what changed, without a step of the world
   // (a world held still, a message handled since the last tick).
   void Send_Updates() { Tick(); }
