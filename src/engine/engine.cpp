@@ -77,20 +77,30 @@ Engine::Engine(Config config)
       ok_ = false;
       return;
     }
-    present_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!present_) present_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!present_) {
-      std::cerr << "engine: no renderer: " << SDL_GetError() << '\n';
-      ok_ = false;
-      return;
+    // The frame is whole in memory already: the window's own framebuffer
+    // (shared memory with the X server, a bitmap on Windows) shows it with
+    // one copy. SDL would otherwise draw the framebuffer as a texture,
+    // which without a graphics card is a full-screen pass of a software
+    // rasteriser, dearer than the rest of the frame; the environment may
+    // still ask for that. With no framebuffer of its own (no such thing on
+    // some platforms) a renderer on the window gets the frame streamed to
+    // it as a texture.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    if (!SDL_GetWindowSurface(window_)) {
+      present_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+      if (!present_) present_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      if (!present_) {
+        std::cerr << "engine: no renderer: " << SDL_GetError() << '\n';
+        ok_ = false;
+        return;
+      }
     }
-    SDL_GetRendererOutputSize(present_, &width_, &height_);
-    width_ = std::max(1, width_), height_ = std::max(1, height_);
+    Shown_Size(width_, height_);
     audio_ = std::make_unique<Audio>();
   }
   Make_Screen();
   if (!sdl_renderer_) std::cerr << "engine: no software renderer: " << SDL_GetError() << '\n';
-  if (!config_.headless && !frame_texture_) {
+  if (present_ && !frame_texture_) {
     std::cerr << "engine: no frame texture: " << SDL_GetError() << '\n';
     ok_ = false;
     return;
@@ -192,8 +202,7 @@ bool Engine::Run_Frame() {
     if (e.type == SDL_QUIT) return false;
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       int w = 0, h = 0;
-      SDL_GetRendererOutputSize(present_, &w, &h);
-      w = std::max(1, w), h = std::max(1, h);
+      Shown_Size(w, h);
       if (w != width_ || h != height_) width_ = w, height_ = h, Make_Screen();
     }
     if (on_event) on_event(e);
@@ -294,6 +303,8 @@ void Engine::Make_Screen() {
   if (!sdl_renderer_) return;
   renderer_ = std::make_unique<Renderer>(sdl_renderer_, config_.fonts_dir, library_.Assets_Dir());
   renderer_->Set_Software_Target(surface_);
+  // Shown, the frame is copied over whatever the window held, not blended.
+  SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
   if (!present_) return;
   frame_texture_ = SDL_CreateTexture(present_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
                                      width_, height_);
@@ -301,11 +312,30 @@ void Engine::Make_Screen() {
   if (frame_texture_) SDL_SetTextureBlendMode(frame_texture_, SDL_BLENDMODE_NONE);
 }
 
+void Engine::Shown_Size(int& w, int& h) {
+  w = h = 0;
+  if (present_) {
+    SDL_GetRendererOutputSize(present_, &w, &h);
+  } else if (SDL_Surface* shown = SDL_GetWindowSurface(window_)) {
+    w = shown->w, h = shown->h;
+  }
+  w = std::max(1, w), h = std::max(1, h);
+}
+
 void Engine::Present() {
-  if (!present_ || !frame_texture_ || !surface_) return;
-  SDL_UpdateTexture(frame_texture_, nullptr, surface_->pixels, surface_->pitch);
-  SDL_RenderCopy(present_, frame_texture_, nullptr, nullptr);
-  SDL_RenderPresent(present_);
+  if (!surface_) return;
+  if (present_) {
+    if (!frame_texture_) return;
+    SDL_UpdateTexture(frame_texture_, nullptr, surface_->pixels, surface_->pitch);
+    SDL_RenderCopy(present_, frame_texture_, nullptr, nullptr);
+    SDL_RenderPresent(present_);
+    return;
+  }
+  // A window surface is made again after a change of size: asked each frame.
+  SDL_Surface* shown = SDL_GetWindowSurface(window_);
+  if (!shown) return;
+  SDL_BlitSurface(surface_, nullptr, shown, nullptr);  // into the window's pixel format
+  SDL_UpdateWindowSurface(window_);
 }
 
 float Engine::Canvas_Scale() const { return Canvas_Scale_For(width_, height_); }

@@ -2,8 +2,8 @@
 // control interface the game uses, with one of two backends:
 //  - windowed: a resizable SDL2 window, SDL2_mixer sound, a 60 fps loop
 //    paced with SDL_Delay; each frame is drawn as headless screenshots are
-//    and then shown through one streaming texture on the window's renderer
-//    (accelerated, software if that fails);
+//    and then copied onto the window's surface (or, where there is none,
+//    streamed as a texture to a renderer on the window);
 //  - headless: no window and no audio; the caller steps it one fixed step
 //    at a time, sound requests are recorded, and screenshots are rendered
 //    on demand.
@@ -136,8 +136,8 @@ class Engine {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdl_renderer_ = nullptr;  // the software renderer onto surface_
   SDL_Surface* surface_ = nullptr;        // the frame, drawn
-  // Windowed: the window's own renderer and the texture the frame is
-  // streamed into each frame.
+  // Windowed without a window surface: a renderer on the window and the
+  // texture the frame is streamed into each frame.
   SDL_Renderer* present_ = nullptr;
   SDL_Texture* frame_texture_ = nullptr;
   // The surface, its renderers and the frame texture at the screen size
@@ -145,6 +145,8 @@ class Engine {
   void Make_Screen();
   void Drop_Screen();
   void Present();
+  // The size of what the window shows, in pixels (at least 1 x 1).
+  void Shown_Size(int& w, int& h);
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<Audio> audio_;
   std::vector<View> kept_;
