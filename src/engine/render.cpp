@@ -1407,7 +1407,7 @@ bool Renderer::Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, 
   win.last_used = frame_;
   float ps = place.sx;
   // Drawn at exactly the view's zoom, so the copy is pixel for pixel.
-  bool fits = win.texture && win.key == key && std::fabs(ps - win.pixel_scale) <= 1e-4f * ps &&
+  bool fits = win.made && win.key == key && std::fabs(ps - win.pixel_scale) <= 1e-4f * ps &&
               vis_tl.x >= win.x0 && vis_br.x <= win.x1 && vis_br.y >= win.y0 && vis_tl.y <= win.y1;
   if (!fits) {
     Flush();
@@ -1422,9 +1422,13 @@ bool Renderer::Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, 
     win.w = static_cast<int>(std::ceil(sw * 1.5f)), win.h = static_cast<int>(std::ceil(sh * 1.5f));
     win.x0 = tl.x, win.y1 = tl.y;
     win.x1 = win.x0 + win.w / kps, win.y0 = win.y1 - win.h / kps;
-    win.texture =
-        Rasterise(tess_, Affine{kps, 0, 0, -kps, -win.x0 * kps, win.y1 * kps}, win.w, win.h);
-    if (!win.texture) {
+    // Blitted straight onto a software screen, the picture needs no
+    // texture (a screen and a half of one to make and fill); one is made
+    // from the pixels if it is ever copied.
+    Affine to_px{kps, 0, 0, -kps, -win.x0 * kps, win.y1 * kps};
+    win.made = Direct_Target() ? Rasterise_Pixels(tess_, to_px, win.w, win.h)
+                               : (win.texture = Rasterise(tess_, to_px, win.w, win.h)) != nullptr;
+    if (!win.made) {
       windows_.erase(n.id);
       return false;
     }
@@ -1455,6 +1459,12 @@ bool Renderer::Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, 
     return true;
   }
   Run_Blits();
+  if (!win.texture) {
+    win.texture = Picture_Texture(win.plain, win.w, win.h);
+    if (!win.texture) return true;
+    SDL_SetTextureScaleMode(win.texture, SDL_ScaleModeLinear);
+    win.tint = SDL_Color{255, 255, 255, 255};
+  }
   if (col.r != win.tint.r || col.g != win.tint.g || col.b != win.tint.b || col.a != win.tint.a) {
     pixels_.resize(win.plain.size());
     for (size_t i = 0; i < pixels_.size(); i += 4) {

@@ -376,7 +376,8 @@ class Renderer {
   // Pictures far bigger than the screen (the night overlay): the part in
   // and around the view, re-rendered only when the view leaves it.
   struct Window_Picture {
-    SDL_Texture* texture = nullptr;
+    SDL_Texture* texture = nullptr;  // made when first copied (direct blits need none)
+    bool made = false;               // its pixels were drawn
     Sprite_Key key{};
     int w = 0, h = 0;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the local window it covers
