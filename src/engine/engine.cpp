@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string>
 
 #include "engine/audio.h"
 #include "engine/render.h"
@@ -45,6 +46,26 @@ class Engine::Control_Impl : public Engine_Control {
 namespace {
 int ttf_users = 0;
 
+// Whether a renderer that calls itself accelerated in fact rasterises on
+// the processor: SDL's own software renderer, or a GL driver without a
+// card behind it (Mesa's llvmpipe and softpipe, the older swrast), as under
+// a virtual X server or in a plain virtual machine.
+bool Rasterises_On_The_Processor(SDL_Renderer* r) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return true;
+  std::string name = info.name ? info.name : "";
+  if (name.rfind("opengl", 0) != 0) return false;
+  // The renderer made its GL context current on this thread.
+  using Get_String = const unsigned char* (*)(unsigned);
+  auto get = reinterpret_cast<Get_String>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned GL_RENDERER_NAME = 0x1F01;
+  const unsigned char* text = get ? get(GL_RENDERER_NAME) : nullptr;
+  std::string gl = text ? reinterpret_cast<const char*>(text) : "";
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (gl.find(soft) != std::string::npos) return true;
+  return false;
+}
+
 double Seconds_Since(uint64_t counter) {
   return static_cast<double>(SDL_GetPerformanceCounter() - counter) /
          static_cast<double>(SDL_GetPerformanceFrequency());
@@ -77,7 +98,8 @@ Engine::Engine(Config config)
       ok_ = false;
       return;
     }
-    // The frame is whole in memory already: the window's own framebuffer
+    // On a graphics card the renderer draws the frame itself. Without one
+    // the frame is drawn whole in memory, and the window's own framebuffer
     // (shared memory with the X server, a bitmap on Windows) shows it with
     // one copy. SDL would otherwise draw the framebuffer as a texture,
     // which without a graphics card is a full-screen pass of a software
@@ -86,7 +108,14 @@ Engine::Engine(Config config)
     // some platforms) a renderer on the window gets the frame streamed to
     // it as a texture.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    if (!SDL_GetWindowSurface(window_)) {
+    if (config_.screen != "software") {
+      gpu_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+      if (gpu_renderer_ && config_.screen != "gpu" && Rasterises_On_The_Processor(gpu_renderer_)) {
+        SDL_DestroyRenderer(gpu_renderer_);
+        gpu_renderer_ = nullptr;
+      }
+    }
+    if (!gpu_renderer_ && !SDL_GetWindowSurface(window_)) {
       present_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
       if (!present_) present_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
       if (!present_) {
@@ -99,7 +128,7 @@ Engine::Engine(Config config)
     audio_ = std::make_unique<Audio>();
   }
   Make_Screen();
-  if (!sdl_renderer_) std::cerr << "engine: no software renderer: " << SDL_GetError() << '\n';
+  if (!renderer_) std::cerr << "engine: no renderer to draw with: " << SDL_GetError() << '\n';
   if (present_ && !frame_texture_) {
     std::cerr << "engine: no frame texture: " << SDL_GetError() << '\n';
     ok_ = false;
@@ -113,6 +142,7 @@ Engine::Engine(Config config)
 Engine::~Engine() {
   Drop_Screen();
   if (present_) SDL_DestroyRenderer(present_);
+  if (gpu_renderer_) SDL_DestroyRenderer(gpu_renderer_);
   audio_.reset();
   if (window_) SDL_DestroyWindow(window_);
   if (!config_.headless)
@@ -274,8 +304,8 @@ bool Engine::Screenshot(const std::string& png_path) {
   SDL_Surface* shot =
       SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
   if (!shot) return false;
-  bool ok = SDL_RenderReadPixels(sdl_renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels,
-                                 shot->pitch) == 0 &&
+  bool ok = SDL_RenderReadPixels(gpu_renderer_ ? gpu_renderer_ : sdl_renderer_, nullptr,
+                                 SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0 &&
             IMG_SavePNG(shot, png_path.c_str()) == 0;
   SDL_FreeSurface(shot);
   return ok;
@@ -298,6 +328,10 @@ void Engine::Drop_Screen() {
 
 void Engine::Make_Screen() {
   Drop_Screen();
+  if (gpu_renderer_) {
+    renderer_ = std::make_unique<Renderer>(gpu_renderer_, config_.fonts_dir, library_.Assets_Dir());
+    return;
+  }
   surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
   if (surface_) sdl_renderer_ = SDL_CreateSoftwareRenderer(surface_);
   if (!sdl_renderer_) return;
@@ -314,8 +348,8 @@ void Engine::Make_Screen() {
 
 void Engine::Shown_Size(int& w, int& h) {
   w = h = 0;
-  if (present_) {
-    SDL_GetRendererOutputSize(present_, &w, &h);
+  if (gpu_renderer_ || present_) {
+    SDL_GetRendererOutputSize(gpu_renderer_ ? gpu_renderer_ : present_, &w, &h);
   } else if (SDL_Surface* shown = SDL_GetWindowSurface(window_)) {
     w = shown->w, h = shown->h;
   }
@@ -323,6 +357,10 @@ void Engine::Shown_Size(int& w, int& h) {
 }
 
 void Engine::Present() {
+  if (gpu_renderer_) {
+    SDL_RenderPresent(gpu_renderer_);
+    return;
+  }
   if (!surface_) return;
   if (present_) {
     if (!frame_texture_) return;

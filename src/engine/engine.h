@@ -40,6 +40,10 @@ struct Config {
   std::string title = "BRUMVALE";
   float fixed_dt = 0.02f;
   std::string version = "0.0.2.2";  // Application_Version()
+  // How a window's frames are drawn: "gpu" through the graphics card's
+  // renderer, "software" on the processor and copied to the window once,
+  // "auto" the card unless its driver itself rasterises on the processor.
+  std::string screen = "auto";
 };
 
 struct Sound_Request {
@@ -134,6 +138,8 @@ class Engine {
   std::unique_ptr<Engine_View> view_;
   std::unique_ptr<Control_Impl> control_;
   SDL_Window* window_ = nullptr;
+  // Windowed on a graphics card: the window's renderer, drawn on directly.
+  SDL_Renderer* gpu_renderer_ = nullptr;
   SDL_Renderer* sdl_renderer_ = nullptr;  // the software renderer onto surface_
   SDL_Surface* surface_ = nullptr;        // the frame, drawn
   // Windowed without a window surface: a renderer on the window and the
