@@ -57,9 +57,9 @@ void GAME::Create_Unit_View(Physics_Object* unit) {
   // The hole opens to the size of the mob that climbs out of it.
   int cx = static_cast<int>(unit->x / map_cell_size),
       cy = static_cast<int>(unit->y / map_cell_size);
-  if (In_Map(cx, cy) && map(cx, cy).hole && map(cx, cy).hole->view_Object) {
+  if (Hole* hole = In_Map(cx, cy) ? Hole_At(cx, cy) : nullptr; hole && hole->view_Object) {
     float r = v->hole_radius;
-    vs->Set_Scale(map(cx, cy).hole->view_Object, r, r, r);
+    vs->Set_Scale(hole->view_Object, r, r, r);
   }
 
   v->status = vs->Create("Unit_Status", 0, unit->x, unit->y, 0);

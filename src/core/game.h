@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/client_hooks.h"
@@ -244,6 +245,19 @@ class GAME {
   const MapCell& map(int x, int y) const {
     return map_cells[static_cast<size_t>(x) * map_Height + y];
   }
+  // What lies on few cells, by the cell's place in map_cells: holes, and the
+  // items on the ground in the order they were dropped. A cell with none has
+  // no entry. (x, y) must be on the map.
+  std::unordered_map<uint32_t, Hole*> cell_holes;
+  std::unordered_map<uint32_t, Item_List> cell_items;
+  uint32_t Cell_Index(int x, int y) const {
+    return static_cast<uint32_t>(static_cast<size_t>(x) * map_Height + y);
+  }
+  Hole* Hole_At(int x, int y) const;
+  void Set_Hole_At(int x, int y, Hole* hole);  // null: none
+  const Item_List& Items_At(int x, int y) const;
+  void Add_Item_At(int x, int y, Item* item);
+  void Remove_Item_At(int x, int y, Item* item);
   // Builds the empty grid of the current map_Code with its geometry.
   void Build_Map_Grid();
   // Squared distance of a unit's body from the map centre.

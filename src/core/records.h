@@ -68,14 +68,18 @@ struct Hole {
   View animator = 0;
 };
 
+// One cell of the map grid. The open world has a third of a million of them,
+// so a cell holds only what the per-tick steps read from many cells: what
+// stands on it, its units and its deposit, 32 bytes. The holes and the items
+// lying on the ground, on a few cells each, are kept beside the grid (see
+// GAME::Hole_At and GAME::Items_At).
 struct MapCell {
   VARS* building = nullptr;
   VARS* floor = nullptr;
-  Small_Pointer_List<VARS> units;  // the first two inside the cell
-  Hole* hole = nullptr;
-  Noted_Pointer<Source> source;  // stores noted: the rebuild keeps the cells with deposits
-  Item_List items;
+  Small_Pointer_List<VARS> units;  // a lone unit inside the cell
+  Noted_Pointer<Source> source;    // stores noted: the rebuild keeps the cells with deposits
 };
+static_assert(sizeof(MapCell) == 4 * sizeof(void*), "a grid cell stays four words");
 
 struct Time_Stamp {
   int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

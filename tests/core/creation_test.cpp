@@ -201,7 +201,7 @@ TEST_F(Creation, EnemyHealthBarsAreRedOnlyOnceTheLocalHeroExists) {
 TEST_F(Creation, AMobOnAHoleOpensTheHoleToItsSize) {
   Hole* hole = game->New_Hole();
   hole->view_Object = view.Create("Effects/Hole", 0, 5, 5);
-  game->map(10, 10).hole = hole;
+  game->Set_Hole_At(10, 10, hole);
   VARS* mob = Unit(slug_5);
   mob->physics_Object->x = 5.2f;  // cell (10, 10)
   mob->physics_Object->y = 5.4f;
