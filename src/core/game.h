@@ -397,6 +397,11 @@ class GAME {
   void Create_Floor(int type, uint32_t id, bool force_use_index);
   void Create_Building_View(Physics_Object* building);
   void Status_Align_Pos_to_Unit(VARS* unit);
+  // The widget's parts placed about (x, y), the body's place.
+  void Status_Layout(VARS* unit, float x, float y);
+  void Make_Unit_Status(VARS* unit, float x, float y);
+  // Makes the widget of a unit shown for the first time (see status_put_off).
+  void Make_Put_Off_Status(VARS* unit);
   // Tints the player's own buildings on a client.
   void Color_My_Animation(VARS* unit);
 
@@ -871,6 +876,10 @@ class GAME {
   void Capacitybar_Update(Source* source);
   // The hero display: health, food and experience bars and texts.
   void Set_Health_GUI(VARS* unit);
+  // A status widget's bars and health text.
+  void Draw_Build_Bar(VARS* unit);
+  void Draw_Health_Bar(VARS* unit, float health, float health_MAX);
+  void Draw_Health_Text(VARS* unit, float health);
   void Set_Food_GUI(VARS* unit);
   void Update_Experience_GUI();
   void Status_Nick_Update(VARS* unit);

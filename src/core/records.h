@@ -246,6 +246,14 @@ struct VARS {
   // not look into the view to know.
   bool status_hidden = false;
   float status_frame_x = 0, status_frame_y = 0, status_frame_nick_y = 0;
+  // An alien's widget is made when he is first shown (most of a crowd never
+  // is). Until then (status_put_off) the bar updates note what they would
+  // have drawn, and the widget is made as they left it.
+  bool status_put_off = false;
+  bool status_enemy_fill = false;  // settled at creation, by the hero then
+  bool status_bar_drawn = false, status_text_set = false;
+  float status_bar_health = 0, status_bar_health_MAX = 0;  // the health bar's last drawing
+  float status_text_health = 0;                            // the health text's last value
   // Repair-tower parts found once in the view, and where the hand was drawn
   // last frame.
   View repair_hand = 0, repair_cord = 0;

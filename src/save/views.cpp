@@ -13,8 +13,9 @@ namespace {
 
 // As the sight step shows a unit, less the bar request it queues (a list
 // the steps read, which a loaded game must find as it was saved).
-void Show(View_Service* v, VARS* u) {
+void Show(GAME& g, View_Service* v, VARS* u) {
   if (u->view_Object) v->Set_Active(u->view_Object, true);
+  g.hooks->Make_Put_Off_Status(u);
   u->status_hidden = false;
   if (u->status) v->Set_Active(u->status, true);
   if (u->status_nick_obj) v->Set_Active(u->status_nick_obj, u->player_Control);
@@ -24,6 +25,7 @@ void Show(View_Service* v, VARS* u) {
 void Forget_Views(VARS* u) {
   u->sprite_Control = u->status = u->view_Object = u->turret_tower = 0;
   u->burn = u->status_nick_obj = u->repair_hand = u->repair_cord = 0;
+  u->status_put_off = false;
 }
 
 }  // namespace
@@ -103,9 +105,9 @@ void Restore_Views(GAME& g) {
   if (!hero || !hero->physics_Object) return;
   // The hero's own sight decides what is drawn; the next VISION only shows
   // what comes into it later.
-  Show(v, hero);
+  Show(g, v, hero);
   for (VARS* seen : hero->objects_in_Vision)
-    if (seen) Show(v, seen);
+    if (seen) Show(g, v, seen);
   for (Source* s : hero->sources_in_Vision)
     if (s && s->view_Object) v->Set_Active(s->view_Object, true);
 
