@@ -402,6 +402,7 @@ class GAME {
   void Make_Unit_Status(VARS* unit, float x, float y);
   // Makes the widget of a unit shown for the first time (see status_put_off).
   void Make_Put_Off_Status(VARS* unit);
+  void Make_Put_Off_Status(Source* source);
   // Tints the player's own buildings on a client.
   void Color_My_Animation(VARS* unit);
 
@@ -874,6 +875,7 @@ class GAME {
   void Buildbar_Update(VARS* unit);
   void Healthbar_Update(VARS* unit);
   void Capacitybar_Update(Source* source);
+  void Draw_Capacity_Bar(Source* source, float capacity);
   // The hero display: health, food and experience bars and texts.
   void Set_Health_GUI(VARS* unit);
   // A status widget's bars and health text.
@@ -884,6 +886,7 @@ class GAME {
   void Update_Experience_GUI();
   void Status_Nick_Update(VARS* unit);
   void Status_Align_Pos_to_Source(Source* source);
+  void Source_Status_Layout(Source* source, float w, float h);
   // -- sound --
   // Requests a sound at a world point; SOUND plays at most four per step.
   void Add_Sound(int clip, float x, float y);

@@ -56,6 +56,14 @@ struct Source {
   int32_t mapX = 0, mapY = 0;
   View status = 0;
   View view_Object = 0;
+  // The capacity widget is made when the deposit is first shown (most of the
+  // open world's never are); until then (status_put_off) the bar updates
+  // note what they would have drawn, and the layout keeps the screen size
+  // of the deposit's creation.
+  bool status_put_off = false;
+  bool status_bar_drawn = false;
+  float status_bar_capacity = 0;
+  float status_screen_w = 0, status_screen_h = 0;
 };
 
 struct Hole {

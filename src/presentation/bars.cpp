@@ -134,9 +134,33 @@ void GAME::Make_Put_Off_Status(VARS* v) {
 void GAME::Capacitybar_Update(Source* source) {
   View_Service* v = view();
   if (!v || !source || !source->view_Object || !v->Exists(source->view_Object)) return;
+  if (!source->status && source->status_put_off) {
+    source->status_bar_drawn = true;
+    source->status_bar_capacity = source->capacity;
+    return;
+  }
+  Draw_Capacity_Bar(source, source->capacity);
+}
+
+void GAME::Draw_Capacity_Bar(Source* source, float capacity) {
+  View_Service* v = view();
+  if (!v || !source) return;
   float bar_Width = map_cell_size * 0.5f;
   if (View fill = Status_Part(v, source->status, "healthbar_fill"))
-    v->Set_Size(fill, source->capacity * bar_Width / full_deposit, bar_height);
+    v->Set_Size(fill, capacity * bar_Width / full_deposit, bar_height);
+}
+
+void GAME::Make_Put_Off_Status(Source* source) {
+  if (!source || !source->status_put_off) return;
+  source->status_put_off = false;
+  View_Service* vs = view();
+  if (!vs || !source->view_Object || !vs->Exists(source->view_Object)) return;
+  const float x = map_cell_size * static_cast<float>(source->mapX),
+              y = map_cell_size * static_cast<float>(source->mapY);
+  source->status = vs->Create("Unit_Status", source->view_Object, x, y, 0);
+  if (View nick = vs->Child(source->status, "nick_obj")) vs->Set_Parent(nick, world_Canvas_Static);
+  Source_Status_Layout(source, source->status_screen_w, source->status_screen_h);
+  if (source->status_bar_drawn) Draw_Capacity_Bar(source, source->status_bar_capacity);
 }
 
 void GAME::Set_Health_GUI(VARS* unit) {
@@ -199,10 +223,17 @@ void GAME::Status_Nick_Update(VARS* unit) {
 }
 
 void GAME::Status_Align_Pos_to_Source(Source* source) {
+  if (!view() || !source || !source->status) return;
+  Source_Status_Layout(source, screen_Width, screen_Height);
+  Capacitybar_Update(source);
+}
+
+// The widget laid out for a screen of w x h.
+void GAME::Source_Status_Layout(Source* source, float w, float h) {
   View_Service* v = view();
   if (!v || !source || !source->status) return;
   const View s = source->status;
-  const float w = screen_Width, h = screen_Height, c = map_cell_size;
+  const float c = map_cell_size;
   View nick_obj = Status_Part(v, s, "nick_obj");
   if (nick_obj) v->Set_Active(nick_obj, false);
   if (View b = Status_Part(v, s, "buildbar_go")) v->Set_Active(b, false);
@@ -224,5 +255,4 @@ void GAME::Status_Align_Pos_to_Source(Source* source) {
   if (View bar = Status_Part(v, s, "buildbar_go"))
     v->Set_Local_Position(bar, -bar_Width / 2 - 0.02f, -0.05f - y_offset - 0.02f, 0);
   if (View bg = Status_Part(v, s, "buildbar_bg")) v->Set_Size(bg, bar_Width + 0.02f, 0.08f);
-  Capacitybar_Update(source);
 }

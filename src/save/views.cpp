@@ -37,7 +37,10 @@ void Restore_Views(GAME& g) {
   for (VARS* u : g.all_Units_DATA) Forget_Views(u);
   for (VARS* u : g.buildings_DATA) Forget_Views(u);
   g.worn_views.clear();
-  for (Source* s : g.sources_DATA) s->view_Object = s->status = 0;
+  for (Source* s : g.sources_DATA) {
+    s->view_Object = s->status = 0;
+    s->status_put_off = false;
+  }
   for (Item* i : g.items_DATA) i->view_Object = 0;
   for (Hole* h : g.holes_DATA) h->view_Object = h->animator = 0;
 
@@ -108,8 +111,10 @@ void Restore_Views(GAME& g) {
   Show(g, v, hero);
   for (VARS* seen : hero->objects_in_Vision)
     if (seen) Show(g, v, seen);
-  for (Source* s : hero->sources_in_Vision)
+  for (Source* s : hero->sources_in_Vision) {
+    if (s) g.hooks->Make_Put_Off_Status(s);
     if (s && s->view_Object) v->Set_Active(s->view_Object, true);
+  }
 
   g.my_Player_go = hero->view_Object;
   Physics_Object* created = g.created_object;
