@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 #include "engine/audio.h"
@@ -45,6 +46,26 @@ class Engine::Control_Impl : public Engine_Control {
 namespace {
 int ttf_users = 0;
 
+// The headless target's pixels come zeroed from the system and stay
+// untouched until a frame is drawn into them, so a run that takes no
+// screenshot never holds them (SDL's own surfaces clear theirs when made).
+SDL_Surface* New_Headless_Target(int w, int h) {
+  const size_t pitch = static_cast<size_t>(w) * 4;
+  void* pixels = std::calloc(static_cast<size_t>(h), pitch);
+  if (!pixels) return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, static_cast<int>(pitch),
+                                                      SDL_PIXELFORMAT_RGBA32);
+  if (!s) std::free(pixels);
+  return s;
+}
+
+void Free_Headless_Target(SDL_Surface* s) {
+  if (!s) return;
+  void* pixels = s->pixels;
+  SDL_FreeSurface(s);  // a surface over given pixels leaves them to their owner
+  std::free(pixels);
+}
+
 double Seconds_Since(uint64_t counter) {
   return static_cast<double>(SDL_GetPerformanceCounter() - counter) /
          static_cast<double>(SDL_GetPerformanceFrequency());
@@ -64,7 +85,7 @@ Engine::Engine(Config config)
     std::cerr << "engine: TTF_Init: " << TTF_GetError() << '\n';
 
   if (config_.headless) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+    surface_ = New_Headless_Target(width_, height_);
     if (surface_) sdl_renderer_ = SDL_CreateSoftwareRenderer(surface_);
     if (!sdl_renderer_) std::cerr << "engine: no software renderer: " << SDL_GetError() << '\n';
   } else {
@@ -102,7 +123,7 @@ Engine::Engine(Config config)
 Engine::~Engine() {
   renderer_.reset();  // textures before their renderer
   if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
-  if (surface_) SDL_FreeSurface(surface_);
+  Free_Headless_Target(surface_);
   audio_.reset();
   if (window_) SDL_DestroyWindow(window_);
   if (!config_.headless)
@@ -274,9 +295,9 @@ void Engine::Set_Screen_Size(int w, int h) {
   width_ = w, height_ = h;
   renderer_.reset();
   if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
-  if (surface_) SDL_FreeSurface(surface_);
+  Free_Headless_Target(surface_);
   sdl_renderer_ = nullptr;
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+  surface_ = New_Headless_Target(width_, height_);
   if (surface_) sdl_renderer_ = SDL_CreateSoftwareRenderer(surface_);
   if (sdl_renderer_)
     renderer_ = std::make_unique<Renderer>(sdl_renderer_, config_.fonts_dir, library_.Assets_Dir());
