@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -64,6 +65,26 @@ bool Rasterises_On_The_Processor(SDL_Renderer* r) {
   for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
     if (gl.find(soft) != std::string::npos) return true;
   return false;
+}
+
+// The frame surface's pixels come zeroed from the system and stay
+// untouched until a frame is drawn into them, so a run that takes no
+// screenshot never holds them (SDL's own surfaces clear theirs when made).
+SDL_Surface* New_Frame_Surface(int w, int h) {
+  const size_t pitch = static_cast<size_t>(w) * 4;
+  void* pixels = std::calloc(static_cast<size_t>(h), pitch);
+  if (!pixels) return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, static_cast<int>(pitch),
+                                                      SDL_PIXELFORMAT_RGBA32);
+  if (!s) std::free(pixels);
+  return s;
+}
+
+void Free_Frame_Surface(SDL_Surface* s) {
+  if (!s) return;
+  void* pixels = s->pixels;
+  SDL_FreeSurface(s);  // a surface over given pixels leaves them to their owner
+  std::free(pixels);
 }
 
 double Seconds_Since(uint64_t counter) {
@@ -321,7 +342,7 @@ void Engine::Set_Screen_Size(int w, int h) {
 void Engine::Drop_Screen() {
   renderer_.reset();  // textures before their renderer
   if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
-  if (surface_) SDL_FreeSurface(surface_);
+  Free_Frame_Surface(surface_);
   if (frame_texture_) SDL_DestroyTexture(frame_texture_);
   sdl_renderer_ = nullptr, surface_ = nullptr, frame_texture_ = nullptr;
 }
@@ -332,7 +353,7 @@ void Engine::Make_Screen() {
     renderer_ = std::make_unique<Renderer>(gpu_renderer_, config_.fonts_dir, library_.Assets_Dir());
     return;
   }
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+  surface_ = New_Frame_Surface(width_, height_);
   if (surface_) sdl_renderer_ = SDL_CreateSoftwareRenderer(surface_);
   if (!sdl_renderer_) return;
   renderer_ = std::make_unique<Renderer>(sdl_renderer_, config_.fonts_dir, library_.Assets_Dir());
