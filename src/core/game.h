@@ -992,6 +992,8 @@ class GAME {
   // (net/dispatch.cpp, net/start_data.cpp).
   bool Server_Message_Fits(const Message& m, std::string* why) const;
   void Unit_Positions(const Message& m);
+  // "P" (packed, on the move, unreliable) and "R" (exact, at rest).
+  void Sequenced_Positions(const Message& m, bool exact);
   void Set_HP_DATA(const Message& m);
   void Set_Build_Progress_DATA(const Message& m);
   void Move_Sets(const std::string& userid, float angle);

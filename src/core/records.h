@@ -267,6 +267,9 @@ struct VARS {
   View repair_hand = 0, repair_cord = 0;
   Vector3 hand_temp_pos;
   // -- net --
+  // The server's tick number of the last position applied from "P" or "R"
+  // (0: none yet): a position sent before it is stale.
+  uint32_t position_sequence = 0;
 };
 
 struct Physics_Object {
