@@ -153,10 +153,25 @@ void Scene::Track_Animator(View v) {
   Node* n = Get(v);
   if (!n || n->listed_animated) return;
   n->listed_animated = true;
+  if (n->animator) n->animator->resting = false;
   if (animated_pending_.empty() && (animated_.empty() || animated_.back() < v))
     animated_.push_back(v);
   else
     animated_pending_.push_back(v);
+}
+
+void Scene::Wake_Resting(View w) {
+  Node* n = Get(w);
+  if (!n || !n->animator || !n->animator->resting) return;
+  // Back on the list for the steps to come (Track_Animator clears the mark).
+  n->listed_animated = false;
+  Track_Animator(w);
+  if (visiting_ && w > visiting_) {
+    // Its place in this walk is still ahead: it writes there, as it would
+    // have had it never left.
+    auto at = std::lower_bound(woken_.begin(), woken_.end(), w, std::greater<View>());
+    if (at == woken_.end() || *at != w) woken_.insert(at, w);
+  }
 }
 
 void Scene::Merge_Pending() const {
@@ -414,6 +429,7 @@ void Apply_State(Scene& scene, View owner, Animator& a, bool may_wait) {
     Node* n = scene.Get(a.targets[i]);
     if (i < kept_max) kept[i] = n;
     if (n) {
+      if (n->layer_writer != owner && n->layer_writer) scene.Wake_Resting(n->layer_writer);
       Reset_Layer(*n);
       n->layer_writer = owner;
     }
@@ -526,6 +542,11 @@ void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
       }
     }
     Apply_State(scene, n->id, a, true);
+    // Nothing more to show: an ended state, or a loop whose keys never
+    // change (its time is read by nothing), written and not written over.
+    if (a.applied_still && !a.tint_due && a.current &&
+        (a.ended || (a.current->loop && a.still_after == 0)) && Writes_Own_Targets(scene, n->id, a))
+      scene.Rest_Animator(*n);
   });
 }
 

@@ -191,6 +191,10 @@ struct Animator {
   bool tint_due = false;
   // From this time into the current state on, no track's value changes.
   float still_after = 0;
+  // Off the step's list because nothing it does can show until it is
+  // played again or another animator writes over one of its targets (an
+  // ended state, or a loop whose keys never change, already written).
+  bool resting = false;
 };
 
 enum class Canvas_Mode { Screen, World };
@@ -327,19 +331,41 @@ class Scene {
   }
   // Visits the animated nodes in creation order, dropping the departed on
   // the way (one walk instead of two). f may untrack the node it is given.
+  // A resting animator woken during the walk (Wake_Resting) is visited in
+  // its place in the order when that is still ahead, else in the next walk.
   template <class F>
   void For_Each_Animated(F f) {
     Merge_Pending();
     size_t keep = 0;
+    auto visit_woken_before = [&](View id) {
+      while (!woken_.empty() && woken_.back() <= id) {
+        const View w = woken_.back();
+        woken_.pop_back();
+        visiting_ = w;
+        if (Node* m = Get(w); w != id && m && m->listed_animated) f(*m);
+      }
+    };
     for (size_t i = 0; i < animated_.size(); ++i) {
       const View id = animated_[i];
+      visit_woken_before(id);
       Node* n = Get(id);
       if (!n || !n->listed_animated) continue;
       animated_[keep++] = id;
+      visiting_ = id;
       f(*n);
     }
     animated_.resize(keep);
+    visit_woken_before(next_id_);
+    visiting_ = 0;
   }
+  // The animator of w rests (see Animator::resting) and leaves the list.
+  void Rest_Animator(Node& w) {
+    w.animator->resting = true;
+    w.listed_animated = false;
+  }
+  // Called when w's layer over a target has been written over: a resting
+  // animator of w takes up its turn again.
+  void Wake_Resting(View w);
   size_t Size() const { return live_; }
   // Every live node, in creation order (for passes over all objects).
   template <class F>
@@ -359,6 +385,10 @@ class Scene {
   // Animators tracked again out of order, merged in before the next look
   // (showing a crowd would otherwise insert into the middle again and again).
   mutable std::vector<View> animated_pending_;
+  // Resting animators woken during a walk whose turn in it is still ahead,
+  // the nearest last; visiting_ is the node the walk is at (0: none).
+  std::vector<View> woken_;
+  View visiting_ = 0;
   std::vector<View> tints_due_;
   size_t tints_due_prune_at_ = 256;
   void Merge_Pending() const;

@@ -651,6 +651,34 @@ class Step_Lists : public ::testing::Test {
   }
   const std::vector<View>& Animated() { return eng->Scene_Graph().Animated(); }
   const std::vector<View>& Timed() { return eng->Scene_Graph().Timed(); }
+  // A state of one rotation track; a loop lasts a second, anything else
+  // ends at its last key.
+  static void Add_Turn_State(engine::Anim_Table& table, const char* name, bool loop,
+                             std::vector<engine::Anim_Key> keys) {
+    engine::Anim_State st;
+    st.name = name;
+    st.loop = loop;
+    st.length = loop ? 1 : keys.back().t;
+    engine::Anim_Track tr;
+    tr.property = engine::Anim_Property::Rotation;
+    tr.keys = std::move(keys);
+    st.tracks.push_back(tr);
+    table.states.push_back(st);
+  }
+  // Animators of one table over one target, on nodes made by hand.
+  void Give_Animators(std::initializer_list<View> nodes,
+                      const std::shared_ptr<engine::Anim_Table>& table, View target) {
+    for (View n : nodes) {
+      engine::Node& node = *eng->Scene_Graph().Get(n);
+      node.animator = std::make_unique<engine::Animator>();
+      node.animator->table = table;
+      node.animator->targets = {target};
+    }
+  }
+  void Animate_Steps(int n) {
+    std::vector<View> doomed;
+    for (int i = 0; i < n; ++i) engine::Animate(eng->Scene_Graph(), 0.1f, doomed);
+  }
 };
 
 TEST_F(Step_Lists, Only_Animated_And_Timed_Nodes_Are_Listed_And_The_Dead_Leave) {
@@ -714,29 +742,14 @@ TEST_F(Step_Lists, An_Animator_At_Rest_Still_Shows_Its_Value) {
        arm = sc.New_Node("arm", 0);
   auto table = std::make_shared<engine::Anim_Table>();
   auto state = [&](const char* name, bool loop, std::vector<engine::Anim_Key> keys) {
-    engine::Anim_State st;
-    st.name = name;
-    st.loop = loop;
-    st.length = loop ? 1 : keys.back().t;
-    engine::Anim_Track tr;
-    tr.property = engine::Anim_Property::Rotation;
-    tr.keys = std::move(keys);
-    st.tracks.push_back(tr);
-    table->states.push_back(st);
+    Add_Turn_State(*table, name, loop, std::move(keys));
   };
   state("Ten", true, {{0, {10}}, {1, {10}}});
   state("Twenty", true, {{0, {20}}});
   state("Rise", false, {{0, {0}}, {0.5f, {50}}});  // ends at its last key
   state("Swing", true, {{0, {0}}, {0.5f, {50}}});  // at rest for the second half of each turn
-  for (View n : {first, second}) {
-    sc.Get(n)->animator = std::make_unique<engine::Animator>();
-    sc.Get(n)->animator->table = table;
-    sc.Get(n)->animator->targets = {arm};
-  }
-  std::vector<View> doomed;
-  auto steps = [&](int n) {
-    for (int i = 0; i < n; ++i) engine::Animate(sc, 0.1f, doomed);
-  };
+  Give_Animators({first, second}, table, arm);
+  auto steps = [&](int n) { Animate_Steps(n); };
   auto turn = [&] { return sc.Get(arm)->anim_rotation; };
 
   engine::Animator_Play(sc, *sc.Get(first), "Ten", 0);
@@ -765,6 +778,66 @@ TEST_F(Step_Lists, An_Animator_At_Rest_Still_Shows_Its_Value) {
   EXPECT_NEAR(turn(), 50, 1e-4) << "at rest in the second half of the turn";
   steps(4);
   EXPECT_NEAR(turn(), 20, 1e-4) << "moving again once the loop comes round";
+}
+
+TEST_F(Step_Lists, An_Animator_With_Nothing_More_To_Show_Leaves_The_List_Until_Written_Over) {
+  // An ended state and a loop whose keys never change rest off the list.
+  // When another animator writes over the part, the resting one writes
+  // again in its own place in the order: after the other when it is the
+  // newer (within the same step), in the next step when it is the older.
+  engine::Scene& sc = eng->Scene_Graph();
+  auto table = std::make_shared<engine::Anim_Table>();
+  auto state = [&](const char* name, bool loop, std::vector<engine::Anim_Key> keys) {
+    Add_Turn_State(*table, name, loop, std::move(keys));
+  };
+  state("Rise", false, {{0, {0}}, {0.3f, {50}}});
+  state("Ten", true, {{0, {10}}, {1, {10}}});
+  state("Spin", true, {{0, {0}}, {1, {360}}});
+  struct Case {
+    const char* rest_state;
+    float rest_value;
+    bool rest_is_newer;
+  };
+  for (const Case c : {Case{"Rise", 50, false}, Case{"Rise", 50, true}, Case{"Ten", 10, false},
+                       Case{"Ten", 10, true}}) {
+    SCOPED_TRACE(std::string(c.rest_state) + (c.rest_is_newer ? ", resting one newer" : ""));
+    View older = sc.New_Node("older", 0), newer = sc.New_Node("newer", 0),
+         arm = sc.New_Node("arm", 0);
+    const View rest = c.rest_is_newer ? newer : older, mover = c.rest_is_newer ? older : newer;
+    Give_Animators({older, newer}, table, arm);
+    auto steps = [&](int n) { Animate_Steps(n); };
+    auto turn = [&] { return sc.Get(arm)->anim_rotation; };
+    auto listed = [&](View v) {
+      return std::count(sc.Animated().begin(), sc.Animated().end(), v) == 1;
+    };
+
+    engine::Animator_Play(sc, *sc.Get(rest), c.rest_state, 0);
+    steps(5);
+    EXPECT_FLOAT_EQ(turn(), c.rest_value);
+    EXPECT_FALSE(listed(rest)) << "nothing more to show";
+
+    engine::Animator_Play(sc, *sc.Get(mover), "Spin", 0);
+    steps(1);
+    EXPECT_NEAR(turn(), c.rest_is_newer ? c.rest_value : 36, 1e-3) << "the newer is applied last";
+    EXPECT_EQ(listed(rest), !c.rest_is_newer)
+        << "written over, the older waits on the list for its turn in the next step; the newer "
+           "wrote again in this one and rests";
+    steps(1);
+    EXPECT_NEAR(turn(), c.rest_is_newer ? c.rest_value : 72, 1e-3);
+
+    sc.Get(mover)->active = false;
+    steps(1);
+    EXPECT_FLOAT_EQ(turn(), c.rest_value) << "the resting one's value once the other stops";
+    steps(1);
+    EXPECT_FALSE(listed(rest)) << "and at rest again";
+    EXPECT_FLOAT_EQ(turn(), c.rest_value);
+
+    engine::Animator_Play(sc, *sc.Get(rest), "Spin", 0.5f);
+    steps(1);
+    EXPECT_TRUE(listed(rest)) << "played again";
+    EXPECT_NEAR(turn(), 216, 1e-3);
+    for (View n : {older, newer, arm}) sc.Destroy(n);
+  }
 }
 
 TEST_F(Step_Lists, A_Colour_Animation_Left_For_The_Draw_Shows_What_It_Would_Have_Written) {
