@@ -339,6 +339,20 @@ size_t Vision_Test_Aside_Lanes(const Vision_Run_Copy& c, const int32_t* col, uin
                                                  kept_flag);
 }
 
+// The blocks within two of one holding a static, from the blocks' counts.
+void Mark_Static_Near(Vision_Cache& vc, int32_t bw, int32_t bh) {
+  const size_t blocks = static_cast<size_t>(bw) * static_cast<size_t>(bh);
+  vc.static_near.assign(blocks, 0);
+  for (size_t b = 0; b < blocks; ++b) {
+    if (vc.block_static_start[b + 1] == vc.block_static_start[b]) continue;
+    const int32_t sx = static_cast<int32_t>(b / static_cast<size_t>(bh));
+    const int32_t sy = static_cast<int32_t>(b % static_cast<size_t>(bh));
+    for (int32_t bx = std::max(sx - 2, 0); bx <= std::min(sx + 2, bw - 1); ++bx)
+      for (int32_t by = std::max(sy - 2, 0); by <= std::min(sy + 2, bh - 1); ++by)
+        vc.static_near[static_cast<size_t>(bx) * bh + by] = 1;
+  }
+}
+
 template <class List>
 void Give_Back_Room(List& l) {
   if (l.capacity() > 64 && l.capacity() > 4 * l.size()) l.shrink_to_fit();
@@ -544,15 +558,13 @@ bool GAME::Vision_Picture_from_Writes() {
   // The blocks within two of one with a building, floor or deposit: where
   // an observer will likely read its weapon (only a guess for fetching).
   // Marked once per block that holds any (a base's floor puts dozens of
-  // statics in one block).
-  vc.static_near.assign(blocks, 0);
-  for (size_t b = 0; b < blocks; ++b) {
-    if (vc.block_static_start[b + 1] == vc.block_static_start[b]) continue;
-    const int32_t sx = static_cast<int32_t>(b / static_cast<size_t>(bh));
-    const int32_t sy = static_cast<int32_t>(b % static_cast<size_t>(bh));
-    for (int32_t bx = std::max(sx - 2, 0); bx <= std::min(sx + 2, bw - 1); ++bx)
-      for (int32_t by = std::max(sy - 2, 0); by <= std::min(sy + 2, bh - 1); ++by)
-        vc.static_near[static_cast<size_t>(bx) * bh + by] = 1;
+  // statics in one block), and kept while the blocks' counts stay as they
+  // were (buildings seldom come or go).
+  if (vc.static_near.size() != blocks || vc.static_near_high != bh ||
+      vc.static_near_counts != vc.block_static_start) {
+    vc.static_near_counts = vc.block_static_start;
+    vc.static_near_high = bh;
+    Mark_Static_Near(vc, bw, bh);
   }
 
   vc.own_lists = true;

@@ -114,6 +114,9 @@ struct Vision_Cache {
   std::vector<VARS*> seen;                   // the kept records
   Vision_Near near;
   std::vector<uint32_t> near_start, block_static_start, block_statics;
+  // The block_static_start and blocks_high static_near was made from.
+  std::vector<uint32_t> static_near_counts;
+  int32_t static_near_high = 0;
   int32_t blocks_high = 0, unit_extent = 0;
   std::vector<uint8_t> static_near;  // per block: a static within two blocks
   bool near_ok = false;
