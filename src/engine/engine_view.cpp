@@ -107,6 +107,15 @@ View_Position Engine_View::Position(View v) {
   return {p.x, p.y, Parent_Z(scene_, *n) + n->z};
 }
 
+void Engine_View::Prefetch(View v) {
+  if (const Node* n = scene_.Get(v)) {
+    // The parent and the local transform; the parts' pointers after them.
+    __builtin_prefetch(&n->parent);
+    __builtin_prefetch(&n->x);
+    __builtin_prefetch(&n->canvas);
+  }
+}
+
 void Engine_View::Set_Local_Position(View v, float x, float y, float z) {
   if (Node* n = scene_.Get(v)) n->x = x, n->y = y, n->z = z;
 }
