@@ -160,9 +160,11 @@ void Scene::Track_Animator(View v) {
     animated_pending_.push_back(v);
 }
 
-void Scene::Wake_Resting(View w) {
+void Scene::Written_Over(View w) {
   Node* n = Get(w);
-  if (!n || !n->animator || !n->animator->resting) return;
+  if (!n || !n->animator) return;
+  n->animator->holds_targets = false;
+  if (!n->animator->resting) return;
   // Back on the list for the steps to come (Track_Animator clears the mark).
   n->listed_animated = false;
   Track_Animator(w);
@@ -379,12 +381,6 @@ float Still_After(const Anim_State& s) {
   return still;
 }
 
-void Enter_State(Animator& a, const Anim_State* s) {
-  a.current = s;
-  a.still_after = s ? Still_After(*s) : 0;
-  a.applied_still = false;
-}
-
 bool Tint_Only(const Anim_State& s) {
   for (const auto& track : s.tracks)
     if (track.property != Anim_Property::Color && track.property != Anim_Property::Alpha)
@@ -392,12 +388,11 @@ bool Tint_Only(const Anim_State& s) {
   return true;
 }
 
-bool Writes_Own_Targets(const Scene& scene, View owner, const Animator& a) {
-  for (View t : a.targets) {
-    const Node* n = scene.Get(t);
-    if (n && n->layer_writer != owner) return false;
-  }
-  return true;
+void Enter_State(Animator& a, const Anim_State* s) {
+  a.current = s;
+  a.state_tint_only = s && Tint_Only(*s);
+  a.still_after = s ? Still_After(*s) : 0;
+  a.applied_still = false;
 }
 
 // Writes the animator's layer onto its targets. A state at rest writes what
@@ -408,8 +403,7 @@ bool Writes_Own_Targets(const Scene& scene, View owner, const Animator& a) {
 // reads it, and its transforms would be written as they stand.
 void Apply_State(Scene& scene, View owner, Animator& a, bool may_wait) {
   bool still = !a.current || a.time >= a.still_after;
-  if (may_wait && !still && a.applied_tint_only && Tint_Only(*a.current) &&
-      Writes_Own_Targets(scene, owner, a)) {
+  if (may_wait && !still && a.applied_tint_only && a.state_tint_only && a.holds_targets) {
     a.applied_still = false;
     if (!a.tint_due) {
       a.tint_due = true;
@@ -418,7 +412,7 @@ void Apply_State(Scene& scene, View owner, Animator& a, bool may_wait) {
     return;
   }
   a.tint_due = false;
-  if (still && a.applied_still && Writes_Own_Targets(scene, owner, a)) return;
+  if (still && a.applied_still && a.holds_targets) return;
   a.applied_still = still;
   // The targets are looked up once for the reset and the tracks both (an
   // object has a handful; a longer list is looked up again per track).
@@ -429,11 +423,12 @@ void Apply_State(Scene& scene, View owner, Animator& a, bool may_wait) {
     Node* n = scene.Get(a.targets[i]);
     if (i < kept_max) kept[i] = n;
     if (n) {
-      if (n->layer_writer != owner && n->layer_writer) scene.Wake_Resting(n->layer_writer);
+      if (n->layer_writer != owner && n->layer_writer) scene.Written_Over(n->layer_writer);
       Reset_Layer(*n);
       n->layer_writer = owner;
     }
   }
+  a.holds_targets = true;
   // Whether the transforms are left as reset, found on the way.
   a.applied_tint_only = true;
   if (!a.current) return;
@@ -545,7 +540,7 @@ void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
     // Nothing more to show: an ended state, or a loop whose keys never
     // change (its time is read by nothing), written and not written over.
     if (a.applied_still && !a.tint_due && a.current &&
-        (a.ended || (a.current->loop && a.still_after == 0)) && Writes_Own_Targets(scene, n->id, a))
+        (a.ended || (a.current->loop && a.still_after == 0)) && a.holds_targets)
       scene.Rest_Animator(*n);
   });
 }
@@ -558,7 +553,7 @@ void Apply_Due_Tints(Scene& scene) {
     if (!n || !n->animator || !n->animator->tint_due) continue;
     Animator& a = *n->animator;
     a.tint_due = false;
-    if (Writes_Own_Targets(scene, owner, a)) Apply_State(scene, owner, a, false);
+    if (a.holds_targets) Apply_State(scene, owner, a, false);
   }
   scene.Tints_Due().clear();
 }

@@ -191,6 +191,12 @@ struct Animator {
   bool tint_due = false;
   // From this time into the current state on, no track's value changes.
   float still_after = 0;
+  // The current state animates colours only (found on entering it).
+  bool state_tint_only = false;
+  // Every target's layer is this animator's own last write: set by a full
+  // write, cleared when another animator writes over one of them (what
+  // comparing each target's layer_writer would tell, without the look).
+  bool holds_targets = false;
   // Off the step's list because nothing it does can show until it is
   // played again or another animator writes over one of its targets (an
   // ended state, or a loop whose keys never change, already written).
@@ -331,7 +337,7 @@ class Scene {
   }
   // Visits the animated nodes in creation order, dropping the departed on
   // the way (one walk instead of two). f may untrack the node it is given.
-  // A resting animator woken during the walk (Wake_Resting) is visited in
+  // A resting animator woken during the walk (Written_Over) is visited in
   // its place in the order when that is still ahead, else in the next walk.
   template <class F>
   void For_Each_Animated(F f) {
@@ -363,9 +369,10 @@ class Scene {
     w.animator->resting = true;
     w.listed_animated = false;
   }
-  // Called when w's layer over a target has been written over: a resting
-  // animator of w takes up its turn again.
-  void Wake_Resting(View w);
+  // Called when w's layer over a target has been written over: the
+  // animator of w no longer holds its targets, and if resting takes up its
+  // turn again.
+  void Written_Over(View w);
   size_t Size() const { return live_; }
   // Every live node, in creation order (for passes over all objects).
   template <class F>
