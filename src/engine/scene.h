@@ -351,7 +351,19 @@ class Scene {
         if (Node* m = Get(w); w != id && m && m->listed_animated) f(*m);
       }
     };
+    // The nodes are scattered: each is asked for a few ahead, and its
+    // animator once the node has come.
+    constexpr size_t node_ahead = 8, animator_ahead = 4;
     for (size_t i = 0; i < animated_.size(); ++i) {
+      if (i + node_ahead < animated_.size())
+        if (const Node* ahead = Get(animated_[i + node_ahead])) {
+          __builtin_prefetch(&ahead->active);
+          __builtin_prefetch(&ahead->listed_animated);
+          __builtin_prefetch(&ahead->animator);
+        }
+      if (i + animator_ahead < animated_.size())
+        if (const Node* ahead = Get(animated_[i + animator_ahead]); ahead && ahead->animator)
+          __builtin_prefetch(ahead->animator.get());
       const View id = animated_[i];
       visit_woken_before(id);
       Node* n = Get(id);
