@@ -65,6 +65,8 @@ void Engine_View::Set_Active(View v, bool active) {
   Node* n = scene_.Get(v);
   if (!n) return;
   const bool was = n->active;
+  // A drifting animator below stops where the steps so far have taken it.
+  if (!active && was) scene_.Catch_Up_Branch(v);
   n->active = active;
   // The animators of a switched-off branch left the step's list.
   if (active && !was) scene_.Retrack_Animators(v);
@@ -232,7 +234,10 @@ std::string Engine_View::Current_State(View v) {
 
 void Engine_View::Set_Animator_Speed(View v, float speed) {
   Node* n = scene_.Get(v);
-  if (n && n->animator) n->animator->speed = speed;
+  if (n && n->animator) {
+    scene_.Catch_Up(*n);  // the steps so far went at the old speed
+    n->animator->speed = speed;
+  }
 }
 
 engine::Text* Engine_View::Label_Of(View v) {

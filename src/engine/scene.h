@@ -201,6 +201,13 @@ struct Animator {
   // played again or another animator writes over one of its targets (an
   // ended state, or a loop whose keys never change, already written).
   bool resting = false;
+  // Off the step's list while a moving colour-only loop waits for the
+  // draw: its time alone moves, and is brought up to date (step by step,
+  // as the steps would have) when anything looks: the draw, another
+  // animator writing over a target, a switch-off, a new speed. drift_from
+  // is the step its time has reached.
+  bool drifting = false;
+  uint64_t drift_from = 0;
 };
 
 enum class Canvas_Mode { Screen, World };
@@ -381,6 +388,16 @@ class Scene {
     w.animator->resting = true;
     w.listed_animated = false;
   }
+  // The animator of w drifts (see Animator::drifting) and leaves the list.
+  void Drift_Animator(Node& w);
+  // Brings a drifting animator's time up to the steps its place in the
+  // order has seen; it goes on drifting.
+  void Catch_Up(Node& w);
+  // Each drifting animator in v's branch caught up and back on the list
+  // (call before switching v off: the step then finds it off and drops it).
+  void Catch_Up_Branch(View v);
+  // Called by Animate before each step of dt.
+  void Begin_Step(float dt);
   // Called when w's layer over a target has been written over: the
   // animator of w no longer holds its targets, and if resting takes up its
   // turn again.
@@ -408,6 +425,12 @@ class Scene {
   // the nearest last; visiting_ is the node the walk is at (0: none).
   std::vector<View> woken_;
   View visiting_ = 0;
+  // The steps begun so far, the step length drifting animators move by,
+  // and those animators (some may have come back since; pruned as it grows).
+  uint64_t steps_begun_ = 0;
+  float drift_dt_ = 0;
+  std::vector<View> drifting_;
+  size_t drifting_prune_at_ = 256;
   std::vector<View> tints_due_;
   size_t tints_due_prune_at_ = 256;
   void Merge_Pending() const;

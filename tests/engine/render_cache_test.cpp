@@ -651,16 +651,17 @@ class Step_Lists : public ::testing::Test {
   }
   const std::vector<View>& Animated() { return eng->Scene_Graph().Animated(); }
   const std::vector<View>& Timed() { return eng->Scene_Graph().Timed(); }
-  // A state of one rotation track; a loop lasts a second, anything else
-  // ends at its last key.
+  // A state of one track (a rotation unless told); a loop lasts a second,
+  // anything else ends at its last key.
   static void Add_Turn_State(engine::Anim_Table& table, const char* name, bool loop,
-                             std::vector<engine::Anim_Key> keys) {
+                             std::vector<engine::Anim_Key> keys,
+                             engine::Anim_Property property = engine::Anim_Property::Rotation) {
     engine::Anim_State st;
     st.name = name;
     st.loop = loop;
     st.length = loop ? 1 : keys.back().t;
     engine::Anim_Track tr;
-    tr.property = engine::Anim_Property::Rotation;
+    tr.property = property;
     tr.keys = std::move(keys);
     st.tracks.push_back(tr);
     table.states.push_back(st);
@@ -837,6 +838,71 @@ TEST_F(Step_Lists, An_Animator_With_Nothing_More_To_Show_Leaves_The_List_Until_W
     EXPECT_TRUE(listed(rest)) << "played again";
     EXPECT_NEAR(turn(), 216, 1e-3);
     for (View n : {older, newer, arm}) sc.Destroy(n);
+  }
+}
+
+TEST_F(Step_Lists, A_Colour_Loop_Waiting_For_The_Draw_Keeps_Its_Time_Off_The_List) {
+  // A fading loop (alpha 1 - t over a second) that waits for the draw leaves
+  // the list; whatever looks at it later must find the time the steps would
+  // have given it: the draw, a new speed, a switch-off of it or of its
+  // parent, and another animator writing over the lamp, older or newer.
+  enum class Event { none, speed, switch_off, parent_off, older_writes, newer_writes };
+  struct Case {
+    Event event;
+    float alpha;  // after 2 steps, the event, 3 more steps and the draw
+  };
+  for (const Case c : {Case{Event::none, 0.5f}, Case{Event::speed, 0.2f},
+                       Case{Event::switch_off, 0.8f}, Case{Event::parent_off, 0.8f},
+                       Case{Event::older_writes, 0.5f}, Case{Event::newer_writes, 0.25f}}) {
+    SCOPED_TRACE(static_cast<int>(c.event));
+    engine::Scene& sc = eng->Scene_Graph();
+    auto& v = eng->Views();
+    View older = sc.New_Node("older", 0), holder = sc.New_Node("holder", 0);
+    View glow = sc.New_Node("glow", holder), newer = sc.New_Node("newer", 0);
+    View lamp = sc.New_Node("lamp", 0);
+    auto table = std::make_shared<engine::Anim_Table>();
+    Add_Turn_State(*table, "Fade", true, {{0, {1}}, {1, {0}}}, engine::Anim_Property::Alpha);
+    Add_Turn_State(*table, "Dim", true, {{0, {0.25f}}, {1, {0.25f}}}, engine::Anim_Property::Alpha);
+    Give_Animators({older, glow, newer}, table, lamp);
+    engine::Animator_Play(sc, *sc.Get(glow), "Fade", 0);
+    Animate_Steps(2);
+    EXPECT_EQ(std::count(sc.Animated().begin(), sc.Animated().end(), glow), 0)
+        << "waiting for the draw, off the list";
+    switch (c.event) {
+      case Event::none:
+        break;
+      case Event::speed:
+        v.Set_Animator_Speed(glow, 2);
+        break;
+      case Event::switch_off:
+        v.Set_Active(glow, false);
+        break;
+      case Event::parent_off:
+        v.Set_Active(holder, false);
+        break;
+      case Event::older_writes:
+        engine::Animator_Play(sc, *sc.Get(older), "Dim", 0);
+        break;
+      case Event::newer_writes:
+        engine::Animator_Play(sc, *sc.Get(newer), "Dim", 0);
+        break;
+    }
+    Animate_Steps(3);
+    engine::Apply_Due_Tints(sc);
+    EXPECT_NEAR(sc.Get(lamp)->anim_tint.a, c.alpha, 1e-4);
+    if (c.event == Event::switch_off || c.event == Event::parent_off) {
+      v.Set_Active(glow, true), v.Set_Active(holder, true);
+      Animate_Steps(1);
+      engine::Apply_Due_Tints(sc);
+      EXPECT_NEAR(sc.Get(lamp)->anim_tint.a, 0.7f, 1e-4) << "on again where it stopped";
+    }
+    if (c.event == Event::older_writes || c.event == Event::newer_writes) {
+      v.Set_Active(c.event == Event::older_writes ? older : newer, false);
+      Animate_Steps(1);
+      engine::Apply_Due_Tints(sc);
+      EXPECT_NEAR(sc.Get(lamp)->anim_tint.a, 0.4f, 1e-4) << "the fade again, on its own time";
+    }
+    for (View n : {older, holder, newer, lamp}) sc.Destroy(n);
   }
 }
 
