@@ -339,6 +339,20 @@ size_t Vision_Test_Aside_Lanes(const Vision_Run_Copy& c, const int32_t* col, uin
                                                  kept_flag);
 }
 
+// The blocks within two of one holding a static, from the blocks' counts.
+void Mark_Static_Near(Vision_Cache& vc, int32_t bw, int32_t bh) {
+  const size_t blocks = static_cast<size_t>(bw) * static_cast<size_t>(bh);
+  vc.static_near.assign(blocks, 0);
+  for (size_t b = 0; b < blocks; ++b) {
+    if (vc.block_static_start[b + 1] == vc.block_static_start[b]) continue;
+    const int32_t sx = static_cast<int32_t>(b / static_cast<size_t>(bh));
+    const int32_t sy = static_cast<int32_t>(b % static_cast<size_t>(bh));
+    for (int32_t bx = std::max(sx - 2, 0); bx <= std::min(sx + 2, bw - 1); ++bx)
+      for (int32_t by = std::max(sy - 2, 0); by <= std::min(sy + 2, bh - 1); ++by)
+        vc.static_near[static_cast<size_t>(bx) * bh + by] = 1;
+  }
+}
+
 template <class List>
 void Give_Back_Room(List& l) {
   if (l.capacity() > 64 && l.capacity() > 4 * l.size()) l.shrink_to_fit();
@@ -475,11 +489,21 @@ bool GAME::Vision_Picture_from_Writes() {
   }
   for (const Source* s : sources_DATA)
     if (s) read_cell(s->mapX, s->mapY);
-  std::sort(vc.statics.begin(), vc.statics.end(),
-            [](const Vision_Static& a, const Vision_Static& b) {
-              return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy;
-            });
+  // Column by column, and up each column: each cell is listed once, so
+  // the columns are counted out and only each column's few are sorted.
   Vision_Index_Statics();
+  vc.statics_sorted.resize(vc.statics.size());
+  vc.cursor.assign(vc.static_col.begin(), vc.static_col.end() - 1);
+  for (const Vision_Static& st : vc.statics)
+    vc.statics_sorted[vc.cursor[static_cast<size_t>(st.cx)]++] = st;
+  vc.statics.swap(vc.statics_sorted);
+  for (size_t cx = 0; cx + 1 < vc.static_col.size(); ++cx) {
+    auto* first = vc.statics.data() + vc.static_col[cx];
+    auto* last = vc.statics.data() + vc.static_col[cx + 1];
+    if (last - first > 1)
+      std::sort(first, last,
+                [](const Vision_Static& a, const Vision_Static& b) { return a.cy < b.cy; });
+  }
 
   // The units and statics by blocks, for the observers with few around.
   const int32_t bw = (w + 7) / 8, bh = (h + 7) / 8;
@@ -533,11 +557,15 @@ bool GAME::Vision_Picture_from_Writes() {
   }
   // The blocks within two of one with a building, floor or deposit: where
   // an observer will likely read its weapon (only a guess for fetching).
-  vc.static_near.assign(blocks, 0);
-  for (const Vision_Static& st : vc.statics)
-    for (int32_t bx = std::max(st.cx / 8 - 2, 0); bx <= std::min(st.cx / 8 + 2, bw - 1); ++bx)
-      for (int32_t by = std::max(st.cy / 8 - 2, 0); by <= std::min(st.cy / 8 + 2, bh - 1); ++by)
-        vc.static_near[static_cast<size_t>(bx) * bh + by] = 1;
+  // Marked once per block that holds any (a base's floor puts dozens of
+  // statics in one block), and kept while the blocks' counts stay as they
+  // were (buildings seldom come or go).
+  if (vc.static_near.size() != blocks || vc.static_near_high != bh ||
+      vc.static_near_counts != vc.block_static_start) {
+    vc.static_near_counts = vc.block_static_start;
+    vc.static_near_high = bh;
+    Mark_Static_Near(vc, bw, bh);
+  }
 
   vc.own_lists = true;
   vc.cell_own_built = false;

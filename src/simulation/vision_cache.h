@@ -106,14 +106,17 @@ struct Vision_Cache {
   std::vector<int32_t> bottom_kept_col;
   std::vector<uint8_t> bottom_kept_flag;
   // The marked cells with a building, floor or deposit, column by column.
-  std::vector<Vision_Static> statics;
-  std::vector<uint32_t> static_col;  // column x's run: [col[x], col[x + 1])
+  std::vector<Vision_Static> statics, statics_sorted;  // the second: room for sorting
+  std::vector<uint32_t> static_col;                    // column x's run: [col[x], col[x + 1])
   std::vector<uint32_t> write_rank, write_slot, cursor;
   std::vector<uint8_t> out_flag;
   std::vector<uint32_t> enemy_at, reach_at;  // places among the kept slots
   std::vector<VARS*> seen;                   // the kept records
   Vision_Near near;
   std::vector<uint32_t> near_start, block_static_start, block_statics;
+  // The block_static_start and blocks_high static_near was made from.
+  std::vector<uint32_t> static_near_counts;
+  int32_t static_near_high = 0;
   int32_t blocks_high = 0, unit_extent = 0;
   std::vector<uint8_t> static_near;  // per block: a static within two blocks
   bool near_ok = false;
