@@ -1127,6 +1127,7 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
   c.push_row_first.clear();
   ++pg.passes;
   pg.below = 0;
+  pg.density = 0;
   // Radii of at most 0 touch nothing, and neither does a position that is
   // not finite.
   if (!(max_r > 0) || !(min_x <= max_x)) return true;
@@ -1143,6 +1144,9 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
   }
   Bucket(pg.cell_of, g.w * g.h, pg.start, pg.items);
   const size_t m = pg.items.size();
+  int occupied = 0;
+  for (int cell = 0; cell < g.w * g.h; ++cell) occupied += pg.start[cell + 1] > pg.start[cell];
+  pg.density = static_cast<float>(m) / static_cast<float>(std::max(occupied, 1));
   pg.x.resize(m);
   pg.y.resize(m);
   pg.r.resize(m);
@@ -1293,22 +1297,41 @@ void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float
                   Phys_Pass_Grid* grid) {
   const int n = c.n;
   if (n == 0) return;
-  // A fresh grid, while the crowd is a pile: the kept lists were not
-  // followed, and are gathered afresh when next used. Once most rows no
-  // longer touch a row below them, or after a while (to see whether the
-  // lists would now keep), the lists take over again.
+  // A fresh grid, while the crowd is a pile (Phys_Pass_Grid): the kept
+  // lists are not followed, and are gathered afresh when next used. The
+  // lists are gathered only where the grid finds no pile; once its cells
+  // hold fewer than the pile's bodies, the lists take over again.
   auto by_grid = [&] {
     if (!Pairs_by_Grid<F>(c, *grid)) return false;
     pl.valid = false;
     pl.pairs_valid = false;
-    if (!grid->always &&
-        (2 * grid->below < static_cast<size_t>(n) || ++grid->served >= grid->served_limit))
-      grid->on = false;
+    if (!grid->always && grid->on && grid->density < grid->leave_density) grid->on = false;
     return true;
   };
+  auto take_over = [&] {
+    grid->on = true;
+    // A pile's lists are long: their room goes back while the grid serves.
+    std::vector<int>().swap(pl.cand);
+    std::vector<int>().swap(pl.build_items);
+    pl.cap = 0;
+  };
   if (grid && (grid->always || grid->on) && by_grid()) return;
+  // Lists to gather in a tight crowd: this pass's grid says first whether
+  // it is a pile (and serves the pass either way).
+  auto grid_first = [&] {
+    if (!grid || pl.loose || grid->declined) return false;
+    if (!Pairs_by_Grid<F>(c, *grid)) return false;
+    pl.valid = false;
+    pl.pairs_valid = false;
+    if (grid->density >= grid->pile_density)
+      take_over();
+    else
+      grid->declined = true;
+    return true;
+  };
 
   bool build = !pl.valid;
+  if (build && grid_first()) return;
   if (!build) {
     // A few units in the last place of the largest value cover every
     // rounding in the tests.
@@ -1325,19 +1348,16 @@ void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float
     if (4 * pl.escaped.size() > static_cast<size_t>(n) ||
         escaped_lists > 16 * static_cast<size_t>(n)) {
       build = true;
-      // A crowd that outruns its tight lists wholesale is a pile: each pass
-      // then finds its pairs through a fresh grid instead.
-      if (grid && !pl.loose) {
-        grid->on = true;
-        grid->served = 0;
-        if (by_grid()) return;
-      }
+      if (grid_first()) return;
     } else if (!pl.escaped.empty()) {
       pl.mark.resize(static_cast<size_t>(n), 0);
       build = !Refresh_Pair_Lists<F>(c, pl, allowance);
     }
   }
-  if (build) Build_Pair_Lists<F>(c, bodies, pl, skin);
+  if (build) {
+    Build_Pair_Lists<F>(c, bodies, pl, skin);
+    if (grid) grid->declined = false;
+  }
   // Short lists (a thin crowd) are swept as one flat list of pairs; long
   // ones row by row, where the first touching row below ends a row's scan.
   if (pl.loose) {

@@ -95,9 +95,9 @@ struct Phys_Pair_Lists {
   std::vector<int> lowest_below;  // per row: its lowest touching row below it, or -1
 };
 
-// A grid made afresh on every pass for the unit pairs of a dense crowd,
-// where bodies are pushed about so much that kept lists are gathered again
-// nearly every step: cells as wide as the largest touch distance (a little
+// A grid made afresh on every pass for the unit pairs of a pile, where
+// bodies are pushed about so much that kept lists are gathered again nearly
+// every step, and are long: cells as wide as the largest touch distance (a little
 // more, for rounding), column by column, each cell's rows in ascending
 // order with a copy of what the touch test reads.
 struct Phys_Pass_Grid {
@@ -106,10 +106,18 @@ struct Phys_Pass_Grid {
   std::vector<uint32_t> index;             // the rows' ids, as items
   std::vector<int> above;                  // one row's touching rows above it
   uint64_t passes = 0;                     // passes it served (for tests)
-  size_t below = 0;                        // in the last pass, the rows touching a row below them
-  bool always = false;                     // asked for every pass
-  bool on = false;                         // serving the passes while the crowd is a pile
-  int served = 0, served_limit = 1000;     // passes served since it took over
+  // In the last pass: the rows touching a row below them, and the rows a
+  // cell that holds any.
+  size_t below = 0;
+  float density = 0;
+  bool always = false;  // asked for every pass
+  bool on = false;      // serving the passes while the crowd is a pile
+  // Asked before the lists are gathered, and found no pile: the lists are
+  // gathered next pass.
+  bool declined = false;
+  // A pile's cells hold about 15 rows, a siege at the walls about 8 (whose
+  // lists keep well), a thin crowd 1 or 2.
+  float pile_density = 12, leave_density = 10;
 };
 
 struct Physics_Cache {

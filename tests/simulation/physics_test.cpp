@@ -765,10 +765,10 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Physics_Broad_Phase,
                            return s;
                          });
 
-// Left to choose, the step finds a pile's pairs through the fresh grid once
-// the pile outruns its kept lists, and hands back to the lists when the
-// crowd is scattered again; a thin crowd never leaves them. Each world still
-// matches the plain loops throughout.
+// Left to choose, the step finds a pile's pairs through the fresh grid
+// (asked whenever the lists are to be gathered), and hands back to the
+// lists when the crowd is scattered again; a thin crowd keeps to its lists.
+// Each world still matches the plain loops throughout.
 TEST(Physics_Broad_Phase_Odd, PileTakesTheGridAndScatteredCrowdGivesItBack) {
   struct Case {
     const char* name;
@@ -783,14 +783,18 @@ TEST(Physics_Broad_Phase_Odd, PileTakesTheGridAndScatteredCrowdGivesItBack) {
       sim_scene::Square_Map(*w->game, 120);
       sim_scene::Random_Scene(*w->game, c.options);
     }
-    const Phys_Pass_Grid& pg = fast.game->physics_cache->pass_grid;
+    Phys_Pass_Grid& pg = fast.game->physics_cache->pass_grid;
+    // This small pile's cells hold about 9 rows, the benchmark's about 15.
+    pg.pile_density = 6;
+    pg.leave_density = 4;
+    const Phys_Pair_Lists& pl = fast.game->physics_cache->pairs;
     for (int t = 0; t < 60; ++t) {
       worlds.Step();
       ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << c.name << ", tick " << t;
       ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game)) << c.name << ", tick " << t;
     }
-    EXPECT_EQ(pg.passes > 0, c.grid_expected) << c.name;
-    EXPECT_EQ(pg.on, c.grid_expected) << c.name;
+    EXPECT_EQ(pg.on, c.grid_expected) << c.name << ", cells hold " << pg.density;
+    EXPECT_EQ(pl.builds > 0, !c.grid_expected) << c.name;
     if (!c.grid_expected) continue;
     // Scattered over the map, standing still, the largest bodies 1.4 wide
     // put 1.5 apart: no row touches another.
@@ -810,6 +814,7 @@ TEST(Physics_Broad_Phase_Odd, PileTakesTheGridAndScatteredCrowdGivesItBack) {
       ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << c.name << ", scattered " << t;
     }
     EXPECT_FALSE(pg.on) << "the grid kept a scattered crowd";
+    EXPECT_GT(pl.builds, 0u) << "the lists did not take the scattered crowd back";
   }
 }
 
