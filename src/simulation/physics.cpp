@@ -1128,6 +1128,7 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
   ++pg.passes;
   pg.below = 0;
   pg.density = 0;
+  pg.list_room = 0;
   // Radii of at most 0 touch nothing, and neither does a position that is
   // not finite.
   if (!(max_r > 0) || !(min_x <= max_x)) return true;
@@ -1144,12 +1145,29 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
   }
   Bucket(pg.cell_of, g.w * g.h, pg.start, pg.items);
   const size_t m = pg.items.size();
-  int occupied = 0;
-  for (int cell = 0; cell < g.w * g.h; ++cell) occupied += pg.start[cell + 1] > pg.start[cell];
+  // How full the cells are, and the most rows any row's neighbourhood
+  // holds (about the longest list kept lists would have).
+  int occupied = 0, most = 0;
+  for (int cx = 0; cx < g.w; ++cx) {
+    for (int cy = 0; cy < g.h; ++cy) {
+      const int cell = cx * g.h + cy;
+      if (pg.start[cell + 1] == pg.start[cell]) continue;
+      ++occupied;
+      int near = 0;
+      for (int ax = std::max(cx - 1, 0); ax <= std::min(cx + 1, g.w - 1); ++ax)
+        near += pg.start[ax * g.h + std::min(cy + 1, g.h - 1) + 1] -
+                pg.start[ax * g.h + std::max(cy - 1, 0)];
+      most = std::max(most, near);
+    }
+  }
   pg.density = static_cast<float>(m) / static_cast<float>(std::max(occupied, 1));
-  pg.x.resize(m);
-  pg.y.resize(m);
-  pg.r.resize(m);
+  pg.list_room = static_cast<double>(n) * most;
+  // Three blank entries past the last, so that four can be read from any
+  // (a position that is not a number touches nothing).
+  constexpr float blank = std::numeric_limits<float>::quiet_NaN();
+  pg.x.assign(m + 3, blank);
+  pg.y.assign(m + 3, blank);
+  pg.r.assign(m + 3, 0);
   pg.index.resize(m);
   for (size_t q = 0; q < m; ++q) {
     const int k = pg.items[q];
@@ -1171,6 +1189,7 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
     const int y0 = std::max(cy - 1, 0), y1 = std::min(cy + 1, g.h - 1);
     const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
     const float sx = p[0], sy = p[1], sr = p[2];
+    const F vx = F::Set(sx), vy = F::Set(sy), vr = F::Set(sr);
     const uint32_t id = c.index[k];
     // Touch_Flat's test, on the grid's copy.
     auto touches = [&](int q) {
@@ -1186,11 +1205,27 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
       const int ax = cx + d.dx, ay = cy + d.dy;
       if (ax < x0 || ax > x1 || ay < y0 || ay > y1) continue;
       const int cn = ax * g.h + ay;
-      for (int q = start[cn], end = start[cn + 1]; q < end && items[q] < lowest; ++q) {
-        if (gid[q] != id && touches(q)) {
-          lowest = items[q];
-          break;
+      // Four at a time: the first touching entry ends the cell (its rows
+      // rise), unless it shares the row's id.
+      for (int q = start[cn], end = start[cn + 1]; q < end && items[q] < lowest; q += 4) {
+        const F touch = vr + F::Load(gr + q);
+        const F dx = vx - F::Load(gx + q), dy = vy - F::Load(gy + q);
+        int hit = Bits((Abs(dx) < touch) & (Abs(dy) < touch) & (dx * dx + dy * dy < touch * touch));
+        if (end - q < 4) hit &= (1 << (end - q)) - 1;
+        bool done = false;
+        for (; hit; hit &= hit - 1) {
+          const int at = q + std::countr_zero(static_cast<unsigned>(hit));
+          if (items[at] >= lowest) {
+            done = true;
+            break;
+          }
+          if (gid[at] != id) {
+            lowest = items[at];
+            done = true;
+            break;
+          }
         }
+        if (done) break;
       }
     }
     if (lowest < k) {
@@ -1305,7 +1340,9 @@ void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float
     if (!Pairs_by_Grid<F>(c, *grid)) return false;
     pl.valid = false;
     pl.pairs_valid = false;
-    if (!grid->always && grid->on && grid->density < grid->leave_density) grid->on = false;
+    if (!grid->always && grid->on && grid->density < grid->leave_density &&
+        4 * grid->list_room < grid->pile_list_room)
+      grid->on = false;
     return true;
   };
   auto take_over = [&] {
@@ -1316,14 +1353,14 @@ void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float
     pl.cap = 0;
   };
   if (grid && (grid->always || grid->on) && by_grid()) return;
-  // Lists to gather in a tight crowd: this pass's grid says first whether
+  // Lists to gather (thin crowds too, which may be filling up): this pass's grid says first whether
   // it is a pile (and serves the pass either way).
   auto grid_first = [&] {
-    if (!grid || pl.loose || grid->declined) return false;
+    if (!grid || grid->declined) return false;
     if (!Pairs_by_Grid<F>(c, *grid)) return false;
     pl.valid = false;
     pl.pairs_valid = false;
-    if (grid->density >= grid->pile_density)
+    if (grid->density >= grid->pile_density || grid->list_room >= grid->pile_list_room)
       take_over();
     else
       grid->declined = true;

@@ -106,8 +106,8 @@ struct Phys_Pass_Grid {
   std::vector<uint32_t> index;             // the rows' ids, as items
   std::vector<int> above;                  // one row's touching rows above it
   uint64_t passes = 0;                     // passes it served (for tests)
-  // In the last pass: the rows touching a row below them, and the rows a
-  // cell that holds any.
+  // In the last pass: the rows touching a row below them, the rows a cell
+  // that holds any, and the rows times the most in any neighbourhood.
   size_t below = 0;
   float density = 0;
   bool always = false;  // asked for every pass
@@ -116,8 +116,12 @@ struct Phys_Pass_Grid {
   // gathered next pass.
   bool declined = false;
   // A pile's cells hold about 15 rows, a siege at the walls about 8 (whose
-  // lists keep well), a thin crowd 1 or 2.
+  // lists keep well), a thin crowd 1 or 2. A crowd is also a pile where kept
+  // lists would need room for more than `pile_list_room` entries (every
+  // row's list has room for the longest: a pile around a large body makes
+  // them all long); it stops being one below a quarter of that.
   float pile_density = 12, leave_density = 10;
+  double list_room = 0, pile_list_room = 4e6;
 };
 
 struct Physics_Cache {
