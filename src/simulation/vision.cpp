@@ -817,7 +817,8 @@ void GAME::VISION() {
                (bar == 0 || kept > bar * std::max<size_t>(looks, 1));
   // Now and then a crowd split by teams is looked at whole to see whether
   // it still is one; those that keep their enemies alone still do.
-  bool recount = false;
+  // So is a pass that knows nothing of the crowd yet (the first).
+  bool recount = looks == 0 && bar != SIZE_MAX;
   if (split && bar != 0 && ++vc.split_passes % 64 == 0) split = false, recount = true;
   if (!split && !recount) vc.split_passes = 0;
   vc.split_last_pass = split;

@@ -803,8 +803,13 @@ TEST_F(Vision, APileStaysSplitAndItsRecountKeepsNoRoom) {
   std::vector<Physics_Object*> crowd;
   for (int i = 0; i < 400; ++i)
     crowd.push_back(Unit(g, 13 + 0.2f * (i % 20), 13 + 0.2f * (i / 20), 0.05f, 5, aliens_Team));
+  // The first pass knows nothing of the crowd: it looks at it whole, and the
+  // aliens keep their enemies alone already.
   Look();
-  EXPECT_FALSE(g.vision_cache->enemies_only_last_pass) << "nothing told of a crowd yet";
+  EXPECT_FALSE(g.vision_cache->split_last_pass);
+  EXPECT_TRUE(g.vision_cache->enemies_only_last_pass);
+  Expect_Plain_Sight(g, "first pass");
+  for (Physics_Object* a : crowd) ASSERT_LE(a->vars->objects_in_Vision.capacity(), 64u);
   int split = 0, recounts = 0;
   for (int pass = 1; pass <= 70; ++pass) {
     Look();
