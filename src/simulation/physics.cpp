@@ -1188,15 +1188,9 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
     const int x0 = std::max(cx - 1, 0), x1 = std::min(cx + 1, g.w - 1);
     const int y0 = std::max(cy - 1, 0), y1 = std::min(cy + 1, g.h - 1);
     const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
-    const float sx = p[0], sy = p[1], sr = p[2];
-    const F vx = F::Set(sx), vy = F::Set(sy), vr = F::Set(sr);
+    // Touch_Flat's test, lane by lane, on the grid's copy.
+    const F vx = F::Set(p[0]), vy = F::Set(p[1]), vr = F::Set(p[2]);
     const uint32_t id = c.index[k];
-    // Touch_Flat's test, on the grid's copy.
-    auto touches = [&](int q) {
-      const float touch = sr + gr[q];
-      const float dx = sx - gx[q], dy = sy - gy[q];
-      return std::fabs(dx) < touch && std::fabs(dy) < touch && dx * dx + dy * dy < touch * touch;
-    };
     // The row's own cell first, then the sides, then the corners: the
     // nearer the cell, the likelier an early touch, and the lower the bound
     // that ends the other cells' scans.
@@ -1239,8 +1233,17 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
     // neighbouring cells follow one another among the items.
     pg.above.clear();
     for (int ax = x0; ax <= x1; ++ax) {
-      for (int q = start[ax * g.h + y0], end = start[ax * g.h + y1 + 1]; q < end; ++q)
-        if (items[q] > k && gid[q] != id && touches(q)) pg.above.push_back(items[q]);
+      const int end = start[ax * g.h + y1 + 1];
+      for (int q = start[ax * g.h + y0]; q < end; q += 4) {
+        const F touch = vr + F::Load(gr + q);
+        const F dx = vx - F::Load(gx + q), dy = vy - F::Load(gy + q);
+        int hit = Bits((Abs(dx) < touch) & (Abs(dy) < touch) & (dx * dx + dy * dy < touch * touch));
+        if (end - q < 4) hit &= (1 << (end - q)) - 1;
+        for (; hit; hit &= hit - 1) {
+          const int at = q + std::countr_zero(static_cast<unsigned>(hit));
+          if (items[at] > k && gid[at] != id) pg.above.push_back(items[at]);
+        }
+      }
     }
     std::sort(pg.above.begin(), pg.above.end(), std::greater<int>());
     for (int j : pg.above) {
