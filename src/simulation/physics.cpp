@@ -1356,10 +1356,12 @@ void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float
     pl.cap = 0;
   };
   if (grid && (grid->always || grid->on) && by_grid()) return;
-  // Lists to gather (thin crowds too, which may be filling up): this pass's grid says first whether
-  // it is a pile (and serves the pass either way).
+  // Lists to gather in a tight crowd: this pass's grid says first whether
+  // it is a pile (and serves the pass either way). A thin crowd's lists are
+  // gathered as they are (a grid over its whole spread costs more than they
+  // do); one filling up turns tight first.
   auto grid_first = [&] {
-    if (!grid || grid->declined) return false;
+    if (!grid || pl.loose || grid->declined) return false;
     if (!Pairs_by_Grid<F>(c, *grid)) return false;
     pl.valid = false;
     pl.pairs_valid = false;
