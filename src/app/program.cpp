@@ -207,6 +207,8 @@ int Run_Program(const Program_Options& o) {
   config.width = o.width;
   config.height = o.height;
   config.version = BRUMVALE_VERSION;
+  for (const auto& [key, value] : o.settings)
+    if (key == "screen") config.screen = value;
   engine::Engine eng(config);
   if (!eng.Ok()) {
     std::fprintf(stderr,
