@@ -358,9 +358,10 @@ class Scene {
         if (Node* m = Get(w); w != id && m && m->listed_animated) f(*m);
       }
     };
-    // The nodes are scattered: each is asked for a few ahead, and its
-    // animator once the node has come.
-    constexpr size_t node_ahead = 8, animator_ahead = 4;
+    // The nodes are scattered: each is asked for a few ahead, its animator
+    // once the node has come, and the layers of the animator's targets
+    // (which the step writes) once the animator has come.
+    constexpr size_t node_ahead = 8, animator_ahead = 4, targets_ahead = 2;
     for (size_t i = 0; i < animated_.size(); ++i) {
       if (i + node_ahead < animated_.size())
         if (const Node* ahead = Get(animated_[i + node_ahead])) {
@@ -371,6 +372,15 @@ class Scene {
       if (i + animator_ahead < animated_.size())
         if (const Node* ahead = Get(animated_[i + animator_ahead]); ahead && ahead->animator)
           __builtin_prefetch(ahead->animator.get());
+      if (i + targets_ahead < animated_.size())
+        if (const Node* ahead = Get(animated_[i + targets_ahead]); ahead && ahead->animator) {
+          const std::vector<View>& targets = ahead->animator->targets;
+          for (size_t t = 0; t < targets.size() && t < 8; ++t)
+            if (const Node* target = Get(targets[t])) {
+              __builtin_prefetch(&target->anim_dx, 1);
+              __builtin_prefetch(&target->layer_writer, 1);
+            }
+        }
       const View id = animated_[i];
       visit_woken_before(id);
       Node* n = Get(id);
