@@ -277,6 +277,11 @@ class Scene {
 
   Node* Get(View v);
   const Node* Get(View v) const;
+  // A hint that v is about to be looked up: where the table keeps it is
+  // fetched. Changes nothing.
+  void Prefetch_Slot(View v) const {
+    if (v < nodes_.size()) __builtin_prefetch(&nodes_[v]);
+  }
   View New_Node(std::string name, View parent);
   // Destroys v and its subtree.
   void Destroy(View v);
@@ -361,8 +366,11 @@ class Scene {
     // The nodes are scattered: each is asked for a few ahead, its animator
     // once the node has come, and the layers of the animator's targets
     // (which the step writes) once the animator has come.
-    constexpr size_t node_ahead = 8, animator_ahead = 4, targets_ahead = 2;
+    constexpr size_t slot_ahead = 16, node_ahead = 8, animator_ahead = 4, targets_ahead = 2;
     for (size_t i = 0; i < animated_.size(); ++i) {
+      // Where the node is found comes first of all (the table of nodes is
+      // too large to stay near; an object's parts lie side by side in it).
+      if (i + slot_ahead < animated_.size()) Prefetch_Slot(animated_[i + slot_ahead]);
       if (i + node_ahead < animated_.size())
         if (const Node* ahead = Get(animated_[i + node_ahead])) {
           __builtin_prefetch(&ahead->active);
