@@ -1569,13 +1569,16 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
   if (!b.texture) return true;
   Flush();
   SDL_Color c = To_Sdl(tint);
-  // On a software screen at the zoom it was baked at, a tile is copied on
-  // pixel for pixel (an opaque tile row by row, without blending) rather
-  // than stretched. Its edges land on whole pixels, each tile at least as
-  // wide as its box, so neighbours meet without a gap.
-  if (total.b == 0 && total.c == 0 && total.a > 0 && total.d < 0 && Direct_Target() &&
-      !b.plain.empty() && Covers(b.w, (b.x1 - b.x0) * total.a) &&
-      Covers(b.h, (b.y1 - b.y0) * -total.d)) {
+  // At the zoom it was baked at, a tile is copied on pixel for pixel rather
+  // than stretched: its edges land on whole pixels, each tile at least as
+  // wide as its box, so neighbours meet without a gap, and nothing is
+  // filtered (a filtered copy blurs the ground's edge wherever it lies
+  // inside the picture, and the screen shows through there). On a software
+  // screen an opaque tile goes row by row, without blending.
+  const bool unturned = total.b == 0 && total.c == 0 && total.a > 0 && total.d < 0;
+  const bool as_baked =
+      unturned && Covers(b.w, (b.x1 - b.x0) * total.a) && Covers(b.h, (b.y1 - b.y0) * -total.d);
+  if (as_baked && Direct_Target() && !b.plain.empty()) {
     if (!b.encoded || Tint_Code(c) != Tint_Code(b.runs_tint)) {
       Run_Blits();
       b.runs = Pixel_Runs::Encode(b.plain.data(), b.w, b.h, b.w * 4, c);
@@ -1589,11 +1592,14 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
   }
   Run_Blits();
   // Unturned and unmirrored: a plain copy, which every backend does fastest.
-  if (total.b == 0 && total.c == 0 && total.a > 0 && total.d < 0) {
+  if (unturned) {
     Vec2 tl = total.Apply({b.x0, b.y1}), br = total.Apply({b.x1, b.y0});
-    // Half a pixel more each way: rounding would otherwise leave hairline
-    // gaps where two tiles meet.
+    // Zoomed away from the bake, half a pixel more each way: rounding would
+    // otherwise leave hairline gaps where two tiles meet.
     SDL_FRect dst{tl.x - 0.5f, tl.y - 0.5f, br.x - tl.x + 1, br.y - tl.y + 1};
+    if (as_baked)
+      dst = {std::floor(tl.x + 0.5f), std::floor(tl.y + 0.5f), static_cast<float>(b.w),
+             static_cast<float>(b.h)};
     SDL_SetTextureColorMod(b.texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(b.texture, c.a);
     SDL_RenderCopyF(renderer_, b.texture, nullptr, &dst);

@@ -333,6 +333,15 @@ class Direct_Blits : public Picture_Cache {
                   "<prefab><sprite w=\"4\" h=\"4\" bake=\"true\" order=\"-10\">"
                   "<shape type=\"rect\" w=\"4\" h=\"4\" fill=\"#208040\"/></sprite></prefab>");
     assets.Prefab("Dot", "<prefab><sprite type=\"circle\" r=\"0.3\" fill=\"#ffcc00\"/></prefab>");
+    // Big enough (360 pixels) to be baked at the screen's own scale, with
+    // hard colour edges inside that show any shift or stretch.
+    assets.Prefab("Stripes",
+                  "<prefab><sprite w=\"8\" h=\"8\" pivot=\"0 0\" bake=\"true\" order=\"-10\">"
+                  "<shape type=\"rect\" x=\"4\" y=\"4\" w=\"8\" h=\"8\" fill=\"#203040\"/>"
+                  "<shape type=\"rect\" x=\"0.5\" y=\"4\" w=\"0.3\" h=\"8\" fill=\"#f0e0d0\"/>"
+                  "<shape type=\"rect\" x=\"4\" y=\"0.5\" w=\"8\" h=\"0.3\" fill=\"#f0e0d0\"/>"
+                  "<shape type=\"circle\" x=\"8.5\" y=\"8.5\" r=\"0.4\" fill=\"#203040\"/>"
+                  "</sprite></prefab>");
     Picture_Cache::SetUp();
     renderer->Set_Software_Target(surface);
     plain_surface = SDL_CreateRGBSurfaceWithFormat(0, 160, 90, 32, SDL_PIXELFORMAT_RGBA32);
@@ -380,6 +389,22 @@ TEST_F(Direct_Blits, Look_Like_Texture_Copies_In_Tints_Fades_Turns_And_Clipped_E
   // The encoded blit rounds its blend a little differently (a few levels at
   // most); a misplaced, misordered or mistinted picture differs by far more.
   EXPECT_LE(Largest_Difference(), 6) << "the encoded blit blends as the texture copy does";
+}
+
+// At the zoom it was baked at, a ground tile copied as a texture (the
+// windowed game) lands on exactly the pixels the blit puts it on: nothing
+// shifted, stretched or filtered, wherever the view lies against the grid.
+TEST_F(Direct_Blits, A_Tile_At_Its_Baked_Zoom_Is_Copied_As_It_Is_Blitted) {
+  auto& v = eng->Views();
+  for (float x : {0.0f, -8.0f})
+    for (float y : {0.0f, -8.0f}) v.Create("Stripes", 0, x - 0.3f, y - 0.2f);
+  View cam = eng->Scene_Graph().Main_Camera();
+  const float ppu = 45;
+  for (auto [dx, dy] : {std::pair{0.0f, 0.0f}, {0.25f, 0.5f}, {0.5f, -0.37f}, {-0.8f, 0.63f}}) {
+    v.Set_Position(cam, dx / ppu, dy / ppu);
+    Draw_Both();
+    EXPECT_LE(Largest_Difference(), 6) << "the view " << dx << ", " << dy << " pixels off";
+  }
 }
 
 TEST_F(Direct_Blits, A_Picture_Lies_Over_What_Was_Queued_Before_It) {
