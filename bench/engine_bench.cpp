@@ -9,6 +9,8 @@
 //   Tessellate: rebuilding one unit's triangles (a cache miss);
 //   Rasterise:  drawing one part's triangles into a new picture;
 //   Rasterise_Parts: the mix of new pictures a busy base draws.
+//   Render_Dusk: a direct frame with the night's cover darkening, a new
+//               tint every frame;
 //   Render_News: a frame of the news window's three columns, one of them a
 //               damaged text (Arg KiB of one word with no spaces).
 #include <benchmark/benchmark.h>
@@ -96,6 +98,30 @@ void Render_Direct(benchmark::State& state) { Render_Frames(state, true); }
 BENCHMARK(Render_Direct)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 void Render_First(benchmark::State& state) { Render_Frames(state, false, true); }
 BENCHMARK(Render_First)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The night falling over the base (Arg units about): the cover over the
+// whole view darkens a step every frame, as it does each evening for half
+// a minute, straight onto the software screen.
+void Render_Dusk(benchmark::State& state) {
+  auto eng = Crowd(static_cast<int>(state.range(0)));
+  auto& v = eng->Views();
+  View dark = v.Create("Effects/Darkness", 0, 142, 142);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  {
+    engine::Renderer renderer(sdl, eng->Settings().fonts_dir, eng->Prefabs().Assets_Dir());
+    renderer.Set_Software_Target(surface);
+    renderer.Draw(eng->Scene_Graph(), engine::Frame_For(eng->Scene_Graph(), 1280, 720));
+    int step = 0;
+    for (auto _ : state) {
+      v.Set_Color_All(dark, Color{0, 0.117f, 0.392f, (50 + step++ % 80) / 255.0f});
+      renderer.Draw(eng->Scene_Graph(), engine::Frame_For(eng->Scene_Graph(), 1280, 720));
+    }
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(Render_Dusk)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void Tessellate(benchmark::State& state) {
   engine::Prefab_Library lib(engine::Default_Assets_Dir());

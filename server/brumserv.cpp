@@ -123,7 +123,9 @@ int main(int argc, char** argv) {
   const auto step = std::chrono::milliseconds(20);
   auto next = Clock::now();
   auto last_save = Clock::now(), last_figures = Clock::now();
-  Tick_Times ticks;
+  // Every fixed step, and those that ran a 100 ms tick (the world's AI and
+  // every client's sync) on their own.
+  Tick_Times ticks, tick_steps;
   bool held = false;
   while (!stop_requested) {
     auto now = Clock::now();
@@ -137,8 +139,10 @@ int main(int argc, char** argv) {
     host.Poll(0);
     for (int i = 0; i < o.speed && !held; ++i) {
       auto begin = Clock::now();
-      room.Fixed_Step();
-      ticks.Add(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+      bool ticked = room.Fixed_Step();
+      double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+      ticks.Add(ms);
+      if (ticked) tick_steps.Add(ms);
       if ((o.steps && world.Steps() >= o.steps) || hold_requested) {
         held = true;
         console.Log("holding the world still at step " + std::to_string(world.Steps()));
@@ -158,15 +162,18 @@ int main(int argc, char** argv) {
     }
     if (Clock::now() - last_figures >= std::chrono::minutes(1)) {
       const auto& c = room.Counters();
-      console.Log(ticks.Summary() + "; " + std::to_string(room.Players_Online()) +
-                  " online; messages in " + std::to_string(c.messages_in) + ", out " +
-                  std::to_string(c.messages_out) + ", dropped " + std::to_string(c.dropped));
+      console.Log(ticks.Summary() + "; 100 ms " + tick_steps.Summary() + "; " +
+                  std::to_string(room.Players_Online()) + " online; messages in " +
+                  std::to_string(c.messages_in) + ", out " + std::to_string(c.messages_out) +
+                  ", dropped " + std::to_string(c.dropped));
       last_figures = Clock::now();
     }
   }
 
   // A graceful stop: everyone is told when to come back, the queued notices
   // go out, the world is saved, and only then the links close.
+  // The figures of the part minute since the last line, so a short run has them too.
+  console.Log(ticks.Summary() + "; 100 ms " + tick_steps.Summary() + " since the last figures");
   console.Log("stopping: telling " + std::to_string(room.Players_Online()) + " players");
   room.Announce_Stop(o.stop_notice_seconds);
   auto linger_end = Clock::now() + std::chrono::milliseconds(500);

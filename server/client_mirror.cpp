@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "net/protocol.h"
+
 namespace {
 
 // Sends a batch once it holds `limit` values, and starts the next.
@@ -12,6 +14,13 @@ void Flush_If_Full(Message& batch, size_t limit, std::vector<Message>& out) {
   if (batch.Count() < limit) return;
   out.push_back(std::move(batch));
   batch = Message(out.back().type);
+}
+
+// The same for a batch of positions, which starts with its update's number.
+void Flush_If_Full(Message& batch, size_t limit, std::vector<Message>& out, uint32_t sequence) {
+  if (batch.Count() < limit) return;
+  out.push_back(std::move(batch));
+  batch = Message(out.back().type, sequence);
 }
 
 void Flush(Message& batch, std::vector<Message>& out) {
@@ -159,6 +168,7 @@ void Client_Mirror::Tell_Unit(const VARS* u, Message& batch, std::vector<Message
   Known_Unit& k = units_[u->index];
   k.x = k.seen_x = u->physics_Object->x;
   k.y = k.seen_y = u->physics_Object->y;
+  k.exact = true;
   k.health = u->health;
   k.dead = u->dead;
   k.gathering = u->gathering;
@@ -274,13 +284,25 @@ void Client_Mirror::Own_Hero(GAME& g, VARS* hero, std::vector<Message>& out) {
     if (hero->attack_items[i]) held(hero->attack_items[i]->item, static_cast<int32_t>(i) + 1);
 }
 
-void Client_Mirror::Update(GAME& g, const World_Tick& w, std::vector<Message>& out) {
+void Client_Mirror::Update(GAME& g, const World_Tick& w, std::vector<Message>& out,
+                           std::vector<Message>* unreliable) {
   if (!loaded_) return;
   ++ticks_;
   VARS* hero = g.Find_Player_by_Userid(nick_);
   if (!hero) return;
 
-  Message positions("");
+  // Both kinds of position say which update they belong to, so the client
+  // can tell a late one from a newer.
+  const uint32_t sequence = static_cast<uint32_t>(ticks_);
+  Message positions("R", sequence);
+  std::vector<net::Unit_Position> walkers;
+  std::vector<Message>& moving = unreliable ? *unreliable : out;
+  auto tell_exactly = [&](uint32_t id, float x, float y) {
+    positions.values.emplace_back(id);
+    positions.values.emplace_back(x);
+    positions.values.emplace_back(y);
+    Flush_If_Full(positions, 1 + 3 * positions_per_message, out, sequence);
+  };
   Message health("H");
   Message progress("bp");
   Message fresh("i");
@@ -353,17 +375,26 @@ void Client_Mirror::Update(GAME& g, const World_Tick& w, std::vector<Message>& o
     bool far = std::fabs(body->x - known.x) >= position_step ||
                std::fabs(body->y - known.y) >= position_step;
     // The outer half of the area hears of a walker every other tick, in
-    // turns by id; the hero's own and the near half every tick.
-    bool outer = std::fabs(body->x - hero->physics_Object->x) > interest_half_width / 2 ||
-                 std::fabs(body->y - hero->physics_Object->y) > interest_half_height / 2;
-    bool due = !outer || resting || ((id + ticks_) & 1) == 0;
-    if (near && moved && due && (far || resting || u == hero)) {
+    // turns by id, and its last quarter, off the screen, every fourth; the
+    // hero's own and the near half every tick.
+    float dx = std::fabs(body->x - hero->physics_Object->x);
+    float dy = std::fabs(body->y - hero->physics_Object->y);
+    bool outer = dx > interest_half_width / 2 || dy > interest_half_height / 2;
+    bool off_screen = dx > offscreen_half_width || dy > offscreen_half_height;
+    uint64_t turn = id + ticks_;
+    bool due = !outer || resting || (off_screen ? (turn & 3) == 0 : (turn & 1) == 0);
+    // At rest a unit is told exactly, also where the last word on it was a
+    // packed position (which may have been lost, and is 1/128 off at most).
+    if (near && resting && (moved || !known.exact)) {
       known.x = body->x;
       known.y = body->y;
-      positions.values.emplace_back(id);
-      positions.values.emplace_back(body->x);
-      positions.values.emplace_back(body->y);
-      Flush_If_Full(positions, 3 * positions_per_message, out);
+      known.exact = true;
+      tell_exactly(id, body->x, body->y);
+    } else if (near && moved && due && (far || u == hero)) {
+      known.x = body->x;
+      known.y = body->y;
+      known.exact = false;
+      walkers.push_back({id, body->x, body->y});
     }
     if (u->player_Control) {
       if (u->level != known.level) {
@@ -412,8 +443,17 @@ void Client_Mirror::Update(GAME& g, const World_Tick& w, std::vector<Message>& o
           std::fabs(y * g.map_cell_size - h->y) <= 2 * interest_half_height)
         out.push_back(Message("hole_to_C", x, y));
 
+  // The walkers packed around the hero; the few that packing cannot hold
+  // go exactly.
+  std::vector<net::Unit_Position> unpacked;
+  net::Pack_Positions(sequence, hero->physics_Object->x, hero->physics_Object->y,
+                      std::move(walkers), packed_per_message, &moving, &unpacked);
+  for (const net::Unit_Position& p : unpacked) {
+    units_[p.id].exact = true;
+    tell_exactly(p.id, p.x, p.y);
+  }
   Flush(fresh, out);
-  Flush(positions, out);
+  if (positions.Count() > 1) out.push_back(std::move(positions));
   Flush(health, out);
   Flush(progress, out);
   Own_Hero(g, hero, out);

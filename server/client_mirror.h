@@ -46,8 +46,11 @@ class Client_Mirror {
   // The start data asked for with "L": "i" with the own hero first and then
   // what lies in the area of interest, "u" with the deposits, "Items_Data".
   void Start_Data(GAME& g, const World_Tick& w, std::vector<Message>& out);
-  // Everything that changed for this client since the last call.
-  void Update(GAME& g, const World_Tick& w, std::vector<Message>& out);
+  // Everything that changed for this client since the last call. The
+  // positions of units on the move ("P") go to *unreliable when given, to
+  // `out` otherwise.
+  void Update(GAME& g, const World_Tick& w, std::vector<Message>& out,
+              std::vector<Message>* unreliable = nullptr);
   // The answer to an "i" request: the records of units the client was sent
   // positions of but does not know.
   void Clarify(const World_Tick& w, const Message& request, std::vector<Message>& out);
@@ -57,13 +60,22 @@ class Client_Mirror {
   // Half the width and height of the area of interest, in world units: the
   // camera shows about 9 by 5 units either side of the hero.
   static constexpr float interest_half_width = 16, interest_half_height = 11;
+  // Beyond these (three quarters of the area) a unit is off the screen at
+  // any aspect up to 2.4:1 (the camera shows 5 units above and below the
+  // hero, 5 times the aspect either side).
+  static constexpr float offscreen_half_width = 12, offscreen_half_height = 8.25f;
   // Records in one start-data or clarification message.
   static constexpr size_t records_per_message = 16;
-  // Position triples in one message.
+  // Position triples in one exact ("R") message, and units in one packed
+  // ("P") one: 260 of them fill an unreliable packet (28 bytes of header,
+  // kind, tick number and origin, 5 a unit: 1,328 of its 1,372 bytes).
   static constexpr size_t positions_per_message = 80;
+  static constexpr size_t packed_per_message = 260;
   // A unit on the move is told of again once it is this far from where it
   // was told to be, and wherever it comes to rest: a crowd's pushing to and
   // fro by hundredths is not worth the bytes, and a resting unit is exact.
+  // On the move a position goes packed to 1/64 and unreliably; where the
+  // unit comes to rest, exactly and reliably.
   static constexpr float position_step = 0.05f;
 
   size_t Known_Units() const { return units_.size(); }
@@ -73,6 +85,7 @@ class Client_Mirror {
   struct Known_Unit {
     float x = 0, y = 0, health = 0;  // as last told
     float seen_x = 0, seen_y = 0;    // as last seen, told or not
+    bool exact = true;               // x, y went exactly and reliably
     bool dead = false, gathering = false;
     int32_t level = 0;
     float experience = 0;

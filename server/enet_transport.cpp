@@ -48,11 +48,18 @@ net::Enet_Room_Host::Callbacks Enet_Room_Transport::Callbacks(Server_Room& room,
 
 void Enet_Room_Transport::Send(uint32_t peer, const Message& m) {
   std::string why;
-  if (!host_.Send(peer, m, &why)) {
-    ++sends_refused_;
-    if (console_ && sends_refused_ <= 20)
-      console_->Log("not sent '" + m.type + "' to link " + std::to_string(peer) + ": " + why);
-  }
+  if (!host_.Send(peer, m, &why)) Refused(peer, m, why);
+}
+
+void Enet_Room_Transport::Send_Unreliable(uint32_t peer, const Message& m) {
+  std::string why;
+  if (!host_.Send_Unreliable(peer, m, &why)) Refused(peer, m, why);
+}
+
+void Enet_Room_Transport::Refused(uint32_t peer, const Message& m, const std::string& why) {
+  ++sends_refused_;
+  if (console_ && sends_refused_ <= 20)
+    console_->Log("not sent '" + m.type + "' to link " + std::to_string(peer) + ": " + why);
 }
 
 void Enet_Room_Transport::Close(uint32_t peer) { host_.Close(peer); }

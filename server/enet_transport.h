@@ -19,11 +19,14 @@ class Enet_Room_Transport : public Room_Transport {
   net::Enet_Room_Host::Callbacks Callbacks(Server_Room& room, Console* console);
 
   void Send(uint32_t peer, const Message& m) override;
+  void Send_Unreliable(uint32_t peer, const Message& m) override;
   void Close(uint32_t peer) override;
 
   uint64_t Sends_Refused() const { return sends_refused_; }
 
  private:
+  void Refused(uint32_t peer, const Message& m, const std::string& why);
+
   net::Enet_Room_Host& host_;
   std::vector<std::string> game_ids_;
   std::map<net::Peer_Id, std::string> tokens_;  // per link, until it joins or leaves

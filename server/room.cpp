@@ -195,16 +195,18 @@ void Server_Room::Close(uint32_t peer, Session& s) {
   transport_.Close(peer);
 }
 
-void Server_Room::Fixed_Step() {
+bool Server_Room::Fixed_Step() {
   ++steps_;
-  if (world_.Fixed_Step()) Tick();
+  if (!world_.Fixed_Step()) return false;
+  Tick();
+  return true;
 }
 
 void Server_Room::Tick() {
   GAME& g = world_.Game();
   tick_.Gather(g);
   bool snapshot = ++ticks_ % (static_cast<uint64_t>(options_.snapshot_seconds) * 10) == 0;
-  std::vector<Message> out;
+  std::vector<Message> out, moving;
   for (auto& [peer, s] : sessions_) {
     if (s.sent_this_tick > options_.budget_per_tick) {
       if (++s.flood_run >= options_.flood_ticks) {
@@ -217,10 +219,15 @@ void Server_Room::Tick() {
     s.sent_this_tick = 0;
     if (s.busy || s.closing || !s.mirror.Loaded()) continue;
     out.clear();
+    moving.clear();
     for (const Message& m : tick_.to_all) out.push_back(m);
-    s.mirror.Update(g, tick_, out);
+    s.mirror.Update(g, tick_, out, &moving);
     if (snapshot) s.mirror.Snapshots(tick_, out);
     for (const Message& m : out) Send(peer, m);
+    for (const Message& m : moving) {
+      ++traffic_.messages_out;
+      transport_.Send_Unreliable(peer, m);
+    }
   }
 }
 

@@ -19,6 +19,9 @@ class Room_Transport {
  public:
   virtual ~Room_Transport() = default;
   virtual void Send(uint32_t peer, const Message& m) = 0;
+  // A message of the table's unreliable forms: it may be lost or come late.
+  // A transport without such a channel delivers it as Send does.
+  virtual void Send_Unreliable(uint32_t peer, const Message& m) { Send(peer, m); }
   // Ends the connection once what was sent to it has been delivered.
   virtual void Close(uint32_t peer) = 0;
 };
@@ -71,8 +74,8 @@ class Server_Room {
   void On_Dropped(uint32_t peer);
 
   // One fixed step of the world; after each of its 100 ms ticks, each loaded
-  // client is sent what changed.
-  void Fixed_Step();
+  // client is sent what changed. True when the step ran a tick.
+  bool Fixed_Step();
   // Sends each loaded client what changed, without a step of the world
   // (a world held still, a message handled since the last tick).
   void Send_Updates() { Tick(); }

@@ -1,6 +1,7 @@
 // The bots' play and the crowd that runs them.
 #include "tools/bots.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -32,6 +33,7 @@ void Bot_Counters::Add(const Bot_Counters& o) {
   bytes_in += o.bytes_in;
   bytes_out += o.bytes_out;
   for (const auto& [t, n] : o.in_by_type) in_by_type[t] += n;
+  for (const auto& [t, n] : o.bytes_in_by_type) bytes_in_by_type[t] += n;
   for (const std::string& s : o.refusal_texts)
     if (refusal_texts.size() < 8) refusal_texts.push_back(s);
 }
@@ -98,8 +100,10 @@ void Bot::Send(const Message& m) {
 
 void Bot::On_Message(const Message& m) {
   ++counters_.messages_in;
-  counters_.bytes_in += Wire_Bytes(m);
+  size_t bytes = Wire_Bytes(m);
+  counters_.bytes_in += bytes;
   ++counters_.in_by_type[m.type];
+  counters_.bytes_in_by_type[m.type] += bytes;
   if (watch) watch(m);
   if (m.type == "c") {
     ++counters_.joins;
@@ -236,6 +240,16 @@ std::string Crowd_Report(const Bot_Counters& c, int count, double seconds) {
   out += line;
   out += "received by type:";
   for (const auto& [t, n] : c.in_by_type) out += " \"" + t + "\" " + std::to_string(n);
+  out += "\n";
+  // Where the bytes down go, the biggest first, per bot and second.
+  std::vector<std::pair<uint64_t, std::string>> by_bytes;
+  for (const auto& [t, n] : c.bytes_in_by_type) by_bytes.emplace_back(n, t);
+  std::sort(by_bytes.rbegin(), by_bytes.rend());
+  out += "bytes received by type (B/s a bot):";
+  for (const auto& [n, t] : by_bytes) {
+    std::snprintf(line, sizeof line, " \"%s\" %.0f", t.c_str(), double(n) / per);
+    out += line;
+  }
   out += "\n";
   for (const std::string& r : c.refusal_texts) out += "refused " + r + "\n";
   return out;

@@ -19,8 +19,9 @@
 struct Bot_Counters {
   uint64_t joins = 0, refusals = 0, losses = 0, leaves = 0;
   uint64_t messages_in = 0, messages_out = 0, bytes_in = 0, bytes_out = 0;
-  std::map<std::string, uint64_t> in_by_type;  // received messages by type
-  std::vector<std::string> refusal_texts;      // the first few, for the report
+  std::map<std::string, uint64_t> in_by_type;        // received messages by type
+  std::map<std::string, uint64_t> bytes_in_by_type;  // and their bytes
+  std::vector<std::string> refusal_texts;            // the first few, for the report
   void Add(const Bot_Counters& o);
 };
 

@@ -29,7 +29,7 @@ std::string Usage() {
          "[--steps K] [--dump FILE]\n"
          "settings: news_url, privacy_url, ad_provider (local, local_no_fill, none), "
          "volume (0-100), fullscreen (0 or 1), server (HOST:PORT), lang (RUS or ENG), "
-         "intro_seen (0 or 1)\n"
+         "intro_seen (0 or 1), screen (auto, gpu, software)\n"
          "maps: 0, 1 the open world; 2, 3, 4 the missions; 5 the crimson land\n";
 }
 
@@ -106,8 +106,9 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       size_t eq = v.find('=');
       std::string key = eq == std::string::npos ? v : v.substr(0, eq);
-      static const char* known[] = {"news_url",   "privacy_url", "ad_provider", "volume",
-                                    "fullscreen", "server",      "lang",        "intro_seen"};
+      static const char* known[] = {"news_url", "privacy_url", "ad_provider",
+                                    "volume",   "fullscreen",  "server",
+                                    "lang",     "intro_seen",  "screen"};
       bool is_known = false;
       for (const char* k : known) is_known = is_known || key == k;
       if (eq == std::string::npos || !is_known)
@@ -119,6 +120,10 @@ Options_Result Parse_Options(const std::vector<std::string>& args) {
       }
       if (key == "lang" && value_text != "RUS" && value_text != "ENG")
         return r.error = "--setting lang needs RUS or ENG, got '" + value_text + "'", r;
+      if (key == "screen" && value_text != "auto" && value_text != "gpu" &&
+          value_text != "software")
+        return r.error = "--setting screen needs auto, gpu or software, got '" + value_text + "'",
+               r;
       if (key == "server" && !Host_Port(value_text))
         return r.error = "--setting server needs HOST:PORT, got '" + value_text + "'", r;
       o.settings.emplace_back(key, value_text);

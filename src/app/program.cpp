@@ -207,6 +207,8 @@ int Run_Program(const Program_Options& o) {
   config.width = o.width;
   config.height = o.height;
   config.version = BRUMVALE_VERSION;
+  for (const auto& [key, value] : o.settings)
+    if (key == "screen") config.screen = value;
   engine::Engine eng(config);
   if (!eng.Ok()) {
     std::fprintf(stderr,
@@ -476,12 +478,14 @@ int Run_Program(const Program_Options& o) {
     // The server sets the world's pace, so the fixed steps run at real time;
     // the script's steps still count from the start.
     // With neither a step count nor a script it plays until the link ends.
+    // SIGTERM ends it early, as it does an offline run: it leaves the room
+    // and writes its dump.
     const bool until_the_end = !o.steps && o.script.empty();
     long steps = o.steps ? *o.steps : script.Last_Step() + 1;
     auto start = std::chrono::steady_clock::now();
     bool joined = false, link_down = false;
     int result = 0;
-    for (long i = 0; until_the_end || i < steps; ++i) {
+    for (long i = 0; (until_the_end || i < steps) && !terminate_requested; ++i) {
       std::this_thread::sleep_until(start + std::chrono::duration<double>(i * config.fixed_dt));
       script_ok = script.Run_Due(i) && script_ok;
       eng.Step_Headless();

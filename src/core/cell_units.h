@@ -1,7 +1,10 @@
-// The units standing in one grid cell. Nearly every cell holds none, one or
-// two, and the grid is rebuilt every tick from thousands of scattered cells:
-// keeping the first two entries inside the cell itself saves the second
-// cache miss (the list's own buffer) that a std::vector costs per cell.
+// The units standing in one grid cell. Nearly every cell holds none or one,
+// and the grid is rebuilt every tick from thousands of scattered cells:
+// keeping a lone entry inside the cell itself saves the second cache miss
+// (the list's own buffer) that a std::vector costs per cell. The whole list
+// is one word, so that the open world's third of a million cells stay small:
+// the word is the entry itself (null: empty), or, with its low bit set, the
+// address of a heap block holding the count, the room and the entries.
 // It reads like a vector of pointers; only what the game uses is offered.
 //
 // A cell's deposit is a Noted_Pointer: every store of a deposit into one is
@@ -43,31 +46,30 @@ class Small_Pointer_List {
   // destroyed and made again in the same memory must not pass for the one
   // its last write left.
   ~Small_Pointer_List() {
-    if (size_ != 0) ++changes_;
+    if (size() != 0) ++changes_;
     Release();
   }
 
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  T** data() { return Slots(); }
-  T* const* data() const { return Slots(); }
+  size_t size() const { return On_Heap() ? Heap()->size : (one_ != nullptr ? 1 : 0); }
+  bool empty() const { return size() == 0; }
+  T** data() { return On_Heap() ? Slots(Heap()) : &one_; }
+  T* const* data() const { return On_Heap() ? Slots(Heap()) : &one_; }
   T** begin() { return data(); }
-  T** end() { return data() + size_; }
+  T** end() { return data() + size(); }
   T* const* begin() const { return data(); }
-  T* const* end() const { return data() + size_; }
+  T* const* end() const { return data() + size(); }
   T*& operator[](size_t i) { return data()[i]; }
   T* operator[](size_t i) const { return data()[i]; }
 
-  // Keeps the capacity, as a vector does: next tick's writes reuse it.
+  // Keeps the room, as a vector does: next tick's writes reuse it.
   void clear() {
     Change();
-    size_ = 0;
+    Own_Clear();
   }
 
   void push_back(T* item) {
     Change();
-    if (size_ == capacity_) Grow();
-    Slots()[size_++] = item;
+    Own_Push(item);
   }
 
   // Every change of any list of this kind on this thread is counted: a grid
@@ -78,33 +80,62 @@ class Small_Pointer_List {
 
   // For the grid's own rebuild, which takes the count after: the same
   // changes, not counted.
-  void Own_Clear() { size_ = 0; }
+  void Own_Clear() {
+    if (On_Heap())
+      Heap()->size = 0;
+    else
+      one_ = nullptr;
+  }
   void Own_Push(T* item) {
-    if (size_ == capacity_) Grow();
-    Slots()[size_++] = item;
+    if (!On_Heap()) {
+      // A null entry cannot stand alone in the word (it reads as empty).
+      if (one_ == nullptr && item != nullptr) {
+        one_ = item;
+        return;
+      }
+      Grow();
+    }
+    Block* b = Heap();
+    if (b->size == b->room) b = Grow();
+    Slots(b)[b->size++] = item;
   }
 
  private:
-  static constexpr uint32_t inline_slots = 2;
+  // The entries follow the block's header.
+  struct Block {
+    uint32_t size;
+    uint32_t room;
+  };
+  static T** Slots(Block* b) { return reinterpret_cast<T**>(b + 1); }
+  static constexpr uint32_t first_room = 4;
 
-  bool On_Heap() const { return capacity_ > inline_slots; }
+  bool On_Heap() const { return (reinterpret_cast<uintptr_t>(one_) & 1) != 0; }
+  Block* Heap() const { return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(one_) - 1); }
   void Change() { ++changes_; }
-  T** Slots() { return On_Heap() ? heap_ : inline_; }
-  T* const* Slots() const { return On_Heap() ? heap_ : inline_; }
 
-  void Grow() {
-    const uint32_t wider = capacity_ * 2;
-    T** bigger = new T*[wider];
-    std::copy(Slots(), Slots() + size_, bigger);
-    if (On_Heap()) delete[] heap_;
-    heap_ = bigger;
-    capacity_ = wider;
+  static Block* New_Block(uint32_t room) {
+    void* at = ::operator new(sizeof(Block) + sizeof(T*) * room);
+    Block* b = static_cast<Block*>(at);
+    b->size = 0;
+    b->room = room;
+    return b;
+  }
+
+  // Moves the entries to a block twice as roomy (or to the first block).
+  Block* Grow() {
+    const size_t n = size();
+    const uint32_t room = On_Heap() ? Heap()->room * 2 : first_room;
+    Block* bigger = New_Block(room);
+    std::copy(data(), data() + n, Slots(bigger));
+    bigger->size = static_cast<uint32_t>(n);
+    Release();
+    one_ = reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(bigger) + 1);
+    return bigger;
   }
 
   void Release() {
-    if (On_Heap()) delete[] heap_;
-    size_ = 0;
-    capacity_ = inline_slots;
+    if (On_Heap()) ::operator delete(Heap());
+    one_ = nullptr;
   }
 
   void Copy_From(const Small_Pointer_List& other) {
@@ -113,23 +144,12 @@ class Small_Pointer_List {
 
   void Take_From(Small_Pointer_List& other) {
     other.Change();
-    size_ = other.size_;
-    capacity_ = other.capacity_;
-    if (other.On_Heap())
-      heap_ = other.heap_;
-    else
-      std::copy(other.inline_, other.inline_ + other.size_, inline_);
-    other.size_ = 0;
-    other.capacity_ = inline_slots;
+    one_ = other.one_;
+    other.one_ = nullptr;
   }
 
   static inline thread_local constinit uint64_t changes_ = 0;
-  uint32_t size_ = 0;
-  uint32_t capacity_ = inline_slots;
-  union {
-    T* inline_[inline_slots] = {nullptr, nullptr};
-    T** heap_;
-  };
+  T* one_ = nullptr;  // the lone entry, or the tagged block
 };
 
 // The addresses that pointer fields of the grid were last given a value at,

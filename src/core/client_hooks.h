@@ -50,6 +50,9 @@ class Client_Hooks {
   virtual void Enable_Animator_n_Sprite(Source* /*source*/) {}
   virtual void Disable_Animator_n_Sprite(VARS* /*unit*/) {}
   virtual void Disable_Animator_n_Sprite_for_source(Source* /*source*/) {}
+  // The status widget of a unit shown for the first time (VARS::status_put_off).
+  virtual void Make_Put_Off_Status(VARS* /*unit*/) {}
+  virtual void Make_Put_Off_Status(Source* /*source*/) {}
   virtual void Sprite_Control_Respawn(View /*sprite_control*/) {}
 
   // Bars and the hero display.

@@ -57,13 +57,45 @@ void GAME::Create_Unit_View(Physics_Object* unit) {
   // The hole opens to the size of the mob that climbs out of it.
   int cx = static_cast<int>(unit->x / map_cell_size),
       cy = static_cast<int>(unit->y / map_cell_size);
-  if (In_Map(cx, cy) && map(cx, cy).hole && map(cx, cy).hole->view_Object) {
+  if (Hole* hole = In_Map(cx, cy) ? Hole_At(cx, cy) : nullptr; hole && hole->view_Object) {
     float r = v->hole_radius;
-    vs->Set_Scale(map(cx, cy).hole->view_Object, r, r, r);
+    vs->Set_Scale(hole->view_Object, r, r, r);
   }
 
-  v->status = vs->Create("Unit_Status", 0, unit->x, unit->y, 0);
-  vs->Set_Position(v->status, unit->x, unit->y, 0);
+  // Whose side the bar shows is settled now, by the hero of this moment.
+  v->status_enemy_fill = my_VARS && v->team != my_VARS->team;
+  v->status_put_off = false;
+  if (v->player_Control) {
+    // A hero's widget carries his name: it is made at once.
+    Make_Unit_Status(v, unit->x, unit->y);
+    Status_Align_Pos_to_Unit(v);
+  } else {
+    // Most aliens of a crowd are never seen, and a widget is eleven nodes:
+    // it is made when the unit is first shown (Make_Put_Off_Status), as it
+    // would stand then. Until then it is where it would have been put now,
+    // the frame step keeps its place, and the bar updates note what they
+    // would have drawn, starting with what making it now would draw.
+    v->status_put_off = true;
+    v->status_behind = true;
+    v->status_frame_x = unit->x, v->status_frame_y = unit->y;
+    v->status_frame_nick_y = unit->y + v->visual_radius * 1.5f;
+    v->status_bar_drawn = v->status_text_set = false;
+    hooks->Buildbar_Update(v);
+    hooks->Healthbar_Update(v);
+    hooks->Set_Health_GUI(v);
+  }
+
+  // Every new unit is invisible until some vision step shows it.
+  hooks->Disable_Animator_n_Sprite(v);
+}
+
+// The widget and its name label at (x, y), coloured for its side; the
+// caller lays it out.
+void GAME::Make_Unit_Status(VARS* v, float x, float y) {
+  View_Service* vs = view();
+  if (!vs || !v) return;
+  v->status = vs->Create("Unit_Status", 0, x, y, 0);
+  vs->Set_Position(v->status, x, y, 0);
   // The name label lives on the dynamic world canvas so that it draws above
   // every unit; it is found here once, before it leaves the widget.
   v->status_nick_obj = vs->Child(v->status, "nick_obj");
@@ -73,14 +105,8 @@ void GAME::Create_Unit_View(Physics_Object* unit) {
     hooks->Status_Nick_Update(v);
   else if (v->status_nick_obj)
     vs->Set_Active(v->status_nick_obj, false);
-
-  Status_Align_Pos_to_Unit(v);
-
-  if (my_VARS && v->team != my_VARS->team)
+  if (v->status_enemy_fill)
     vs->Set_Color(vs->Child(v->status, "healthbar_fill"), enemy_health_fill);
-
-  // Every new unit is invisible until some vision step shows it.
-  hooks->Disable_Animator_n_Sprite(v);
 }
 
 void GAME::Create_Building(int type, uint32_t id, bool force_use_index) {
@@ -130,16 +156,22 @@ void GAME::Create_Building_View(Physics_Object* building) {
 }
 
 void GAME::Status_Align_Pos_to_Unit(VARS* unit) {
+  if (!view() || !unit || !unit->status) return;
+  Physics_Object* body = unit->physics_Object;
+  unit->status_behind = false;
+  Status_Layout(unit, body ? body->x : 0, body ? body->y : 0);
+  hooks->Buildbar_Update(unit);
+  hooks->Healthbar_Update(unit);
+  hooks->Set_Health_GUI(unit);
+}
+
+void GAME::Status_Layout(VARS* unit, float x, float y) {
   View_Service* vs = view();
   if (!vs || !unit || !unit->status) return;
   View s = unit->status;
-  Physics_Object* body = unit->physics_Object;
-  float x = body ? body->x : 0, y = body ? body->y : 0;
-
   // The widget sits on the body; the name floats above it by 1.5 view radii
   // and the bars hang the same distance below.
   float y_offset = unit->visual_radius * 1.5f;
-  unit->status_behind = false;
   vs->Set_Position(s, x, y, 0);
   if (unit->status_nick_obj) {
     vs->Set_Position(unit->status_nick_obj, x, y + y_offset, 0);
@@ -158,10 +190,6 @@ void GAME::Status_Align_Pos_to_Unit(VARS* unit) {
 
   if (unit->object_Type == surface_OT)
     vs->Set_Color(vs->Child(s, "healthbar_fill"), floor_health_fill);
-
-  hooks->Buildbar_Update(unit);
-  hooks->Healthbar_Update(unit);
-  hooks->Set_Health_GUI(unit);
 }
 
 void GAME::Color_My_Animation(VARS* unit) {

@@ -77,9 +77,19 @@ void GAME::Create_Source_View(Source* source) {
   // A deposit lies on the ground: the hero gathering at it walks over its
   // rocks, whichever side of them he stands on. Floors (from -30) stay under it.
   if (source->view_Object) vs->Set_Sorting_Layer(source->view_Object, "Default", -20);
-  source->status = vs->Create("Unit_Status", source->view_Object, x, y, 0);
-  if (View nick = vs->Child(source->status, "nick_obj")) vs->Set_Parent(nick, world_Canvas_Static);
-  hooks->Status_Align_Pos_to_Source(source);
+  if (source->view_Object) {
+    // Made when first shown (GAME::Make_Put_Off_Status); the bar update
+    // that making it now would draw is noted.
+    source->status_put_off = true;
+    source->status_bar_drawn = false;
+    source->status_screen_w = screen_Width, source->status_screen_h = screen_Height;
+    hooks->Capacitybar_Update(source);
+  } else {
+    source->status = vs->Create("Unit_Status", source->view_Object, x, y, 0);
+    if (View nick = vs->Child(source->status, "nick_obj"))
+      vs->Set_Parent(nick, world_Canvas_Static);
+    hooks->Status_Align_Pos_to_Source(source);
+  }
   // Hidden until some player sees the deposit; the widget goes with its view.
   hooks->Disable_Animator_n_Sprite_for_source(source);
   vs->Set_Parent(source->view_Object, sources_group);

@@ -74,6 +74,8 @@ void GAME::Clear_GAME_DATA() {
   start_data_3.reset();
   my_VARS = nullptr;
   map_cells.clear();
+  cell_holes.clear();
+  cell_items.clear();
   map_Width = map_Height = 0;
   changed_units_cells_x = {};
   changed_units_cells_y = {};

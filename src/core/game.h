@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/client_hooks.h"
@@ -244,6 +245,19 @@ class GAME {
   const MapCell& map(int x, int y) const {
     return map_cells[static_cast<size_t>(x) * map_Height + y];
   }
+  // What lies on few cells, by the cell's place in map_cells: holes, and the
+  // items on the ground in the order they were dropped. A cell with none has
+  // no entry. (x, y) must be on the map.
+  std::unordered_map<uint32_t, Hole*> cell_holes;
+  std::unordered_map<uint32_t, Item_List> cell_items;
+  uint32_t Cell_Index(int x, int y) const {
+    return static_cast<uint32_t>(static_cast<size_t>(x) * map_Height + y);
+  }
+  Hole* Hole_At(int x, int y) const;
+  void Set_Hole_At(int x, int y, Hole* hole);  // null: none
+  const Item_List& Items_At(int x, int y) const;
+  void Add_Item_At(int x, int y, Item* item);
+  void Remove_Item_At(int x, int y, Item* item);
   // Builds the empty grid of the current map_Code with its geometry.
   void Build_Map_Grid();
   // Squared distance of a unit's body from the map centre.
@@ -383,6 +397,12 @@ class GAME {
   void Create_Floor(int type, uint32_t id, bool force_use_index);
   void Create_Building_View(Physics_Object* building);
   void Status_Align_Pos_to_Unit(VARS* unit);
+  // The widget's parts placed about (x, y), the body's place.
+  void Status_Layout(VARS* unit, float x, float y);
+  void Make_Unit_Status(VARS* unit, float x, float y);
+  // Makes the widget of a unit shown for the first time (see status_put_off).
+  void Make_Put_Off_Status(VARS* unit);
+  void Make_Put_Off_Status(Source* source);
   // Tints the player's own buildings on a client.
   void Color_My_Animation(VARS* unit);
 
@@ -855,12 +875,18 @@ class GAME {
   void Buildbar_Update(VARS* unit);
   void Healthbar_Update(VARS* unit);
   void Capacitybar_Update(Source* source);
+  void Draw_Capacity_Bar(Source* source, float capacity);
   // The hero display: health, food and experience bars and texts.
   void Set_Health_GUI(VARS* unit);
+  // A status widget's bars and health text.
+  void Draw_Build_Bar(VARS* unit);
+  void Draw_Health_Bar(VARS* unit, float health, float health_MAX);
+  void Draw_Health_Text(VARS* unit, float health);
   void Set_Food_GUI(VARS* unit);
   void Update_Experience_GUI();
   void Status_Nick_Update(VARS* unit);
   void Status_Align_Pos_to_Source(Source* source);
+  void Source_Status_Layout(Source* source, float w, float h);
   // -- sound --
   // Requests a sound at a world point; SOUND plays at most four per step.
   void Add_Sound(int clip, float x, float y);
@@ -966,6 +992,8 @@ class GAME {
   // (net/dispatch.cpp, net/start_data.cpp).
   bool Server_Message_Fits(const Message& m, std::string* why) const;
   void Unit_Positions(const Message& m);
+  // "P" (packed, on the move, unreliable) and "R" (exact, at rest).
+  void Sequenced_Positions(const Message& m, bool exact);
   void Set_HP_DATA(const Message& m);
   void Set_Build_Progress_DATA(const Message& m);
   void Move_Sets(const std::string& userid, float angle);

@@ -211,7 +211,7 @@ void GAME::Timer_1s() {
     if (i >= static_cast<int>(holes_DATA.size())) continue;
     Hole* hole = holes_DATA[i];
     if (hole->map_X.empty() || !In_Map(hole->map_X[0], hole->map_Y[0]) ||
-        !map(hole->map_X[0], hole->map_Y[0]).hole) {
+        !Hole_At(hole->map_X[0], hole->map_Y[0])) {
       holes_DATA.erase(holes_DATA.begin() + i);
       continue;
     }

@@ -1,5 +1,6 @@
 // The grid of the chosen map: its size, centre and world size per map code,
-// and the map picture behind everything.
+// the map picture behind everything, and the holes and items kept beside
+// the grid's cells.
 #include "core/game.h"
 
 namespace {
@@ -35,9 +36,38 @@ void GAME::Build_Map_Grid() {
     }
   }
   map_cells.assign(static_cast<size_t>(n) * n, MapCell{});
+  cell_holes.clear();
+  cell_items.clear();
   map_Width = map_Height = n;
   map_center_X = map_center_Y = map_cell_size * static_cast<float>(n / 2);
   map_Width_world = map_Height_world = static_cast<float>(n) * map_cell_size;
+}
+
+Hole* GAME::Hole_At(int x, int y) const {
+  auto found = cell_holes.find(Cell_Index(x, y));
+  return found == cell_holes.end() ? nullptr : found->second;
+}
+
+void GAME::Set_Hole_At(int x, int y, Hole* hole) {
+  if (hole)
+    cell_holes[Cell_Index(x, y)] = hole;
+  else
+    cell_holes.erase(Cell_Index(x, y));
+}
+
+const Item_List& GAME::Items_At(int x, int y) const {
+  static const Item_List none;
+  auto found = cell_items.find(Cell_Index(x, y));
+  return found == cell_items.end() ? none : found->second;
+}
+
+void GAME::Add_Item_At(int x, int y, Item* item) { cell_items[Cell_Index(x, y)].push_back(item); }
+
+void GAME::Remove_Item_At(int x, int y, Item* item) {
+  auto found = cell_items.find(Cell_Index(x, y));
+  if (found == cell_items.end()) return;
+  std::erase(found->second, item);
+  if (found->second.empty()) cell_items.erase(found);
 }
 
 float GAME::Dist_From_Map_Center(VARS* unit) {

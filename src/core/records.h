@@ -56,6 +56,14 @@ struct Source {
   int32_t mapX = 0, mapY = 0;
   View status = 0;
   View view_Object = 0;
+  // The capacity widget is made when the deposit is first shown (most of the
+  // open world's never are); until then (status_put_off) the bar updates
+  // note what they would have drawn, and the layout keeps the screen size
+  // of the deposit's creation.
+  bool status_put_off = false;
+  bool status_bar_drawn = false;
+  float status_bar_capacity = 0;
+  float status_screen_w = 0, status_screen_h = 0;
 };
 
 struct Hole {
@@ -68,14 +76,18 @@ struct Hole {
   View animator = 0;
 };
 
+// One cell of the map grid. The open world has a third of a million of them,
+// so a cell holds only what the per-tick steps read from many cells: what
+// stands on it, its units and its deposit, 32 bytes. The holes and the items
+// lying on the ground, on a few cells each, are kept beside the grid (see
+// GAME::Hole_At and GAME::Items_At).
 struct MapCell {
   VARS* building = nullptr;
   VARS* floor = nullptr;
-  Small_Pointer_List<VARS> units;  // the first two inside the cell
-  Hole* hole = nullptr;
-  Noted_Pointer<Source> source;  // stores noted: the rebuild keeps the cells with deposits
-  Item_List items;
+  Small_Pointer_List<VARS> units;  // a lone unit inside the cell
+  Noted_Pointer<Source> source;    // stores noted: the rebuild keeps the cells with deposits
 };
+static_assert(sizeof(MapCell) == 4 * sizeof(void*), "a grid cell stays four words");
 
 struct Time_Stamp {
   int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -242,11 +254,22 @@ struct VARS {
   // not look into the view to know.
   bool status_hidden = false;
   float status_frame_x = 0, status_frame_y = 0, status_frame_nick_y = 0;
+  // An alien's widget is made when he is first shown (most of a crowd never
+  // is). Until then (status_put_off) the bar updates note what they would
+  // have drawn, and the widget is made as they left it.
+  bool status_put_off = false;
+  bool status_enemy_fill = false;  // settled at creation, by the hero then
+  bool status_bar_drawn = false, status_text_set = false;
+  float status_bar_health = 0, status_bar_health_MAX = 0;  // the health bar's last drawing
+  float status_text_health = 0;                            // the health text's last value
   // Repair-tower parts found once in the view, and where the hand was drawn
   // last frame.
   View repair_hand = 0, repair_cord = 0;
   Vector3 hand_temp_pos;
   // -- net --
+  // The server's tick number of the last position applied from "P" or "R"
+  // (0: none yet): a position sent before it is stale.
+  uint32_t position_sequence = 0;
 };
 
 struct Physics_Object {

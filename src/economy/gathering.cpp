@@ -116,6 +116,7 @@ void GAME::Destroy_Source(int mapX, int mapY) {
   }
   source->view_Object = 0;
   source->status = 0;
+  source->status_put_off = false;
   std::erase(sources_DATA, source);
   map(mapX, mapY).source = nullptr;
 }

@@ -195,7 +195,7 @@ void GAME::Spawn_Item(int type, float x, float y, float amount, uint32_t id, flo
   // An item dropped off the grid has no cell to lie in and could never be
   // picked up; it is not placed at all.
   if (!In_Map(item->map_X, item->map_Y)) return;
-  map(item->map_X, item->map_Y).items.push_back(item);
+  Add_Item_At(item->map_X, item->map_Y, item);
   items_DATA.push_back(item);
   items_Type_DATA.push_back(item->type);
   items_id_DATA.push_back(item->id);
@@ -211,7 +211,7 @@ Item_List GAME::Get_Items_in_Fixed_Radius_2half(int x, int y) {
   for (size_t i = 0; i < baked_2half_x.size(); ++i) {
     int cx = x + baked_2half_x[i], cy = y + baked_2half_y[i];
     if (!In_Map(cx, cy)) continue;
-    for (Item* it : map(cx, cy).items) found.push_back(it);
+    for (Item* it : Items_At(cx, cy)) found.push_back(it);
   }
   return found;
 }
@@ -228,7 +228,7 @@ void GAME::Destroy_Item(uint32_t id) {
   int i = Find_Id(items_id_DATA, id);
   if (i < 0) return;
   Item* item = items_DATA[i];
-  if (In_Map(item->map_X, item->map_Y)) std::erase(map(item->map_X, item->map_Y).items, item);
+  if (In_Map(item->map_X, item->map_Y)) Remove_Item_At(item->map_X, item->map_Y, item);
   if (item->view_Object) {
     Item_View_Flight flight;
     flight.transf = item->view_Object;

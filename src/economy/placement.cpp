@@ -247,10 +247,11 @@ void Set_Up_Spawned(GAME& g, VARS* b, float x, float y, int team, uint32_t owner
 }
 
 // A building or floor laid on a hole closes it.
-void End_Hole(GAME& g, MapCell& cell) {
-  if (!cell.hole) return;
-  g.Report_Hole_Close(cell.hole);
-  cell.hole = nullptr;
+void End_Hole(GAME& g, int cx, int cy) {
+  Hole* hole = g.Hole_At(cx, cy);
+  if (!hole) return;
+  g.Report_Hole_Close(hole);
+  g.Set_Hole_At(cx, cy, nullptr);
 }
 
 }  // namespace
@@ -268,7 +269,7 @@ VARS* GAME::Spawn_Building(uint32_t id, float x, float y, int unit_type, int tea
   Set_Up_Spawned(*this, b, x, y, team, owner_id, owner_vars);
   MapCell& cell = map(cx, cy);
   cell.building = b;
-  End_Hole(*this, cell);
+  End_Hole(*this, cx, cy);
   b->object_on_Map_X.push_back(cx);
   b->object_on_Map_Y.push_back(cy);
   b->health = health;
@@ -291,7 +292,7 @@ VARS* GAME::Spawn_Floor(uint32_t id, float x, float y, int unit_type, int team, 
   Set_Up_Spawned(*this, f, x, y, team, owner_id, owner_vars);
   MapCell& cell = map(cx, cy);
   cell.floor = f;
-  End_Hole(*this, cell);
+  End_Hole(*this, cx, cy);
   f->object_on_Map_X.push_back(cx);
   f->object_on_Map_Y.push_back(cy);
   f->health = health;

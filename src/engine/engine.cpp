@@ -5,7 +5,9 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "engine/audio.h"
 #include "engine/render.h"
@@ -45,6 +47,46 @@ class Engine::Control_Impl : public Engine_Control {
 namespace {
 int ttf_users = 0;
 
+// Whether a renderer that calls itself accelerated in fact rasterises on
+// the processor: SDL's own software renderer, or a GL driver without a
+// card behind it (Mesa's llvmpipe and softpipe, the older swrast), as under
+// a virtual X server or in a plain virtual machine.
+bool Rasterises_On_The_Processor(SDL_Renderer* r) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return true;
+  std::string name = info.name ? info.name : "";
+  if (name.rfind("opengl", 0) != 0) return false;
+  // The renderer made its GL context current on this thread.
+  using Get_String = const unsigned char* (*)(unsigned);
+  auto get = reinterpret_cast<Get_String>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned GL_RENDERER_NAME = 0x1F01;
+  const unsigned char* text = get ? get(GL_RENDERER_NAME) : nullptr;
+  std::string gl = text ? reinterpret_cast<const char*>(text) : "";
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (gl.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+// The frame surface's pixels come zeroed from the system and stay
+// untouched until a frame is drawn into them, so a run that takes no
+// screenshot never holds them (SDL's own surfaces clear theirs when made).
+SDL_Surface* New_Frame_Surface(int w, int h) {
+  const size_t pitch = static_cast<size_t>(w) * 4;
+  void* pixels = std::calloc(static_cast<size_t>(h), pitch);
+  if (!pixels) return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, static_cast<int>(pitch),
+                                                      SDL_PIXELFORMAT_RGBA32);
+  if (!s) std::free(pixels);
+  return s;
+}
+
+void Free_Frame_Surface(SDL_Surface* s) {
+  if (!s) return;
+  void* pixels = s->pixels;
+  SDL_FreeSurface(s);  // a surface over given pixels leaves them to their owner
+  std::free(pixels);
+}
+
 double Seconds_Since(uint64_t counter) {
   return static_cast<double>(SDL_GetPerformanceCounter() - counter) /
          static_cast<double>(SDL_GetPerformanceFrequency());
@@ -63,11 +105,7 @@ Engine::Engine(Config config)
   if (ttf_users++ == 0 && TTF_Init() != 0)
     std::cerr << "engine: TTF_Init: " << TTF_GetError() << '\n';
 
-  if (config_.headless) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
-    if (surface_) sdl_renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    if (!sdl_renderer_) std::cerr << "engine: no software renderer: " << SDL_GetError() << '\n';
-  } else {
+  if (!config_.headless) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
       std::cerr << "engine: SDL video: " << SDL_GetError() << '\n';
       ok_ = false;
@@ -81,28 +119,51 @@ Engine::Engine(Config config)
       ok_ = false;
       return;
     }
-    sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!sdl_renderer_) sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdl_renderer_) {
-      std::cerr << "engine: no renderer: " << SDL_GetError() << '\n';
-      ok_ = false;
-      return;
+    // On a graphics card the renderer draws the frame itself. Without one
+    // the frame is drawn whole in memory, and the window's own framebuffer
+    // (shared memory with the X server, a bitmap on Windows) shows it with
+    // one copy. SDL would otherwise draw the framebuffer as a texture,
+    // which without a graphics card is a full-screen pass of a software
+    // rasteriser, dearer than the rest of the frame; the environment may
+    // still ask for that. With no framebuffer of its own (no such thing on
+    // some platforms) a renderer on the window gets the frame streamed to
+    // it as a texture.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    if (config_.screen != "software") {
+      gpu_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+      if (gpu_renderer_ && config_.screen != "gpu" && Rasterises_On_The_Processor(gpu_renderer_)) {
+        SDL_DestroyRenderer(gpu_renderer_);
+        gpu_renderer_ = nullptr;
+      }
     }
-    SDL_GetRendererOutputSize(sdl_renderer_, &width_, &height_);
+    if (!gpu_renderer_ && !SDL_GetWindowSurface(window_)) {
+      present_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+      if (!present_) present_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      if (!present_) {
+        std::cerr << "engine: no renderer: " << SDL_GetError() << '\n';
+        ok_ = false;
+        return;
+      }
+    }
+    Shown_Size(width_, height_);
     audio_ = std::make_unique<Audio>();
   }
-  if (sdl_renderer_)
-    renderer_ = std::make_unique<Renderer>(sdl_renderer_, config_.fonts_dir, library_.Assets_Dir());
-  if (renderer_ && surface_) renderer_->Set_Software_Target(surface_);
+  Make_Screen();
+  if (!renderer_) std::cerr << "engine: no renderer to draw with: " << SDL_GetError() << '\n';
+  if (present_ && !frame_texture_) {
+    std::cerr << "engine: no frame texture: " << SDL_GetError() << '\n';
+    ok_ = false;
+    return;
+  }
   last_counter_ = SDL_GetPerformanceCounter();
   headless_frame_start_ = last_counter_;
   stats_ = Frame_Stats(std::max(1, static_cast<int>(0.1f / config_.fixed_dt + 0.5f)));
 }
 
 Engine::~Engine() {
-  renderer_.reset();  // textures before their renderer
-  if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
-  if (surface_) SDL_FreeSurface(surface_);
+  Drop_Screen();
+  if (present_) SDL_DestroyRenderer(present_);
+  if (gpu_renderer_) SDL_DestroyRenderer(gpu_renderer_);
   audio_.reset();
   if (window_) SDL_DestroyWindow(window_);
   if (!config_.headless)
@@ -190,8 +251,11 @@ bool Engine::Run_Frame() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) return false;
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-      SDL_GetRendererOutputSize(sdl_renderer_, &width_, &height_);
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      int w = 0, h = 0;
+      Shown_Size(w, h);
+      if (w != width_ || h != height_) width_ = w, height_ = h, Make_Screen();
+    }
     if (on_event) on_event(e);
   }
   uint64_t now = SDL_GetPerformanceCounter();
@@ -213,7 +277,7 @@ bool Engine::Run_Frame() {
   if (on_frame) on_frame(dt);
   Advance(dt);
   Render();
-  SDL_RenderPresent(sdl_renderer_);
+  Present();
   if (Measuring()) {
     stats_.Add_Frame(Seconds_Since(frame_start));
     Report_Stats();
@@ -261,8 +325,8 @@ bool Engine::Screenshot(const std::string& png_path) {
   SDL_Surface* shot =
       SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
   if (!shot) return false;
-  bool ok = SDL_RenderReadPixels(sdl_renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels,
-                                 shot->pitch) == 0 &&
+  bool ok = SDL_RenderReadPixels(gpu_renderer_ ? gpu_renderer_ : sdl_renderer_, nullptr,
+                                 SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0 &&
             IMG_SavePNG(shot, png_path.c_str()) == 0;
   SDL_FreeSurface(shot);
   return ok;
@@ -272,15 +336,65 @@ void Engine::Set_Screen_Size(int w, int h) {
   w = std::max(1, w), h = std::max(1, h);
   if (!config_.headless || (w == width_ && h == height_)) return;
   width_ = w, height_ = h;
-  renderer_.reset();
+  Make_Screen();
+}
+
+void Engine::Drop_Screen() {
+  renderer_.reset();  // textures before their renderer
   if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
-  if (surface_) SDL_FreeSurface(surface_);
-  sdl_renderer_ = nullptr;
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+  Free_Frame_Surface(surface_);
+  if (frame_texture_) SDL_DestroyTexture(frame_texture_);
+  sdl_renderer_ = nullptr, surface_ = nullptr, frame_texture_ = nullptr;
+}
+
+void Engine::Make_Screen() {
+  Drop_Screen();
+  if (gpu_renderer_) {
+    renderer_ = std::make_unique<Renderer>(gpu_renderer_, config_.fonts_dir, library_.Assets_Dir());
+    return;
+  }
+  surface_ = New_Frame_Surface(width_, height_);
   if (surface_) sdl_renderer_ = SDL_CreateSoftwareRenderer(surface_);
-  if (sdl_renderer_)
-    renderer_ = std::make_unique<Renderer>(sdl_renderer_, config_.fonts_dir, library_.Assets_Dir());
-  if (renderer_ && surface_) renderer_->Set_Software_Target(surface_);
+  if (!sdl_renderer_) return;
+  renderer_ = std::make_unique<Renderer>(sdl_renderer_, config_.fonts_dir, library_.Assets_Dir());
+  renderer_->Set_Software_Target(surface_);
+  // Shown, the frame is copied over whatever the window held, not blended.
+  SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
+  if (!present_) return;
+  frame_texture_ = SDL_CreateTexture(present_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                     width_, height_);
+  // Every pixel of the frame is set, so it is copied over, not blended.
+  if (frame_texture_) SDL_SetTextureBlendMode(frame_texture_, SDL_BLENDMODE_NONE);
+}
+
+void Engine::Shown_Size(int& w, int& h) {
+  w = h = 0;
+  if (gpu_renderer_ || present_) {
+    SDL_GetRendererOutputSize(gpu_renderer_ ? gpu_renderer_ : present_, &w, &h);
+  } else if (SDL_Surface* shown = SDL_GetWindowSurface(window_)) {
+    w = shown->w, h = shown->h;
+  }
+  w = std::max(1, w), h = std::max(1, h);
+}
+
+void Engine::Present() {
+  if (gpu_renderer_) {
+    SDL_RenderPresent(gpu_renderer_);
+    return;
+  }
+  if (!surface_) return;
+  if (present_) {
+    if (!frame_texture_) return;
+    SDL_UpdateTexture(frame_texture_, nullptr, surface_->pixels, surface_->pitch);
+    SDL_RenderCopy(present_, frame_texture_, nullptr, nullptr);
+    SDL_RenderPresent(present_);
+    return;
+  }
+  // A window surface is made again after a change of size: asked each frame.
+  SDL_Surface* shown = SDL_GetWindowSurface(window_);
+  if (!shown) return;
+  SDL_BlitSurface(surface_, nullptr, shown, nullptr);  // into the window's pixel format
+  SDL_UpdateWindowSurface(window_);
 }
 
 float Engine::Canvas_Scale() const { return Canvas_Scale_For(width_, height_); }

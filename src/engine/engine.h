@@ -1,10 +1,16 @@
 // engine::Engine: the scene, the prefab library, the view service and the
 // control interface the game uses, with one of two backends:
-//  - windowed: a resizable SDL2 window, an accelerated renderer (software
-//    if that fails), SDL2_mixer sound, a 60 fps loop paced with SDL_Delay;
+//  - windowed: a resizable SDL2 window, SDL2_mixer sound, a 60 fps loop
+//    paced with SDL_Delay; each frame is drawn as headless screenshots are
+//    and then copied onto the window's surface (or, where there is none,
+//    streamed as a texture to a renderer on the window);
 //  - headless: no window and no audio; the caller steps it one fixed step
 //    at a time, sound requests are recorded, and screenshots are rendered
-//    on demand by a software renderer onto a surface.
+//    on demand.
+// Either way the scene is drawn by a software renderer onto an RGBA32
+// surface, where sprites are blended straight on from their pixel runs:
+// far fewer passes over the screen than textured copies through a driver
+// (which, with no graphics card, rasterises every one in software too).
 //
 // Screen coordinates (Pick_Collider, Screen_To_World) are window pixels
 // with the origin at the top-left, y down, as SDL reports them.
@@ -34,6 +40,10 @@ struct Config {
   std::string title = "BRUMVALE";
   float fixed_dt = 0.02f;
   std::string version = "0.0.2.2";  // Application_Version()
+  // How a window's frames are drawn: "gpu" through the graphics card's
+  // renderer, "software" on the processor and copied to the window once,
+  // "auto" the card unless its driver itself rasterises on the processor.
+  std::string screen = "auto";
 };
 
 struct Sound_Request {
@@ -128,8 +138,21 @@ class Engine {
   std::unique_ptr<Engine_View> view_;
   std::unique_ptr<Control_Impl> control_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* sdl_renderer_ = nullptr;
-  SDL_Surface* surface_ = nullptr;  // headless render target
+  // Windowed on a graphics card: the window's renderer, drawn on directly.
+  SDL_Renderer* gpu_renderer_ = nullptr;
+  SDL_Renderer* sdl_renderer_ = nullptr;  // the software renderer onto surface_
+  SDL_Surface* surface_ = nullptr;        // the frame, drawn
+  // Windowed without a window surface: a renderer on the window and the
+  // texture the frame is streamed into each frame.
+  SDL_Renderer* present_ = nullptr;
+  SDL_Texture* frame_texture_ = nullptr;
+  // The surface, its renderers and the frame texture at the screen size
+  // (made again when the window changes size: every cached picture goes).
+  void Make_Screen();
+  void Drop_Screen();
+  void Present();
+  // The size of what the window shows, in pixels (at least 1 x 1).
+  void Shown_Size(int& w, int& h);
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<Audio> audio_;
   std::vector<View> kept_;

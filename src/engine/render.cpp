@@ -672,7 +672,33 @@ void Premultiply_Row(const Uint8* row, int w, SDL_Color tint, uint32_t* out) {
 }
 }  // namespace
 
+namespace {
+Pixel_Runs Encode_Runs(const Uint8* px, int w, int h, int pitch, SDL_Color tint, bool keep_source);
+}  // namespace
+
 Pixel_Runs Pixel_Runs::Encode(const Uint8* px, int w, int h, int pitch, SDL_Color tint) {
+  return Encode_Runs(px, w, h, pitch, tint, false);
+}
+
+Pixel_Runs Pixel_Runs::Encode_Retintable(const Uint8* px, int w, int h, int pitch) {
+  return Encode_Runs(px, w, h, pitch, SDL_Color{255, 255, 255, 255}, true);
+}
+
+void Pixel_Runs::Retint(SDL_Color tint) {
+  Premultiply_Row(reinterpret_cast<const Uint8*>(source.data()), static_cast<int>(source.size()),
+                  tint, pixels.data());
+  for (Span& sp : spans) {
+    sp.kind = sp.untinted;
+    if (tint.a != 255 && sp.kind == copy) sp.kind = blend;
+    if (tint.a != 255 && sp.kind == copy_one) sp.kind = blend_one;
+  }
+}
+
+namespace {
+Pixel_Runs Encode_Runs(const Uint8* px, int w, int h, int pitch, SDL_Color tint, bool keep_source) {
+  using Kind = Pixel_Runs::Kind;
+  constexpr Kind blend = Pixel_Runs::blend, copy = Pixel_Runs::copy,
+                 blend_one = Pixel_Runs::blend_one, copy_one = Pixel_Runs::copy_one;
   // Blending a clear or opaque pixel gives the right answer too, so the
   // spans are long: short gaps are bridged, and only long stretches of
   // opaque pixels (copied) or of one colour (kept once) are split off. Each
@@ -681,17 +707,17 @@ Pixel_Runs Pixel_Runs::Encode(const Uint8* px, int w, int h, int pitch, SDL_Colo
   Pixel_Runs r;
   r.w = w, r.h = h;
   r.rows.reserve(static_cast<size_t>(h) + 1);
-  std::vector<uint32_t> row_px(static_cast<size_t>(std::max(w, 0)));
+  std::vector<uint32_t> row_px(static_cast<size_t>(std::max(w, 0))), src_px;
+  const uint32_t* row_src = nullptr;  // this row's straight pixels, kept with keep_source
   auto add = [&](int from, int to, Kind kind) {
     for (int x0 = from; x0 < to; x0 += longest) {
       int x1 = std::min(to, x0 + longest);
       uint32_t at = static_cast<uint32_t>(r.pixels.size());
-      if (kind == blend_one || kind == copy_one) {
-        r.pixels.push_back(row_px[x0]);
-      } else {
-        r.pixels.insert(r.pixels.end(), row_px.begin() + x0, row_px.begin() + x1);
-      }
-      r.spans.push_back({static_cast<uint16_t>(x0), static_cast<uint16_t>(x1 - x0), at, kind});
+      int stored = kind == blend_one || kind == copy_one ? 1 : x1 - x0;
+      r.pixels.insert(r.pixels.end(), row_px.begin() + x0, row_px.begin() + x0 + stored);
+      if (keep_source) r.source.insert(r.source.end(), row_src + x0, row_src + x0 + stored);
+      r.spans.push_back(
+          {static_cast<uint16_t>(x0), static_cast<uint16_t>(x1 - x0), at, kind, kind});
     }
   };
   auto alpha = [&](int x) { return row_px[x] >> 24; };
@@ -718,6 +744,11 @@ Pixel_Runs Pixel_Runs::Encode(const Uint8* px, int w, int h, int pitch, SDL_Colo
     r.rows.push_back(static_cast<uint32_t>(r.spans.size()));
     const Uint8* row = px + static_cast<size_t>(y) * pitch;
     Premultiply_Row(row, w, tint, row_px.data());
+    if (keep_source) {
+      src_px.resize(static_cast<size_t>(w));
+      std::memcpy(src_px.data(), row, static_cast<size_t>(w) * 4);
+      row_src = src_px.data();
+    }
     int x = 0;
     while (x < w) {
       if (alpha(x) == 0) {
@@ -751,8 +782,10 @@ Pixel_Runs Pixel_Runs::Encode(const Uint8* px, int w, int h, int pitch, SDL_Colo
   // Clear pixels after the last span, for the blends in whole vectors
   // that read past a span's end.
   if (!r.spans.empty()) r.pixels.resize(r.pixels.size() + 8, 0);
+  if (keep_source) r.source.resize(r.pixels.size(), 0);
   return r;
 }
+}  // namespace
 
 void Pixel_Runs::Prefetch(const SDL_Surface* dst, int at_x, int at_y) const {
   // Big pictures stream well enough by themselves.
@@ -1374,7 +1407,7 @@ bool Renderer::Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, 
   win.last_used = frame_;
   float ps = place.sx;
   // Drawn at exactly the view's zoom, so the copy is pixel for pixel.
-  bool fits = win.texture && win.key == key && std::fabs(ps - win.pixel_scale) <= 1e-4f * ps &&
+  bool fits = win.made && win.key == key && std::fabs(ps - win.pixel_scale) <= 1e-4f * ps &&
               vis_tl.x >= win.x0 && vis_br.x <= win.x1 && vis_br.y >= win.y0 && vis_tl.y <= win.y1;
   if (!fits) {
     Flush();
@@ -1389,9 +1422,13 @@ bool Renderer::Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, 
     win.w = static_cast<int>(std::ceil(sw * 1.5f)), win.h = static_cast<int>(std::ceil(sh * 1.5f));
     win.x0 = tl.x, win.y1 = tl.y;
     win.x1 = win.x0 + win.w / kps, win.y0 = win.y1 - win.h / kps;
-    win.texture =
-        Rasterise(tess_, Affine{kps, 0, 0, -kps, -win.x0 * kps, win.y1 * kps}, win.w, win.h);
-    if (!win.texture) {
+    // Blitted straight onto a software screen, the picture needs no
+    // texture (a screen and a half of one to make and fill); one is made
+    // from the pixels if it is ever copied.
+    Affine to_px{kps, 0, 0, -kps, -win.x0 * kps, win.y1 * kps};
+    win.made = Direct_Target() ? Rasterise_Pixels(tess_, to_px, win.w, win.h)
+                               : (win.texture = Rasterise(tess_, to_px, win.w, win.h)) != nullptr;
+    if (!win.made) {
       windows_.erase(n.id);
       return false;
     }
@@ -1408,9 +1445,13 @@ bool Renderer::Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, 
   // a whole screen of it, takes the blitter's fast path.
   SDL_Color col = To_Sdl(tint);
   if (Direct_Target()) {
+    // The night's cover fades through many tints: each is a retint of the
+    // one encoding, not a new one.
     if (!win.encoded || Tint_Code(col) != Tint_Code(win.runs_tint)) {
       Run_Blits();
-      win.runs = Pixel_Runs::Encode(win.plain.data(), win.w, win.h, win.w * 4, col);
+      if (!win.encoded)
+        win.runs = Pixel_Runs::Encode_Retintable(win.plain.data(), win.w, win.h, win.w * 4);
+      win.runs.Retint(col);
       win.encoded = true;
       win.runs_tint = col;
     }
@@ -1418,6 +1459,12 @@ bool Renderer::Draw_Window(Node& n, const Sprite_Key& key, const Affine& total, 
     return true;
   }
   Run_Blits();
+  if (!win.texture) {
+    win.texture = Picture_Texture(win.plain, win.w, win.h);
+    if (!win.texture) return true;
+    SDL_SetTextureScaleMode(win.texture, SDL_ScaleModeLinear);
+    win.tint = SDL_Color{255, 255, 255, 255};
+  }
   if (col.r != win.tint.r || col.g != win.tint.g || col.b != win.tint.b || col.a != win.tint.a) {
     pixels_.resize(win.plain.size());
     for (size_t i = 0; i < pixels_.size(); i += 4) {
@@ -1581,7 +1628,8 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
   if (as_baked && Direct_Target() && !b.plain.empty()) {
     if (!b.encoded || Tint_Code(c) != Tint_Code(b.runs_tint)) {
       Run_Blits();
-      b.runs = Pixel_Runs::Encode(b.plain.data(), b.w, b.h, b.w * 4, c);
+      if (!b.encoded) b.runs = Pixel_Runs::Encode_Retintable(b.plain.data(), b.w, b.h, b.w * 4);
+      b.runs.Retint(c);
       b.encoded = true;
       b.runs_tint = c;
     }

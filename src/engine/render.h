@@ -108,14 +108,28 @@ struct Pixel_Runs {
     uint16_t x, len;
     uint32_t at;  // its first pixel in `pixels`
     Kind kind;
+    Kind untinted;  // its kind in no tint (a see-through tint makes copies blends)
   };
   std::vector<uint32_t> pixels;  // RGBA32 words (bytes r g b a in memory)
   std::vector<Span> spans;
   std::vector<uint32_t> rows;  // h + 1 starts into spans
-  size_t Bytes() const { return pixels.size() * 4 + spans.size() * sizeof(Span) + rows.size() * 4; }
+  // Kept for Retint: the straight-alpha pixels that `pixels` were made from.
+  std::vector<uint32_t> source;
+  size_t Bytes() const {
+    return (pixels.size() + source.size()) * 4 + spans.size() * sizeof(Span) + rows.size() * 4;
+  }
   // From straight-alpha RGBA32 pixels, `pitch` bytes a row, times a tint
   // (each channel times tint / 255, rounded down, as a tinted texture is).
   static Pixel_Runs Encode(const Uint8* px, int w, int h, int pitch, SDL_Color tint);
+  // Untinted, keeping what Retint needs.
+  static Pixel_Runs Encode_Retintable(const Uint8* px, int w, int h, int pitch);
+  // The same picture in another tint, without encoding it again: the spans
+  // stay (every pixel that shows in some tint shows untinted) and only the
+  // kept pixels are worked out again, which for a big cover of one colour
+  // with soft edges is a small part of it. Blends what it shows exactly as
+  // Encode in that tint would: blending an opaque pixel is copying it, a
+  // clear one changes nothing. Only after Encode_Retintable.
+  void Retint(SDL_Color tint);
   // Blends the picture over an RGBA32 surface with its top-left corner at
   // (x, y), cut to the surface.
   void Blit(SDL_Surface* dst, int x, int y) const;
@@ -362,7 +376,8 @@ class Renderer {
   // Pictures far bigger than the screen (the night overlay): the part in
   // and around the view, re-rendered only when the view leaves it.
   struct Window_Picture {
-    SDL_Texture* texture = nullptr;
+    SDL_Texture* texture = nullptr;  // made when first copied (direct blits need none)
+    bool made = false;               // its pixels were drawn
     Sprite_Key key{};
     int w = 0, h = 0;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the local window it covers

@@ -82,6 +82,8 @@ void GAME::Dispatch(const Message& m) {
     hooks->Got_a_Message("", "Сервер сохраняет состояние", true);
   } else if (t.empty()) {
     Unit_Positions(m);
+  } else if (t == "P" || t == "R") {
+    Sequenced_Positions(m, t == "R");
   } else if (t == "H") {
     Set_HP_DATA(m);
   } else if (t == "bp") {
@@ -177,6 +179,37 @@ void GAME::Unit_Positions(const Message& m) {
     if (u->dead || !u->physics_Object) continue;
     u->physics_Object->x = At<float>(m, i + 1);
     u->physics_Object->y = At<float>(m, i + 2);
+  }
+  Send_I_Want_to_Clarif_Units(unknown);
+}
+
+void GAME::Sequenced_Positions(const Message& m, bool exact) {
+  if (game_is_loading) return;
+  uint32_t seq = At<uint32_t>(m, 0);
+  Id_List unknown;
+  auto apply = [&](uint32_t id, float x, float y) {
+    VARS* u = Unit(*this, id);
+    if (!u) {
+      unknown.push_back(id);
+      return;
+    }
+    if (u->dead || !u->physics_Object) return;
+    // A unit on the move is told in packets that may come late: one older
+    // than what was applied says nothing new. An exact position comes
+    // reliably but on the other channel, so a newer move may have passed
+    // it; it stands unless one did.
+    if (u->position_sequence != 0 && (exact ? net::Sequence_After(u->position_sequence, seq)
+                                            : !net::Sequence_After(seq, u->position_sequence)))
+      return;
+    u->position_sequence = seq;
+    u->physics_Object->x = x;
+    u->physics_Object->y = y;
+  };
+  if (exact) {
+    for (size_t i = 1; i + 2 < m.Count(); i += 3)
+      apply(At<uint32_t>(m, i), At<float>(m, i + 1), At<float>(m, i + 2));
+  } else {
+    for (const net::Unit_Position& p : net::Unpack_Positions(m)) apply(p.id, p.x, p.y);
   }
   Send_I_Want_to_Clarif_Units(unknown);
 }

@@ -19,6 +19,17 @@ Peer_Id Id_Of(const ENetPeer* peer) {
   return static_cast<Peer_Id>(reinterpret_cast<uintptr_t>(peer->data));
 }
 
+// The checked form of m to a client, sent the way asked: reliable forms
+// reliably, unreliable ones unreliably, never the other way.
+bool Form_For(const Message& m, bool unreliable, std::string* why) {
+  const Message_Entry* e = Match(m, Direction::To_Client, why);
+  if (!e) return false;
+  if (e->unreliable == unreliable) return true;
+  if (why)
+    *why = "\"" + m.type + "\" is sent " + (e->unreliable ? "unreliably" : "reliably") + " only";
+  return false;
+}
+
 }  // namespace
 
 Enet_Room_Host::~Enet_Room_Host() { Stop(0); }
@@ -34,7 +45,7 @@ bool Enet_Room_Host::Start(const Options& options, Callbacks callbacks, std::str
   if (enet_address_set_host_ip(&address, options.bind_host.c_str()) != 0)
     return fail("bad address to listen on: " + options.bind_host);
   address.port = options.port;
-  host_ = enet_host_create(&address, options.max_peers, 1, 0, 0);
+  host_ = enet_host_create(&address, options.max_peers, channel_count, 0, 0);
   if (!host_)
     return fail("cannot listen on " + options.bind_host + ":" + std::to_string(options.port));
   host_->maximumPacketSize = max_packet_bytes + 16;
@@ -62,10 +73,11 @@ const Enet_Room_Host::Link* Enet_Room_Host::Find(Peer_Id id) const {
   return it == links_.end() ? nullptr : &it->second;
 }
 
-bool Enet_Room_Host::Queue(Link& link, const std::vector<uint8_t>& bytes, uint32_t flags) {
+bool Enet_Room_Host::Queue(Link& link, const std::vector<uint8_t>& bytes, uint32_t flags,
+                           uint8_t channel) {
   ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), flags);
   if (!p) return false;
-  if (enet_peer_send(link.peer, 0, p) < 0) {
+  if (enet_peer_send(link.peer, channel, p) < 0) {
     enet_packet_destroy(p);
     return false;
   }
@@ -83,8 +95,17 @@ void Enet_Room_Host::Drop(Peer_Id id, const std::string& why) {
   if (callbacks_.on_dropped) callbacks_.on_dropped(id, why);
 }
 
-void Enet_Room_Host::Receive(Peer_Id id, Link& link, std::span<const uint8_t> bytes) {
+void Enet_Room_Host::Receive(Peer_Id id, Link& link, uint8_t channel,
+                             std::span<const uint8_t> bytes) {
   std::string why;
+  if (link.stage == Stage::Closing) return;
+  // The handshake goes reliably on the first channel, like everything a
+  // client sends.
+  if (channel != reliable_channel && link.stage != Stage::Joined)
+    return Answer_And_Close(
+        link,
+        link.stage == Stage::Awaiting_Auth ? Packet_Kind::Auth_Answer : Packet_Kind::Join_Answer,
+        Verdict::Refuse(service_code::refused, "Handshake on the wrong channel"));
   switch (link.stage) {
     case Stage::Closing:
       return;
@@ -134,7 +155,7 @@ void Enet_Room_Host::Receive(Peer_Id id, Link& link, std::span<const uint8_t> by
                             std::to_string(options_.max_client_packet_bytes));
       if (callbacks_.budget && !callbacks_.budget(id, bytes.size())) return Drop(id, "over budget");
       Message m;
-      if (!Read_Message(bytes, Direction::To_Server, &m, &why)) return Drop(id, why);
+      if (!Read_Message(bytes, Direction::To_Server, channel, &m, &why)) return Drop(id, why);
       if (callbacks_.on_message) callbacks_.on_message(id, m);
       return;
     }
@@ -158,7 +179,7 @@ void Enet_Room_Host::Poll(uint32_t wait_ms) {
       }
       case ENET_EVENT_TYPE_RECEIVE: {
         if (Link* link = Find(Id_Of(ev.peer)))
-          Receive(Id_Of(ev.peer), *link,
+          Receive(Id_Of(ev.peer), *link, ev.channelID,
                   std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
         enet_packet_destroy(ev.packet);
         break;
@@ -190,26 +211,26 @@ void Enet_Room_Host::Poll(uint32_t wait_ms) {
   enet_host_flush(host_);
 }
 
-Enet_Room_Host::Link* Enet_Room_Host::Packet_For(Peer_Id peer, const Message& m,
+Enet_Room_Host::Link* Enet_Room_Host::Packet_For(Peer_Id peer, const Message& m, bool unreliable,
                                                  std::vector<uint8_t>* bytes, std::string* why) {
   Link* link = Find(peer);
   if (!link || link->stage != Stage::Joined) {
     if (why) *why = "not a joined client";
     return nullptr;
   }
-  if (!Validate(m, Direction::To_Client, why) || !Message_Packet(m, bytes, why)) return nullptr;
+  if (!Form_For(m, unreliable, why) || !Message_Packet(m, bytes, why)) return nullptr;
   return link;
 }
 
 bool Enet_Room_Host::Send(Peer_Id peer, const Message& m, std::string* why) {
   std::vector<uint8_t> bytes;
-  Link* link = Packet_For(peer, m, &bytes, why);
+  Link* link = Packet_For(peer, m, false, &bytes, why);
   return link && Queue(*link, bytes, ENET_PACKET_FLAG_RELIABLE);
 }
 
 bool Enet_Room_Host::Send_Unreliable(Peer_Id peer, const Message& m, std::string* why) {
   std::vector<uint8_t> bytes;
-  Link* link = Packet_For(peer, m, &bytes, why);
+  Link* link = Packet_For(peer, m, true, &bytes, why);
   if (!link) return false;
   if (bytes.size() > max_unreliable_bytes) {
     if (why)
@@ -217,13 +238,17 @@ bool Enet_Room_Host::Send_Unreliable(Peer_Id peer, const Message& m, std::string
              std::to_string(max_unreliable_bytes);
     return false;
   }
-  return Queue(*link, bytes, 0);
+  if (link->peer->channelCount < channel_count) {
+    if (why) *why = "the client's link has no unreliable channel";
+    return false;
+  }
+  return Queue(*link, bytes, 0, unreliable_channel);
 }
 
 bool Enet_Room_Host::Broadcast(const Message& m, std::string* why) {
   if (!host_) return false;
   std::vector<uint8_t> bytes;
-  if (!Validate(m, Direction::To_Client, why) || !Message_Packet(m, &bytes, why)) return false;
+  if (!Form_For(m, false, why) || !Message_Packet(m, &bytes, why)) return false;
   // One packet for everyone: ENet counts its references and frees it after
   // the last client has it.
   ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);

@@ -25,8 +25,8 @@ namespace net {
 using Peer_Id = uint32_t;
 
 // The most one unreliable packet may carry; ENet sends a larger one as
-// reliable fragments without saying so. A positions message ("" to the
-// client: 6 bytes of header, 15 per triple) fits 91 triples.
+// reliable fragments without saying so. A "P" message (12 bytes of header
+// and sequence, 9 a unit) fits 151 units.
 inline constexpr size_t max_unreliable_bytes = 1372;
 
 class Enet_Room_Host {
@@ -88,12 +88,14 @@ class Enet_Room_Host {
   void Poll(uint32_t wait_ms = 0);
 
   // Reliable and ordered, to one joined client or to all. False (nothing
-  // sent) when the message does not match the table or cannot be encoded,
-  // or the client is not joined.
+  // sent) when the message does not match the table, is one of its
+  // unreliable forms, or cannot be encoded, or the client is not joined.
   bool Send(Peer_Id peer, const Message& m, std::string* why = nullptr);
   bool Broadcast(const Message& m, std::string* why = nullptr);
-  // Unreliable and sequenced, for what the next one replaces (positions).
-  // False when the packet would be over max_unreliable_bytes.
+  // Unreliable and sequenced on the second channel, for the table's
+  // unreliable forms only (what the next one replaces: positions). False
+  // for any other form, and when the packet would be over
+  // max_unreliable_bytes.
   bool Send_Unreliable(Peer_Id peer, const Message& m, std::string* why = nullptr);
 
   // Closes after what is queued has been delivered (so an "f" or "nb" sent
@@ -122,12 +124,15 @@ class Enet_Room_Host {
 
   Link* Find(Peer_Id id);
   const Link* Find(Peer_Id id) const;
-  void Receive(Peer_Id id, Link& link, std::span<const uint8_t> bytes);
+  void Receive(Peer_Id id, Link& link, uint8_t channel, std::span<const uint8_t> bytes);
   void Answer_And_Close(Link& link, Packet_Kind kind, const Verdict& v);
   void Drop(Peer_Id id, const std::string& why);
-  // The joined link and the packet of m for it, or null with a reason.
-  Link* Packet_For(Peer_Id peer, const Message& m, std::vector<uint8_t>* bytes, std::string* why);
-  bool Queue(Link& link, const std::vector<uint8_t>& bytes, uint32_t flags);
+  // The joined link and the packet of m for it, or null with a reason (also
+  // when m's form is not sent the way asked).
+  Link* Packet_For(Peer_Id peer, const Message& m, bool unreliable, std::vector<uint8_t>* bytes,
+                   std::string* why);
+  bool Queue(Link& link, const std::vector<uint8_t>& bytes, uint32_t flags,
+             uint8_t channel = reliable_channel);
 
   ENetHost* host_ = nullptr;
   uint16_t port_ = 0;

@@ -164,7 +164,7 @@ void Enet_Multiplayer_Service::Start_Attempt() {
     return Fail(Stage::Connecting, {service_code::not_reachable, "ENet did not start"});
   if (!host_) {
     // One slot for the link and a few for links still closing.
-    host_ = enet_host_create(nullptr, 4, 1, 0, 0);
+    host_ = enet_host_create(nullptr, 4, channel_count, 0, 0);
     if (!host_) return Fail(Stage::Connecting, {service_code::not_reachable, "No UDP socket"});
     // ENet 1.3.17 would hold up to 32 MiB for one peer's packets; ours are
     // far smaller, and a peer that says otherwise is not one of ours.
@@ -190,7 +190,7 @@ void Enet_Multiplayer_Service::Connect_To(uint32_t ip) {
   ENetAddress address{};
   address.host = ip;
   address.port = port_;
-  peer_ = enet_host_connect(host_, &address, 1, 0);
+  peer_ = enet_host_connect(host_, &address, channel_count, 0);
   if (!peer_) return Fail(Stage::Connecting, {service_code::not_reachable, "No free link"});
   enet_peer_timeout(peer_, 0, options_.peer_timeout_min_ms, options_.peer_timeout_max_ms);
   stage_ = Stage::Connecting;
@@ -233,11 +233,15 @@ void Enet_Multiplayer_Service::Lost(uint32_t data) {
   });
 }
 
-void Enet_Multiplayer_Service::Handle_Packet(std::span<const uint8_t> bytes) {
+void Enet_Multiplayer_Service::Handle_Packet(uint8_t channel, std::span<const uint8_t> bytes) {
   std::string why;
   switch (stage_) {
     case Stage::Authenticating:
     case Stage::Joining: {
+      // The server answers on the reliable channel; anything else is not
+      // an answer and is left unread.
+      if (channel != reliable_channel)
+        return Log("refused: a packet on channel " + std::to_string(channel) + " before the join");
       bool auth = stage_ == Stage::Authenticating;
       Verdict v;
       if (!Read_Answer(bytes, auth ? Packet_Kind::Auth_Answer : Packet_Kind::Join_Answer, &v, &why))
@@ -259,7 +263,8 @@ void Enet_Multiplayer_Service::Handle_Packet(std::span<const uint8_t> bytes) {
     }
     case Stage::Joined: {
       Message m;
-      if (!Read_Message(bytes, Direction::To_Client, &m, &why)) return Log("refused: " + why);
+      if (!Read_Message(bytes, Direction::To_Client, channel, &m, &why))
+        return Log("refused: " + why);
       // on_message is looked up when the message is handed over: the game
       // sets it in `joined`, which may sit just ahead in the same batch.
       Run_Later([this, m = std::move(m)] {
@@ -288,7 +293,9 @@ void Enet_Multiplayer_Service::Poll() {
         }
         break;
       case ENET_EVENT_TYPE_RECEIVE:
-        if (ours) Handle_Packet(std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
+        if (ours)
+          Handle_Packet(ev.channelID,
+                        std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
         enet_packet_destroy(ev.packet);
         break;
       case ENET_EVENT_TYPE_DISCONNECT:

@@ -1,7 +1,8 @@
 // The game's link to the room service over ENet: connect to the server's
-// address, authenticate, create or join the room, then carry messages on one
-// reliable ordered channel. Everything, callbacks included, happens inside
-// Poll() on the main thread; no thread is started.
+// address, authenticate, create or join the room, then carry messages: all
+// it sends and most it gets on one reliable ordered channel, the server's
+// positions of units on the move on an unreliable one. Everything, callbacks included, happens
+// inside Poll() on the main thread; no thread is started.
 #pragma once
 
 #include <chrono>
@@ -74,7 +75,7 @@ class Enet_Multiplayer_Service : public Multiplayer_Service {
   void Start_Attempt();
   void Connect_To(uint32_t ip);
   void Fail(Stage at, Service_Error e);
-  void Handle_Packet(std::span<const uint8_t> bytes);
+  void Handle_Packet(uint8_t channel, std::span<const uint8_t> bytes);
   void Lost(uint32_t data);
   void Drop_Peer();
   void Log(std::string_view line);

@@ -54,6 +54,9 @@ constexpr Field ad_reward[] = {L("ad_token"), I("reward_kind")};
 // To the client.
 constexpr Field seconds_back[] = {I("seconds", 0, 24 * 60 * 60)};
 constexpr Field position[] = {U("id"), F("x"), F("y")};
+constexpr Field sequence[] = {U("sequence")};
+constexpr Field packed_lead[] = {U("sequence"), U("first_id"), I("origin_x"), I("origin_y")};
+constexpr Field packed_position[] = {U("step_x_y")};
 constexpr Field health[] = {U("id"), F("health")};
 constexpr Field progress[] = {U("id"), F("build_Progress")};
 constexpr Field level_up[] = {Nick("nickname"), F("health_MAX"),   I("level"),
@@ -168,13 +171,13 @@ constexpr uint32_t max_unread_values = 16;
 constexpr std::span<const Field> none{};
 
 constexpr Message_Entry Plain(std::string_view type, uint8_t dirs, std::span<const Field> values) {
-  return Message_Entry{type, dirs, values, none, none, 0, 0, false};
+  return Message_Entry{type, dirs, values, none, none, 0, 0, false, false};
 }
 // A server message of repeated groups, read in complete groups only.
 constexpr Message_Entry Repeated(std::string_view type, std::span<const Field> lead,
                                  std::span<const Field> group, std::span<const Field> trail,
                                  uint32_t max_groups) {
-  return Message_Entry{type, to_client, lead, group, trail, 0, max_groups, true};
+  return Message_Entry{type, to_client, lead, group, trail, 0, max_groups, true, false};
 }
 
 const Message_Entry table[] = {
@@ -195,7 +198,7 @@ const Message_Entry table[] = {
     // The server answers a ping with the same number (the ping meter).
     Plain("p", both_ways, ping),
     Plain("f", to_server, craft),
-    Message_Entry{"i", to_server, none, unit_id, none, 1, max_clarify_ids, false},
+    Message_Entry{"i", to_server, none, unit_id, none, 1, max_clarify_ids, false, false},
     Plain("i", to_server, unit_id),
     Plain("h", to_server, chat_out),
     Plain("y", to_server, none),
@@ -211,6 +214,11 @@ const Message_Entry table[] = {
     Plain("nb", to_client, none),
     Plain("f", to_client, seconds_back),
     Repeated("", none, position, none, max_positions),
+    // Units on the move, packed (see Pack_Position), unreliable; and units
+    // come to rest, exact. Each after the tick number it was sent at.
+    Message_Entry{"P", to_client, packed_lead, packed_position, none, 1, max_positions, false,
+                  true},
+    Message_Entry{"R", to_client, sequence, position, none, 1, max_positions, false, false},
     Repeated("H", none, health, none, max_pairs),
     Repeated("bp", none, progress, none, max_pairs),
     Plain("d", to_client, object_id),
@@ -244,13 +252,13 @@ const Message_Entry table[] = {
     Plain("Spawn_Item", to_client, spawn_item),
     Plain("o", to_client, object_id),
     // Sent by other servers of the game and read by nobody: any values.
-    Message_Entry{"chat_s", to_client, none, unread, none, 0, max_unread_values, false},
-    Message_Entry{"ad", to_client, none, unread, none, 0, max_unread_values, false},
-    Message_Entry{"C", to_client, none, unread, none, 0, max_unread_values, false},
+    Message_Entry{"chat_s", to_client, none, unread, none, 0, max_unread_values, false, false},
+    Message_Entry{"ad", to_client, none, unread, none, 0, max_unread_values, false, false},
+    Message_Entry{"C", to_client, none, unread, none, 0, max_unread_values, false, false},
     Message_Entry{"attack_target_change_to_C", to_client, none, unread, none, 0, max_unread_values,
-                  false},
+                  false, false},
     Message_Entry{"user_left_from_server", to_client, none, unread, none, 0, max_unread_values,
-                  false},
+                  false, false},
 };
 
 Wire Wire_Of(const Message_Value& v) { return static_cast<Wire>(v.index()); }
@@ -366,6 +374,69 @@ const Field& Message_Entry::At(size_t i, size_t n) const {
 }
 
 std::span<const Message_Entry> Table() { return table; }
+
+namespace {
+constexpr int32_t step_bits = 10, offset_bits = 11;
+constexpr int32_t most_step = (1 << step_bits) - 1, offset_bias = 1 << (offset_bits - 1);
+}  // namespace
+
+void Pack_Positions(uint32_t sequence, float origin_x, float origin_y,
+                    std::vector<Unit_Position> units, size_t per_message, std::vector<Message>* out,
+                    std::vector<Unit_Position>* left) {
+  std::sort(units.begin(), units.end(),
+            [](const Unit_Position& a, const Unit_Position& b) { return a.id < b.id; });
+  // Sixty-fourths of a unit, as a whole number; false where it is not one
+  // an int holds.
+  auto sixty_fourths = [](float v, int64_t* q) {
+    float r = std::round(v / position_quantum);
+    if (!(std::fabs(r) < float(1 << 30))) return false;  // also refuses NaN
+    *q = static_cast<int64_t>(r);
+    return true;
+  };
+  int64_t ox = 0, oy = 0;
+  if (!sixty_fourths(origin_x, &ox) || !sixty_fourths(origin_y, &oy)) {
+    left->insert(left->end(), units.begin(), units.end());
+    return;
+  }
+  Message* batch = nullptr;
+  uint32_t last_id = 0;
+  for (const Unit_Position& u : units) {
+    int64_t qx, qy;
+    if (!sixty_fourths(u.x, &qx) || !sixty_fourths(u.y, &qy) || qx - ox < -offset_bias ||
+        qx - ox >= offset_bias || qy - oy < -offset_bias || qy - oy >= offset_bias) {
+      left->push_back(u);
+      continue;
+    }
+    // A step too long for its bits, or a full message, starts the next.
+    if (!batch || u.id - last_id > uint32_t(most_step) || batch->Count() - 4 >= per_message) {
+      out->push_back(
+          Message("P", sequence, u.id, static_cast<int32_t>(ox), static_cast<int32_t>(oy)));
+      batch = &out->back();
+      last_id = u.id;
+    }
+    uint32_t v = (u.id - last_id) << (2 * offset_bits) |
+                 uint32_t(qx - ox + offset_bias) << offset_bits | uint32_t(qy - oy + offset_bias);
+    batch->values.emplace_back(v);
+    last_id = u.id;
+  }
+}
+
+std::vector<Unit_Position> Unpack_Positions(const Message& m) {
+  std::vector<Unit_Position> units;
+  if (m.Count() < 4) return units;
+  uint32_t id = m.Get_UInt(1).value_or(0);
+  int64_t ox = m.Get_Int(2).value_or(0), oy = m.Get_Int(3).value_or(0);
+  constexpr uint32_t offset_mask = (1u << offset_bits) - 1;
+  for (size_t i = 4; i < m.Count(); ++i) {
+    uint32_t v = m.Get_UInt(i).value_or(0);
+    id += v >> (2 * offset_bits);
+    int64_t dx = int64_t((v >> offset_bits) & offset_mask) - offset_bias;
+    int64_t dy = int64_t(v & offset_mask) - offset_bias;
+    units.push_back({id, static_cast<float>(ox + dx) * position_quantum,
+                     static_cast<float>(oy + dy) * position_quantum});
+  }
+  return units;
+}
 
 std::vector<const Message_Entry*> Entries(std::string_view type, Direction d) {
   std::vector<const Message_Entry*> out;

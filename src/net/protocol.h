@@ -60,6 +60,10 @@ struct Message_Entry {
   uint32_t min_groups = 0;
   uint32_t max_groups = 0;
   bool partial_group = false;
+  // Sent unreliable and sequenced, on a channel of its own: a packet may be
+  // lost or come late, and what the next one says replaces it. Only such
+  // forms travel that way, and they never travel the reliable channel.
+  bool unreliable = false;
 
   bool Sent(Direction d) const {
     return directions & (d == Direction::To_Server ? to_server : to_client);
@@ -83,6 +87,34 @@ inline constexpr uint32_t max_chat_bytes = 800;
 inline constexpr uint32_t max_notice_bytes = 1024;
 inline constexpr uint32_t max_unread_string_bytes = 64;
 inline constexpr size_t max_type_bytes = 32;
+
+// Positions of units on the move ("P" to the client) go packed, 5 bytes a
+// unit: after the tick number, the first unit's id and an origin (the
+// hero's position) in 1/64 units, one uint a unit holding its id's step
+// from the one before (10 bits) and its x and y from the origin (11 bits
+// each, so 16 units either way). Where the unit comes to rest the server
+// tells it exactly ("R"). Both carry the tick number, so a late "P" that an
+// exact or newer position has overtaken is dropped.
+inline constexpr float position_quantum = 1.0f / 64;
+struct Unit_Position {
+  uint32_t id = 0;
+  float x = 0, y = 0;
+  bool operator==(const Unit_Position&) const = default;
+};
+// Appends to *out the "P" messages that hold `units` (in order of id, at
+// most `per_message` a message), each a position rounded to 1/64, and to
+// *left the units they cannot hold (further than 16 units from the origin,
+// or not a finite number), to be told exactly.
+void Pack_Positions(uint32_t sequence, float origin_x, float origin_y,
+                    std::vector<Unit_Position> units, size_t per_message, std::vector<Message>* out,
+                    std::vector<Unit_Position>* left);
+// The units of a "P" message that matched the table, in its order.
+std::vector<Unit_Position> Unpack_Positions(const Message& m);
+// True when tick number `seq` comes after `last` (modulo 2^32, so a server
+// up for more than 13 years still orders its ticks).
+inline bool Sequence_After(uint32_t seq, uint32_t last) {
+  return static_cast<int32_t>(seq - last) > 0;
+}
 
 // Every entry of the table.
 std::span<const Message_Entry> Table();

@@ -170,4 +170,20 @@ bool Read_Message(std::span<const uint8_t> packet, Direction d, Message* out, st
   return Validate(*out, d, why);
 }
 
+bool Read_Message(std::span<const uint8_t> packet, Direction d, uint8_t channel, Message* out,
+                  std::string* why) {
+  Byte_Reader r(packet);
+  if (!Expect_Kind(r, Packet_Kind::Message)) return Finish(r, why);
+  if (!Decode(r, d, out, why)) return false;
+  const Message_Entry* e = Match(*out, d, why);
+  if (!e) return false;
+  if (e->unreliable != (channel == unreliable_channel)) {
+    if (why)
+      *why = "\"" + out->type + "\" on channel " + std::to_string(channel) + ", it goes on " +
+             std::to_string(e->unreliable ? unreliable_channel : reliable_channel);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace net

@@ -42,7 +42,14 @@ enum class Packet_Kind : uint8_t {
   Message = 5
 };
 
-inline constexpr uint16_t service_version = 1;
+// 2: a second channel for the unreliable forms.
+inline constexpr uint16_t service_version = 2;
+
+// A link's two ENet channels. The handshake and every message go reliable
+// and ordered on the first; the table's unreliable forms (units on the
+// move) go unreliable and sequenced on the second, so that a lost position
+// holds up nothing behind it. A message on the wrong one is refused.
+inline constexpr uint8_t reliable_channel = 0, unreliable_channel = 1, channel_count = 2;
 inline constexpr size_t max_handshake_string_bytes = 256;
 inline constexpr size_t max_handshake_pairs = 16;
 
@@ -100,5 +107,9 @@ bool Read_Join(std::span<const uint8_t> packet, Join_Request* out, std::string* 
 bool Read_Answer(std::span<const uint8_t> packet, Packet_Kind kind, Verdict* out, std::string* why);
 // A kind 5 packet, decoded and checked against the table for direction d.
 bool Read_Message(std::span<const uint8_t> packet, Direction d, Message* out, std::string* why);
+// The same for a packet that came on `channel`: also refused when its form
+// belongs on the other channel.
+bool Read_Message(std::span<const uint8_t> packet, Direction d, uint8_t channel, Message* out,
+                  std::string* why);
 
 }  // namespace net

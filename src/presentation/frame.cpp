@@ -123,11 +123,11 @@ void GAME::Frame_Update(float frame_dt) {
     float turn = v->Rotation(u->view_Object);
     if (turn != u->rotating_Angle)
       v->Set_Rotation(u->view_Object, Lerp_Rotation_Z(turn, u->rotating_Angle, t));
-    if (u->status) {
+    if (u->status || u->status_put_off) {
       const float nick_y = y + u->visual_radius * 1.5f;
       // A hidden widget is only written, never read: it is put in place
-      // when shown (Enable_Animator_n_Sprite), before anyone can see it.
-      if (u->status_hidden) {
+      // (or made, when put off) when shown, before anyone can see it.
+      if (u->status_hidden || !u->status) {
         u->status_behind = true;
         u->status_frame_x = x, u->status_frame_y = y, u->status_frame_nick_y = nick_y;
       } else {

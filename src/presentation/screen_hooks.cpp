@@ -29,6 +29,8 @@ class Screen_Hooks final : public Client_Hooks {
   void Create_Game_Windows() override { game_.Create_Game_Windows(); }
   void Enable_Animator_n_Sprite(VARS* unit) override { game_.Enable_Animator_n_Sprite(unit); }
   void Enable_Animator_n_Sprite(Source* source) override { game_.Enable_Animator_n_Sprite(source); }
+  void Make_Put_Off_Status(VARS* unit) override { game_.Make_Put_Off_Status(unit); }
+  void Make_Put_Off_Status(Source* source) override { game_.Make_Put_Off_Status(source); }
   void Disable_Animator_n_Sprite(VARS* unit) override { game_.Disable_Animator_n_Sprite(unit); }
   void Disable_Animator_n_Sprite_for_source(Source* source) override {
     game_.Disable_Animator_n_Sprite_for_source(source);

@@ -62,9 +62,10 @@ void Death(GAME& g, View_Service& v, const Game_Event& e) {
     if (o->view_Object && v.Exists(o->view_Object)) at = v.Position(o->view_Object);
     if (View skull = v.Create("Effects/Death_Skull", 0, at.x, at.y, 0))
       v.Set_Scale(skull, 0.5f, 0.5f, 0.5f);
-  } else if (o->status) {
-    v.Destroy(o->status);
+  } else if (o->status || o->status_put_off) {
+    if (o->status) v.Destroy(o->status);
     o->status = 0;
+    o->status_put_off = false;
   }
 }
 

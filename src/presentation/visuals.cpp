@@ -43,6 +43,7 @@ void GAME::Enable_Animator_n_Sprite(VARS* unit) {
   View_Service* v = view();
   if (!v) return;
   if (unit->view_Object) v->Set_Active(unit->view_Object, true);
+  Make_Put_Off_Status(unit);
   unit->status_hidden = false;
   if (unit->status && unit->status_behind) {
     unit->status_behind = false;
@@ -57,6 +58,7 @@ void GAME::Enable_Animator_n_Sprite(VARS* unit) {
 void GAME::Enable_Animator_n_Sprite(Source* source) {
   View_Service* v = view();
   if (!v || !source) return;
+  Make_Put_Off_Status(source);
   if (source->view_Object) v->Set_Active(source->view_Object, true);
 }
 

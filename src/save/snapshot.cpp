@@ -692,18 +692,34 @@ class Reader {
 // ---- the grid --------------------------------------------------------------
 
 bool Cell_Holds_Something(const MapCell& c) {
-  return c.building || c.floor || c.hole || static_cast<Source*>(c.source) || !c.items.empty() ||
-         !c.units.empty();
+  return c.building || c.floor || static_cast<Source*>(c.source) || !c.units.empty();
 }
 
+// A cell's fields in the order they have always been stored, the hole and
+// the items among them though they are kept beside the grid.
 template <class A>
-void Cell_Fields(A& a, MapCell& c) {
+void Cell_Fields(A& a, GAME& g, uint32_t at) {
+  MapCell& c = g.map_cells[at];
   a.R(c.building);
   a.R(c.floor);
   a.R(c.units);
-  a.R(c.hole);
+  auto hole_at = g.cell_holes.find(at);
+  Hole* hole = hole_at == g.cell_holes.end() ? nullptr : hole_at->second;
+  a.R(hole);
   a.R(c.source);
-  a.R(c.items);
+  auto items_at = g.cell_items.find(at);
+  Item_List items = items_at == g.cell_items.end() ? Item_List{} : items_at->second;
+  a.R(items);
+  if constexpr (std::is_same_v<A, Reader>) {
+    if (hole)
+      g.cell_holes[at] = hole;
+    else
+      g.cell_holes.erase(at);
+    if (!items.empty())
+      g.cell_items[at] = std::move(items);
+    else
+      g.cell_items.erase(at);
+  }
 }
 
 template <class A>
@@ -722,16 +738,20 @@ void Grid_Fields(A& a, GAME& g) {
         break;
       }
       last = at;
-      Cell_Fields(a, g.map_cells[at]);
+      Cell_Fields(a, g, at);
     }
   } else {
     std::vector<uint32_t> held;
     for (size_t i = 0; i < g.map_cells.size(); ++i)
       if (Cell_Holds_Something(g.map_cells[i])) held.push_back(static_cast<uint32_t>(i));
+    for (const auto& [at, hole] : g.cell_holes) held.push_back(at);
+    for (const auto& [at, items] : g.cell_items) held.push_back(at);
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
     if constexpr (std::is_same_v<A, Writer>) a.Count(held.size());
     for (uint32_t at : held) {
       a.F(at);
-      Cell_Fields(a, g.map_cells[at]);
+      Cell_Fields(a, g, at);
     }
   }
 }

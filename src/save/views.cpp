@@ -13,8 +13,9 @@ namespace {
 
 // As the sight step shows a unit, less the bar request it queues (a list
 // the steps read, which a loaded game must find as it was saved).
-void Show(View_Service* v, VARS* u) {
+void Show(GAME& g, View_Service* v, VARS* u) {
   if (u->view_Object) v->Set_Active(u->view_Object, true);
+  g.hooks->Make_Put_Off_Status(u);
   u->status_hidden = false;
   if (u->status) v->Set_Active(u->status, true);
   if (u->status_nick_obj) v->Set_Active(u->status_nick_obj, u->player_Control);
@@ -24,6 +25,7 @@ void Show(View_Service* v, VARS* u) {
 void Forget_Views(VARS* u) {
   u->sprite_Control = u->status = u->view_Object = u->turret_tower = 0;
   u->burn = u->status_nick_obj = u->repair_hand = u->repair_cord = 0;
+  u->status_put_off = false;
 }
 
 }  // namespace
@@ -35,7 +37,10 @@ void Restore_Views(GAME& g) {
   for (VARS* u : g.all_Units_DATA) Forget_Views(u);
   for (VARS* u : g.buildings_DATA) Forget_Views(u);
   g.worn_views.clear();
-  for (Source* s : g.sources_DATA) s->view_Object = s->status = 0;
+  for (Source* s : g.sources_DATA) {
+    s->view_Object = s->status = 0;
+    s->status_put_off = false;
+  }
   for (Item* i : g.items_DATA) i->view_Object = 0;
   for (Hole* h : g.holes_DATA) h->view_Object = h->animator = 0;
 
@@ -103,11 +108,13 @@ void Restore_Views(GAME& g) {
   if (!hero || !hero->physics_Object) return;
   // The hero's own sight decides what is drawn; the next VISION only shows
   // what comes into it later.
-  Show(v, hero);
+  Show(g, v, hero);
   for (VARS* seen : hero->objects_in_Vision)
-    if (seen) Show(v, seen);
-  for (Source* s : hero->sources_in_Vision)
+    if (seen) Show(g, v, seen);
+  for (Source* s : hero->sources_in_Vision) {
+    if (s) g.hooks->Make_Put_Off_Status(s);
     if (s && s->view_Object) v->Set_Active(s->view_Object, true);
+  }
 
   g.my_Player_go = hero->view_Object;
   Physics_Object* created = g.created_object;

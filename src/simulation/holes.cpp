@@ -231,9 +231,8 @@ void GAME::Locate_Spawn_Holes(float x, float y, int type) {
 
 void GAME::Spawn_Hole(int x, int y, int type) {
   if (!In_Map(x, y)) return;
-  MapCell& cell = map(x, y);
-  if (cell.hole) {
-    if (type != 0) cell.hole->units_to_Spawn.push_back(type);
+  if (Hole* open = Hole_At(x, y)) {
+    if (type != 0) open->units_to_Spawn.push_back(type);
     return;
   }
   Hole* h = New_Hole();
@@ -242,7 +241,7 @@ void GAME::Spawn_Hole(int x, int y, int type) {
   h->y = map_cell_size * static_cast<float>(y);
   h->map_X = {x};
   h->map_Y = {y};
-  cell.hole = h;
+  Set_Hole_At(x, y, h);
   holes_DATA.push_back(h);
   Game_Event e{Game_Event_Kind::Hole_Open};
   e.type = type;
@@ -257,7 +256,7 @@ void GAME::Remove_Hole(int index) {
   if (index < 0 || index >= static_cast<int>(holes_DATA.size())) return;
   Hole* h = holes_DATA[index];
   if (h && !h->map_X.empty() && !h->map_Y.empty() && In_Map(h->map_X[0], h->map_Y[0]))
-    map(h->map_X[0], h->map_Y[0]).hole = nullptr;
+    Set_Hole_At(h->map_X[0], h->map_Y[0], nullptr);
   holes_DATA.erase(holes_DATA.begin() + index);
 }
 

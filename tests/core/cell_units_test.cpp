@@ -1,6 +1,7 @@
-// A cell's unit list keeps two entries inside the cell and the rest on the
-// heap; across that boundary, and through copies, moves and clears, it must
-// hold exactly what a vector would. A noted pointer must note every way it
+// A cell's unit list keeps a lone entry inside the cell and more on the
+// heap, in blocks that grow; across those boundaries, and through copies,
+// moves and clears, it must hold exactly what a vector would, null entries
+// too. A noted pointer must note every way it
 // can come to point at something, and read like a plain pointer.
 #include "core/cell_units.h"
 
@@ -21,9 +22,9 @@ std::vector<Thing*> Items(const Small_Pointer_List<Thing>& list) {
   return std::vector<Thing*>(list.begin(), list.end());
 }
 
-TEST(Cell_Units, HoldsWhatAVectorHoldsOnBothSidesOfTheInlineSlots) {
-  Thing things[7];
-  for (int count : {0, 1, 2, 3, 4, 7}) {
+TEST(Cell_Units, HoldsWhatAVectorHoldsOnBothSidesOfTheInlineSlot) {
+  Thing things[9];
+  for (int count : {0, 1, 2, 4, 5, 8, 9}) {
     SCOPED_TRACE(count);
     Small_Pointer_List<Thing> list;
     std::vector<Thing*> want;
@@ -60,6 +61,27 @@ TEST(Cell_Units, HoldsWhatAVectorHoldsOnBothSidesOfTheInlineSlots) {
     for (int i = count - 1; i >= 0; --i) list.push_back(&things[i]);
     std::vector<Thing*> reversed(want.rbegin() + 1, want.rend());
     EXPECT_EQ(Items(list), reversed);
+  }
+}
+
+// A null entry cannot stand alone in the cell's word, where it would read as
+// an empty list; wherever it comes, the list must still count and keep it.
+TEST(Cell_Units, KeepsNullEntriesWhereverTheyCome) {
+  Thing a, b;
+  const std::vector<std::vector<Thing*>> cases = {
+      {nullptr}, {nullptr, &a}, {&a, nullptr}, {nullptr, nullptr}, {&a, nullptr, &b, nullptr, &a}};
+  for (const std::vector<Thing*>& want : cases) {
+    SCOPED_TRACE(want.size());
+    Small_Pointer_List<Thing> list;
+    for (Thing* t : want) list.push_back(t);
+    EXPECT_EQ(Items(list), want);
+    // The rebuild's own writes, over what the list held, give the same.
+    list.Own_Clear();
+    EXPECT_TRUE(list.empty());
+    for (Thing* t : want) list.Own_Push(t);
+    EXPECT_EQ(Items(list), want);
+    Small_Pointer_List<Thing> copy = list;
+    EXPECT_EQ(Items(copy), want);
   }
 }
 

@@ -133,6 +133,12 @@ TEST_F(Creation, ViewsComeFromTheirAssetsUnderTheirGroupsAndStartHidden) {
       v->physics_Object->x = 3;
       v->physics_Object->y = 4;
       game->Create_Unit_View(v->physics_Object);
+      // A unit's widget waits until he is first shown, and is made where
+      // creation would have put it (no frame has moved it since).
+      EXPECT_EQ(v->status, 0u);
+      v->physics_Object->x = 5;
+      game->Enable_Animator_n_Sprite(v);
+      game->Disable_Animator_n_Sprite(v);
     }
     ASSERT_NE(v->view_Object, 0u);
     EXPECT_EQ(view.Get(v->view_Object)->asset, c.asset);
@@ -178,18 +184,65 @@ TEST_F(Creation, StatusWidgetNamesPlayersOnlyAndHangsTheBarsBelow) {
   EXPECT_FALSE(view.Active(wall->status_nick_obj)) << "buildings carry no name";
 }
 
+// A widget made on first sight shows what the updates while the unit was
+// hidden would have drawn on one made at creation: the health bar of the
+// last health update (not the health since), the health text of creation.
+// A hero's widget, made at once, goes through the same updates beside it.
+TEST_F(Creation, AWidgetMadeOnFirstSightShowsWhatTheHiddenUpdatesDrew) {
+  VARS* mob = Unit(slug_1);
+  VARS* hero = Unit(human_hero);
+  hero->player_Control = true;
+  for (VARS* u : {mob, hero}) game->Create_Unit_View(u->physics_Object);
+  ASSERT_EQ(mob->status, 0u);
+  ASSERT_NE(hero->status, 0u) << "a hero's widget is made at once";
+  struct Seen {
+    bool bar_shown;
+    float fill;
+    std::string text;
+  };
+  auto seen = [&](VARS* u) {
+    return Seen{view.Active(view.Child(u->status, "healthbar_go")),
+                view.Get(view.Child(u->status, "healthbar_fill"))->w,
+                view.Text(view.Child(u->status, "health"))};
+  };
+  for (VARS* u : {mob, hero}) {
+    const float full = u->health_MAX;
+    u->health = 0.25f * full;
+    game->Healthbar_Update(u);
+    u->health = 0.5f * full;  // not yet drawn
+  }
+  game->Enable_Animator_n_Sprite(mob);
+  ASSERT_NE(mob->status, 0u);
+  EXPECT_TRUE(view.Active(mob->status));
+  for (VARS* u : {mob, hero}) {
+    SCOPED_TRACE(u == mob ? "made on sight" : "made at once");
+    Seen s = seen(u);
+    EXPECT_TRUE(s.bar_shown);
+    EXPECT_FLOAT_EQ(s.fill, 0.25f * u->visual_bar_width);
+    EXPECT_EQ(s.text, std::to_string(static_cast<int>(u->health_MAX))) << "creation's health";
+  }
+  // Shown again, it is the same widget.
+  const View made = mob->status;
+  game->Disable_Animator_n_Sprite(mob);
+  game->Enable_Animator_n_Sprite(mob);
+  EXPECT_EQ(mob->status, made);
+}
+
 TEST_F(Creation, EnemyHealthBarsAreRedOnlyOnceTheLocalHeroExists) {
   const Color enemy{0.9137f, 0.29f, 0.098f, 1};
   VARS* early = Unit(slug_1);
   game->Create_Unit_View(early->physics_Object);
-  EXPECT_NE(view.Get_Color(view.Child(early->status, "healthbar_fill")), enemy);
 
   game->my_VARS = Unit(human_hero);
   VARS* mob = Unit(slug_1);
   game->Create_Unit_View(mob->physics_Object);
-  EXPECT_EQ(view.Get_Color(view.Child(mob->status, "healthbar_fill")), enemy);
   VARS* friend_hero = Unit(human_hero);
   game->Create_Unit_View(friend_hero->physics_Object);
+  // The widgets are made when first shown, after the hero came; the side
+  // was settled at creation.
+  for (VARS* u : {early, mob, friend_hero}) game->Enable_Animator_n_Sprite(u);
+  EXPECT_NE(view.Get_Color(view.Child(early->status, "healthbar_fill")), enemy);
+  EXPECT_EQ(view.Get_Color(view.Child(mob->status, "healthbar_fill")), enemy);
   EXPECT_NE(view.Get_Color(view.Child(friend_hero->status, "healthbar_fill")), enemy);
 
   game->Create_Floor(floor_1, 0, false);
@@ -201,7 +254,7 @@ TEST_F(Creation, EnemyHealthBarsAreRedOnlyOnceTheLocalHeroExists) {
 TEST_F(Creation, AMobOnAHoleOpensTheHoleToItsSize) {
   Hole* hole = game->New_Hole();
   hole->view_Object = view.Create("Effects/Hole", 0, 5, 5);
-  game->map(10, 10).hole = hole;
+  game->Set_Hole_At(10, 10, hole);
   VARS* mob = Unit(slug_5);
   mob->physics_Object->x = 5.2f;  // cell (10, 10)
   mob->physics_Object->y = 5.4f;

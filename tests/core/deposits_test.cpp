@@ -118,12 +118,36 @@ TEST_F(Deposits, ADepositsViewSitsOnItsCellsLowerLeftCornerHiddenUnderTheGroup) 
   EXPECT_FLOAT_EQ(view.Position(s->view_Object).y, 20);
   EXPECT_EQ(view.Get(s->view_Object)->parent, group);
   EXPECT_FALSE(view.Active(s->view_Object));
+  // The capacity widget is made when the deposit is first shown.
+  EXPECT_EQ(s->status, 0u);
+  game->Enable_Animator_n_Sprite(s);
+  EXPECT_TRUE(view.Active(s->view_Object));
   ASSERT_NE(s->status, 0u);
   EXPECT_EQ(view.Get(s->status)->asset, "Unit_Status");
+  EXPECT_FLOAT_EQ(view.Position(s->status).x, 6.5f);
+  EXPECT_FLOAT_EQ(view.Position(s->status).y, 20);
   EXPECT_EQ(view.Get(s->status)->parent, s->view_Object) << "hidden and shown with its view";
   View nick = view.Find("nick_obj");
   ASSERT_NE(nick, 0u);
   EXPECT_EQ(view.Get(nick)->parent, static_canvas);
+}
+
+// A widget made on first sight draws the capacity of the last bar update,
+// not what the deposit holds since: as one made at creation would show.
+TEST_F(Deposits, AWidgetMadeOnFirstSightShowsTheLastCapacityDrawn) {
+  game->map_Code = 2;
+  game->Build_Map_Grid();
+  Source* s = game->Create_Source(4, 4, iron_R, 2000, 0);
+  auto fill = [&] { return view.Get(view.Child(s->status, "healthbar_fill"))->w; };
+  const float bar_Width = game->map_cell_size * 0.5f;
+  s->capacity = 500;
+  game->Capacitybar_Update(s);
+  s->capacity = 100;  // not yet drawn
+  game->Enable_Animator_n_Sprite(s);
+  ASSERT_NE(s->status, 0u);
+  EXPECT_FLOAT_EQ(fill(), 500 * bar_Width / 2000);
+  game->Capacitybar_Update(s);
+  EXPECT_FLOAT_EQ(fill(), 100 * bar_Width / 2000);
 }
 
 TEST_F(Deposits, ACellThatHasADepositReusesItsRecordAndAnOffGridCellGetsNone) {
@@ -137,6 +161,7 @@ TEST_F(Deposits, ACellThatHasADepositReusesItsRecordAndAnOffGridCellGetsNone) {
   EXPECT_EQ(game->sources_DATA.size(), 2u) << "callers test the cell first";
   EXPECT_EQ(again->view_Object, old_view) << "no second mine on the same cell";
   EXPECT_EQ(view.Made_From("Mine").size(), 1u);
+  for (int shown = 0; shown < 2; ++shown) game->Enable_Animator_n_Sprite(again);
   EXPECT_EQ(view.Made_From("Unit_Status").size(), 1u);
 
   EXPECT_EQ(game->Create_Source(-1, 3, iron_R, 0, 0), nullptr);

@@ -183,7 +183,8 @@ TEST_F(Items_Test, GroundItemsArePickedUpWithinTwiceTheRadiusSquared) {
   EXPECT_EQ(g.items_id_DATA, Id_List{far_pistol->id});
   EXPECT_EQ(g.items_Type_DATA, std::vector<int>{pistol_I});
   int mx = static_cast<int>((X() + 0.5f) / 0.5f), my = static_cast<int>((Y() + 0.2f) / 0.5f);
-  EXPECT_TRUE(g.map(mx, my).items.empty());
+  EXPECT_TRUE(g.Items_At(mx, my).empty());
+  EXPECT_EQ(g.cell_items.count(g.Cell_Index(mx, my)), 0u) << "an emptied cell keeps no entry";
   ASSERT_EQ(g.destroying_items_visual.size(), 1u);
   EXPECT_EQ(g.destroying_items_visual[0].transf, meat_view);
   EXPECT_EQ(g.destroying_items_visual[0].who_collected, hero->view_Object);

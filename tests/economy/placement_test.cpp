@@ -25,7 +25,7 @@ class Placement : public Base_Fixture {
     hero->physics_Object->y = (y + 0.5f) * game->map_cell_size;
     MapCell& c = game->map(x, y);
     c.source = nullptr;
-    c.hole = nullptr;
+    game->Set_Hole_At(x, y, nullptr);
   }
 
   VARS* Finished_Floor_Here() {
@@ -292,10 +292,10 @@ TEST_F(Placement, ABuildingLaidOnAHoleClosesIt) {
   Hole* hole = game->New_Hole();
   hole->view_Object = view.Create("Effects/Hole", 0, 0, 0);
   hole->animator = hole->view_Object;
-  Cell().hole = hole;
+  game->Set_Hole_At(cx, cy, hole);
   Place_Here(floor_1);
   ASSERT_NE(Cell().floor, nullptr);
-  EXPECT_EQ(Cell().hole, nullptr);
+  EXPECT_EQ(game->Hole_At(cx, cy), nullptr);
   EXPECT_EQ(view.Current_State(hole->view_Object), "Hole_End");
 }
 

@@ -682,6 +682,61 @@ TEST(Pixel_Runs_Blit, Every_Length_And_Cut_Matches_One_Pixel_At_A_Time) {
   SDL_FreeSurface(screen);
 }
 
+// A picture retinted in place (the night's cover fading, a tile dimmed)
+// must blend exactly as one encoded in that tint, whatever tints it went
+// through before: opaque runs turn to blends under a see-through tint and
+// back to copies under an opaque one, one-colour runs stay one colour, and
+// pixels clear in the picture stay untouched in every tint.
+TEST(Pixel_Runs_Blit, A_Retinted_Picture_Blends_As_One_Encoded_In_That_Tint) {
+  // 120 x 6: soft and opaque stretches, runs of one colour opaque and
+  // see-through long enough to be kept once, clear gaps short (bridged)
+  // and long.
+  constexpr int w = 120, h = 6;
+  std::vector<Uint8> pic(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Uint8* p = &pic[(static_cast<size_t>(y) * w + x) * 4];
+      int band = (x + 3 * y) / 24;
+      if (band % 4 == 0) {  // its own colour, soft, and opaque in the second half
+        p[0] = static_cast<Uint8>(x * 3), p[1] = static_cast<Uint8>(y * 40), p[2] = 200;
+        p[3] = y < 3 ? static_cast<Uint8>(30 + x * 2) : 255;
+      } else if (band % 4 == 1) {  // one colour, opaque
+        p[0] = 250, p[1] = 20, p[2] = 60, p[3] = 255;
+      } else if (band % 4 == 2) {  // one colour, see-through
+        p[0] = 10, p[1] = 30, p[2] = 100, p[3] = 128;
+      } else if (x % 7 == 0) {  // mostly clear, now and then opaque
+        p[0] = p[1] = p[2] = p[3] = 255;
+      }
+    }
+  SDL_Surface* a = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* b = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_TRUE(a && b);
+  auto fill = [](SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y)
+      for (int x = 0; x < s->w * 4; ++x)
+        static_cast<Uint8*>(s->pixels)[y * s->pitch + x] = static_cast<Uint8>(x * 5 + y * 31);
+  };
+  auto runs = engine::Pixel_Runs::Encode_Retintable(pic.data(), w, h, w * 4);
+  const SDL_Color tints[] = {{255, 255, 255, 255}, {0, 30, 100, 0},     {0, 30, 100, 1},
+                             {0, 30, 100, 127},    {255, 128, 61, 200}, {90, 200, 255, 255},
+                             {255, 255, 255, 255}};
+  for (SDL_Color tint : tints) {
+    runs.Retint(tint);
+    auto fresh = engine::Pixel_Runs::Encode(pic.data(), w, h, w * 4, tint);
+    fill(a), fill(b);
+    runs.Blit(a, 0, 0);
+    fresh.Blit(b, 0, 0);
+    for (int y = 0; y < h; ++y)
+      ASSERT_EQ(std::memcmp(static_cast<Uint8*>(a->pixels) + y * a->pitch,
+                            static_cast<Uint8*>(b->pixels) + y * b->pitch, w * 4),
+                0)
+          << "tint " << int(tint.r) << " " << int(tint.g) << " " << int(tint.b) << " "
+          << int(tint.a) << ", row " << y;
+  }
+  SDL_FreeSurface(a);
+  SDL_FreeSurface(b);
+}
+
 // The draw order kept from frame to frame -------------------------------------
 
 // The renderer's list starts each sort from last frame's order; whatever

@@ -1,6 +1,7 @@
 // Fuzzing the game's drain of server messages: an online game that has
 // joined and loaded the open world gets the packets of the input, read as
-// its link reads them (the codec and the table), and runs its fixed steps,
+// its link reads them (the codec, the table and the channel each form goes
+// on), and runs its fixed steps,
 // which check each message against the grid and dispatch it.
 #include <cstdint>
 #include <memory>
@@ -48,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Fuzz_Packet& p : Split_Fuzz_Input(data, size)) {
     Message m;
     std::string why;
-    if (net::Read_Message(p.bytes, net::Direction::To_Client, &m, &why)) g.msgList.push_back(m);
+    // The top bit says the packet came on the unreliable channel.
+    uint8_t channel = p.from_second ? net::unreliable_channel : net::reliable_channel;
+    if (net::Read_Message(p.bytes, net::Direction::To_Client, channel, &m, &why))
+      g.msgList.push_back(m);
     for (int i = 0; i <= p.steps_after; ++i) g.Fixed_Step(0.02f);
   }
   return 0;

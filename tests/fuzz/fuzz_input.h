@@ -1,6 +1,7 @@
 // The shape the game-level fuzz targets read their input in: a run of
 // packets, each one byte (its low two bits the steps to run after the
-// packet, its top bit the second player as sender), a u16 length and that
+// packet, its top bit the second player as sender, or for the game's
+// target the unreliable channel), a u16 length and that
 // many bytes, as a link would deliver them between fixed steps.
 #pragma once
 

@@ -2,7 +2,7 @@
 // room, the packets of the input read as the host reads a joined client's
 // (the codec and the table), then handed to the room, with fixed steps in
 // between. Whatever the room sends back must match the table and encode,
-// for a client of this build to read it.
+// for a client of this build to read it, and go the way its form goes.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "core/seeded_random.h"
 #include "net/codec.h"
+#include "net/enet_room_host.h"
 #include "net/room_packets.h"
 #include "server/room.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -18,10 +19,16 @@ namespace {
 
 class Checking_Transport : public Room_Transport {
  public:
-  void Send(uint32_t, const Message& m) override {
+  void Send(uint32_t, const Message& m) override { Check(m, false); }
+  // Only the table's unreliable forms go unreliably, each within what one
+  // unreliable packet holds.
+  void Send_Unreliable(uint32_t, const Message& m) override { Check(m, true); }
+  static void Check(const Message& m, bool unreliable) {
     std::string why;
     std::vector<uint8_t> bytes;
-    if (!net::Validate(m, net::Direction::To_Client, &why) || !net::Message_Packet(m, &bytes, &why))
+    const net::Message_Entry* e = net::Match(m, net::Direction::To_Client, &why);
+    if (!e || e->unreliable != unreliable || !net::Message_Packet(m, &bytes, &why) ||
+        (unreliable && bytes.size() > net::max_unreliable_bytes))
       std::abort();
   }
   void Close(uint32_t) override {}

@@ -172,22 +172,28 @@ TEST(EnetLink, AuthenticatesJoinsAndCarriesMessagesBothWays) {
   Peer_Id peer = server.received[0].first;
   EXPECT_TRUE(server.host.Send(peer, Message("", 7u, 1.5f, 2.5f, 9u, 3.f, 4.f, 11u)));
   EXPECT_TRUE(server.host.Broadcast(Message("h", std::string("Вася"), std::string("Привет"))));
-  EXPECT_TRUE(server.host.Send_Unreliable(peer, Message("q", int32_t{6}, int32_t{0})));
+  const Message moving("P", 12u, 7u, int32_t{96}, int32_t{160}, 0x00100300u);
+  EXPECT_TRUE(server.host.Send_Unreliable(peer, moving));
   std::string why;
-  Message crowd("");
-  for (uint32_t id = 1; id <= 100; ++id)
-    for (Message_Value v : std::initializer_list<Message_Value>{id, 1.f, 2.f})
-      crowd.values.push_back(v);
+  Message crowd("P", 13u, 7u, int32_t{96}, int32_t{160});
+  for (uint32_t id = 1; id <= 300; ++id) crowd.values.emplace_back(0x00100300u);
   EXPECT_FALSE(server.host.Send_Unreliable(peer, crowd, &why))
       << "ENet would send it reliably in fragments without a word";
   EXPECT_NE(why.find("unreliable packets stay under 1372"), std::string::npos) << why;
+  // Each form goes its own way only: what must arrive never goes
+  // unreliably, and a packed position never takes the reliable channel.
+  EXPECT_FALSE(server.host.Send_Unreliable(peer, Message("q", int32_t{6}, int32_t{0}), &why));
+  EXPECT_NE(why.find("sent reliably only"), std::string::npos) << why;
+  EXPECT_FALSE(server.host.Send(peer, moving, &why));
+  EXPECT_NE(why.find("sent unreliably only"), std::string::npos) << why;
+  EXPECT_FALSE(server.host.Broadcast(moving, &why));
   EXPECT_FALSE(server.host.Send(peer, Message("L"), &why))
       << "a client's message is not the server's";
   EXPECT_NE(why.find("unknown type"), std::string::npos) << why;
   ASSERT_TRUE(Pump(client, &server.host, [&] { return log.messages.size() >= 4; }));
   EXPECT_EQ(log.messages[1], Message("", 7u, 1.5f, 2.5f, 9u, 3.f, 4.f, 11u));
   EXPECT_EQ(log.messages[2], Message("h", std::string("Вася"), std::string("Привет")));
-  EXPECT_EQ(log.messages[3], Message("q", int32_t{6}, int32_t{0}));
+  EXPECT_EQ(log.messages[3], moving);
 }
 
 TEST(EnetLink, RefusalsReachTheRightCallbackWithCodeAndText) {
@@ -510,13 +516,14 @@ TEST(EnetRoomHost, AHandshakeOutOfOrderOrOfAnotherVersionIsRefusedReadably) {
     const char* what;
     std::vector<uint8_t> first_packet;
     int code;
-    const char* text;
+    std::string text;
   };
   const Case cases[] = {
       {"a message before authenticating", Packet_Of(Message("L")), service_code::refused,
        "Malformed authentication: packet of kind 5, expected 1"},
       {"a later service version", net::Auth_Packet(later_version), service_code::version_refused,
-       "Service version 2 is not supported (server: 1)"},
+       "Service version " + std::to_string(net::service_version + 1) +
+           " is not supported (server: " + std::to_string(net::service_version) + ")"},
       {"not a room service packet",
        {1, 'H', 'T', 'T', 'P'},
        service_code::refused,

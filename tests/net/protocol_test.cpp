@@ -294,3 +294,78 @@ TEST(Validate, UnreadValuesMayBeOfAnyTypeButStayBounded) {
   EXPECT_EQ(l.max_values, 8192u * 3 + 2);
   EXPECT_FALSE(net::Limits_For("xyz", C, &l));
 }
+
+TEST(PackedPositions, HoldEveryIdWholeAndEachPositionTo1Over64WithinTheirReach) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Around an origin at (100.3, 50.1): ids close together and far apart,
+  // positions on the 1/64 grid and between, at the edges of the reach and
+  // past them.
+  const std::vector<net::Unit_Position> units = {
+      {40, 101.5f, 50.25f},           // on the grid: exact
+      {7, 100.31f, 50.1f},            // out of order: packing sorts by id
+      {41, 90.004f, 39.9f},           // rounded to the nearest 1/64
+      {1064, 100.3f, 50.1f},          // a step of 1023: still one message
+      {2088, 100.3f, 50.1f},          // a step of 1024: starts the next
+      {2089, 100.3f - 16, 50.1f},     // 16 units off: the far edge
+      {2090, 100.3f + 16, 50.1f},     // 16 units the other way: out of reach
+      {2091, 100.3f, 50.1f + 16.5f},  // out of reach
+      {2092, nan, 50},                // no number
+      {2093, 100, inf},
+      {0xffffffffu, 110, 45},  // the highest id
+  };
+  std::vector<Message> out;
+  std::vector<net::Unit_Position> left;
+  net::Pack_Positions(9, 100.3f, 50.1f, units, 260, &out, &left);
+  ASSERT_EQ(left.size(), 4u);
+  for (size_t i = 0; i < left.size(); ++i) EXPECT_EQ(left[i].id, 2090 + i) << "left in id order";
+  std::vector<net::Unit_Position> back;
+  for (const Message& m : out) {
+    std::string why;
+    EXPECT_TRUE(net::Validate(m, net::Direction::To_Client, &why)) << why;
+    EXPECT_EQ(m.Get_UInt(0), 9u) << "every message has the tick";
+    for (const net::Unit_Position& u : net::Unpack_Positions(m)) back.push_back(u);
+  }
+  EXPECT_EQ(out.size(), 3u) << "steps past 1023 (1064 to 2088, 2089 to the last) start anew";
+  auto grid = [](float v) { return std::round(v * 64) / 64; };
+  std::vector<net::Unit_Position> expected;
+  for (uint32_t id : {7u, 40u, 41u, 1064u, 2088u, 2089u, 0xffffffffu})
+    for (const net::Unit_Position& u : units)
+      if (u.id == id) expected.push_back({id, grid(u.x), grid(u.y)});
+  EXPECT_EQ(back, expected);
+  for (const net::Unit_Position& u : back)
+    for (const net::Unit_Position& o : units)
+      if (o.id == u.id) {
+        EXPECT_LE(std::fabs(u.x - o.x), net::position_quantum / 2);
+      }
+
+  // A full message starts the next, and a crowd packs into 5 bytes a unit.
+  std::vector<net::Unit_Position> crowd;
+  for (uint32_t i = 0; i < 600; ++i)
+    crowd.push_back({100 + 3 * i, 90.0f + (i % 30) * 0.5f, 48.0f + i % 9});
+  out.clear();
+  left.clear();
+  net::Pack_Positions(10, 100, 50, crowd, 260, &out, &left);
+  EXPECT_TRUE(left.empty());
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].Count(), 4u + 260);
+  back.clear();
+  for (const Message& m : out)
+    for (const net::Unit_Position& u : net::Unpack_Positions(m)) back.push_back(u);
+  EXPECT_EQ(back, crowd);
+}
+
+TEST(PackedPositions, EveryMessageThatMatchesTheTableUnpacksWithoutHarm) {
+  // The highest value of every field, and the lowest origin.
+  Message m("P", 1u, 0xffffffffu, std::numeric_limits<int32_t>::min(),
+            std::numeric_limits<int32_t>::max(), 0xffffffffu, 0u);
+  std::string why;
+  ASSERT_TRUE(net::Validate(m, net::Direction::To_Client, &why)) << why;
+  std::vector<net::Unit_Position> back = net::Unpack_Positions(m);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].id, 0xffffffffu + 1023u) << "ids wrap as uints do";
+  EXPECT_TRUE(std::isfinite(back[0].x) && std::isfinite(back[0].y));
+  EXPECT_FALSE(
+      net::Validate(Message("P", 1u, 2u, int32_t{0}, int32_t{0}), net::Direction::To_Client, &why))
+      << "a \"P\" holds one unit at least";
+}

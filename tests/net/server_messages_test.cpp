@@ -4,6 +4,7 @@
 // dropped with one console line while the rest of the queue is applied.
 #include <algorithm>
 
+#include "net/protocol.h"
 #include "online_world.h"
 
 namespace {
@@ -38,6 +39,64 @@ TEST_F(World_Messages, PositionsUseWholeTriplesKeepTheDeadAndAskForUnknownIdsOnc
   EXPECT_FLOAT_EQ(Unit(8)->physics_Object->x, 161.0f) << "a dead unit stays where it fell";
   ASSERT_EQ(Sent("i").size(), 1u);
   EXPECT_EQ(Sent("i")[0], Message("i", uint32_t{21}, uint32_t{20}));
+}
+
+// The "P" message of tick `seq` that holds these units on the move.
+Message Moves(uint32_t seq, std::vector<net::Unit_Position> units) {
+  std::vector<Message> out;
+  std::vector<net::Unit_Position> left;
+  net::Pack_Positions(seq, 150, 140, std::move(units), 260, &out, &left);
+  EXPECT_EQ(out.size(), 1u);
+  EXPECT_TRUE(left.empty());
+  return out.empty() ? Message("P") : out[0];
+}
+
+TEST_F(World_Messages, SequencedPositionsApplyInTickOrderAndAnExactRestStandsUntilANewerMove) {
+  // Positions of unit 7 as they arrive, each with the tick it was sent at;
+  // unreliable ones may come late, and an exact one may be passed on the
+  // way by a newer move.
+  struct Arrival {
+    const char* what;
+    Message m;
+    float x_after;
+  };
+  const Arrival arrivals[] = {
+      {"a move applies, to 1/64", Moves(10u, {{7, 151.5f, 140.25f}}), 151.5f},
+      {"a newer move applies", Moves(12u, {{7, 152.0f, 140.25f}}), 152.0f},
+      {"a move older than the last applied is dropped", Moves(11u, {{7, 151.75f, 140.25f}}),
+       152.0f},
+      {"the same tick again is dropped", Moves(12u, {{7, 153.0f, 140.25f}}), 152.0f},
+      {"an exact rest from before the last move is dropped", Message("R", 11u, 7u, 151.8f, 140.3f),
+       152.0f},
+      {"an exact rest applies exactly", Message("R", 13u, 7u, 152.0173f, 140.3f), 152.0173f},
+      {"a move the rest overtook is dropped", Moves(12u, {{7, 151.0f, 140.25f}}), 152.0173f},
+      {"a move after the rest applies", Moves(14u, {{7, 150.0f, 140.25f}}), 150.0f},
+  };
+  for (const Arrival& a : arrivals) {
+    Server_Sends(a.m);
+    EXPECT_EQ(Unit(7)->physics_Object->x, a.x_after) << a.what;
+  }
+  EXPECT_EQ(Unit(7)->physics_Object->y, 140.25f);
+  EXPECT_EQ(Unit(8)->physics_Object->x, 160.0f) << "nothing said of unit 8";
+  EXPECT_TRUE(link.sent.empty());
+
+  // Tick numbers wrap around after 2^32 updates.
+  Server_Sends(Message("R", 4294967295u, 8u, 159.0f, 140.0f));
+  Server_Sends(Moves(1u, {{8, 158.0f, 140.0f}}));
+  EXPECT_EQ(Unit(8)->physics_Object->x, 158.0f) << "a move after the wrap applies";
+  Server_Sends(Moves(4294967294u, {{8, 157.0f, 140.0f}}));
+  EXPECT_EQ(Unit(8)->physics_Object->x, 158.0f) << "one from before the wrap is late";
+
+  // Each unit keeps its own order; a dead one stays where it fell, and
+  // unknown ids are asked for once, in the order they came (by id).
+  Unit(9)->dead = true;
+  Server_Sends(Moves(
+      3u, {{8, 161.0f, 141.0f}, {21, 141, 141}, {9, 141, 141}, {20, 142, 142}, {7, 141, 141}}));
+  EXPECT_EQ(Unit(8)->physics_Object->x, 161.0f);
+  EXPECT_EQ(Unit(7)->physics_Object->x, 150.0f) << "tick 3 is long past for unit 7";
+  EXPECT_EQ(Unit(9)->physics_Object->x, 170.0f);
+  ASSERT_EQ(Sent("i").size(), 1u);
+  EXPECT_EQ(Sent("i")[0], Message("i", uint32_t{20}, uint32_t{21}));
 }
 
 TEST_F(World_Messages, HealthKillsOnceAndRespawnsAPlayerWithHisStats) {

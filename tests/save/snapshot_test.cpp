@@ -104,6 +104,29 @@ const Moment moments[] = {
                                   [](const Item* i) { return i->type >= pistol_I; });
        return crafted && hero->food > 20;
      }},
+    // Holes and ground items are kept beside the grid's cells, not in them.
+    {"holes open and items lying about the hero", 2,
+     [](GAME& g, std::mt19937&) {
+       const float x = g.my_VARS->physics_Object->x, y = g.my_VARS->physics_Object->y;
+       const int cx = static_cast<int>(x / g.map_cell_size),
+                 cy = static_cast<int>(y / g.map_cell_size);
+       g.Spawn_Hole(cx + 6, cy + 4, slug_1);
+       g.Spawn_Hole(cx - 5, cy + 6, 0);
+       // Two in one cell, in the order dropped, and one he walks onto.
+       g.Spawn_Item(pistol_I, x - 2.1f, y - 2.1f, 0, 0, 0, 0, 0, 0, 0);
+       g.Spawn_Item(meat_R, x - 2.1f, y - 2.1f, 3, 0, 0, 0, 0, 0, 0);
+       g.Spawn_Item(meat_R, x + 1.6f, y, 2, 0, 0, 0, 0, 0, 0);
+     },
+     [](GAME& g, int step) {
+       if (step == 70) g.On_Stick(true, 1, 0);
+       if (step == 110) g.On_Stick(false, 1, 0);
+     },
+     40, 160,
+     [](const GAME& g) {
+       bool two_in_a_cell = std::any_of(g.cell_items.begin(), g.cell_items.end(),
+                                        [](const auto& c) { return c.second.size() == 2; });
+       return g.cell_holes.size() == 2 && two_in_a_cell && g.cell_items.size() == 2;
+     }},
     {"the open world with thousands of aliens", 1,
      [](GAME& g, std::mt19937& rng) {
        std::uniform_real_distribution<float> spread(-40, 40);
@@ -139,8 +162,10 @@ TEST_P(Snapshot_Determinism, ALoadedGameGoesOnAsTheOneThatNeverStopped) {
 
   Test_World loaded;
   Enter_Saved_Game(loaded, cut);
-  // Loading writes back exactly what was saved.
+  // Loading writes back exactly what was saved, and the loaded world is at
+  // the moment too (a field the writer leaves out would pass the first).
   ASSERT_EQ(Snapshot_Of(loaded, m.before), cut) << m.name;
+  EXPECT_TRUE(m.holds(*loaded.game)) << m.name << ": the loaded world is not at the cut";
 
   Play(never_stopped, m, m.before, m.before + m.after);
   Play(loaded, m, m.before, m.before + m.after);
@@ -153,11 +178,11 @@ TEST_P(Snapshot_Determinism, ALoadedGameGoesOnAsTheOneThatNeverStopped) {
                       << std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
 }
 
+const char* const moment_names[] = {"CraftingAndCooking", "HolesAndGroundItems", "OpenWorldCrowd"};
+static_assert(std::size(moment_names) == std::size(moments));
+
 INSTANTIATE_TEST_SUITE_P(Moments, Snapshot_Determinism, ::testing::ValuesIn(moments),
-                         [](const auto& info) {
-                           return info.index == 0 ? std::string("CraftingAndCooking")
-                                                  : std::string("OpenWorldCrowd");
-                         });
+                         [](const auto& info) { return std::string(moment_names[info.index]); });
 
 // ---- refused data --------------------------------------------------------
 

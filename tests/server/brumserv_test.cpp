@@ -136,14 +136,19 @@ struct Brumserv_Test : ::testing::Test {
   // and the three dumps are read. `late` puts off all of it by that many
   // steps, `settle` gives the clients that many more before the greeting
   // (a chat line fades from the screen after a while) and the end; without
-  // `alien` the wall alone is waited for.
+  // `alien` the wall alone is waited for. With `boris_waits_for`, Boris
+  // plays on (a minute at most) until one of his dumps shows it, and
+  // *boris_saw says whether one did.
   void Play_Together(int late, int settle, bool alien, int anna_port, int boris_port,
-                     Json_Value& world, Json_Value& a, Json_Value& b) {
+                     Json_Value& world, Json_Value& a, Json_Value& b,
+                     const std::function<bool(const Json_Value&)>& boris_waits_for = nullptr,
+                     bool* boris_saw = nullptr) {
     auto at = [late](int step, const std::string& what) {
       return std::to_string(step + late) + " " + what + "\n";
     };
     const std::string walk = at(100, "stick left 1 0") + at(150, "stick left 0 0");
     const int steps = 1500 + late + settle;
+    const int boris_steps = boris_waits_for ? steps + 3000 : steps;
     Test_Process anna, boris;
     ASSERT_TRUE(anna.Start(
         Client_Args(
@@ -154,10 +159,10 @@ struct Brumserv_Test : ::testing::Test {
                 at(1252 + settle, "button Send_Message 0") + Dumps("anna", 500 + late, 1200 + late),
             anna_port),
         (dir / "anna.log").string()));
-    ASSERT_TRUE(
-        boris.Start(Client_Args("boris", steps,
-                                walk + Dumps("boris", 1250 + late + settle, steps - 1), boris_port),
-                    (dir / "boris.log").string()));
+    ASSERT_TRUE(boris.Start(
+        Client_Args("boris", boris_steps,
+                    walk + Dumps("boris", 1250 + late + settle, boris_steps - 1), boris_port),
+        (dir / "boris.log").string()));
     EXPECT_TRUE(Wait_For_Mirror(
         "anna",
         [alien](const Json_Value& d) {
@@ -167,6 +172,12 @@ struct Brumserv_Test : ::testing::Test {
         << "anna never saw her wall stand with an alien near: " << server.Output();
     Hold(server);
     EXPECT_EQ(anna.Wait(90), 0) << anna.Output();
+    if (boris_waits_for) {
+      // What Boris waits for may come late over a bad link on a busy
+      // machine: the condition ends the wait, not the clock.
+      *boris_saw = Wait_For_Mirror("boris", boris_waits_for, 90);
+      boris.Signal(SIGTERM);
+    }
     EXPECT_EQ(boris.Wait(90), 0) << boris.Output();
     server.Signal(SIGTERM);
     EXPECT_EQ(server.Wait(20), 0) << server.Output();
@@ -264,15 +275,24 @@ TEST_F(Brumserv_Test, TwoClientsBuildSeeAliensChatAndEndWithTheServersWorld) {
 TEST_F(Brumserv_Test, OverLossyLinksTheGameGoesOnAndTheMirrorsComeBackInLine) {
   // As above, but each client's link loses a fifth of its datagrams and
   // holds the rest 150 ms, each way. The world runs at twice its pace here,
-  // not five times: every position still goes out reliably, and that many
-  // would queue behind the losses.
+  // not five times: what is lost of the reliable channel is resent, and the
+  // rest of it waits behind the losses.
   Start_Server({"--speed", "2", "--dump", (dir / "server.json").string()});
   Lossy_Proxy to_anna(port, 0.2, 150, 1), to_boris(port, 0.2, 150, 2);
-  // Joining takes longer over such a link, so everything starts later; and
-  // what was lost is resent behind the positions that followed it, all on
-  // the one reliable channel, so the mirrors take a while to catch up.
+  // Joining takes longer over such a link, so everything starts later;
+  // positions on the move that are lost are not resent (a newer one
+  // follows), but where a unit stops goes reliably, and the mirrors take a
+  // while to catch up.
+  // The greeting may come late and fade soon: Boris plays on until one of
+  // his dumps shows it.
+  auto greeted = [](const Json_Value& d) {
+    for (const Json_Value& line : d["chat"].items)
+      if (line.text.find("привет boris") != std::string::npos) return true;
+    return false;
+  };
   Json_Value world, a, b;
-  Play_Together(150, 600, false, to_anna.Port(), to_boris.Port(), world, a, b);
+  bool heard = false;
+  Play_Together(150, 600, false, to_anna.Port(), to_boris.Port(), world, a, b, greeted, &heard);
   if (HasFatalFailure()) return;
   EXPECT_GT(to_anna.Dropped(), 0u);
   EXPECT_GT(to_boris.Dropped(), 0u);
@@ -282,16 +302,7 @@ TEST_F(Brumserv_Test, OverLossyLinksTheGameGoesOnAndTheMirrorsComeBackInLine) {
     EXPECT_NE(By_Index(b["buildings"], w["index"].number), nullptr) << "boris sees it";
   }
   EXPECT_EQ(walls, 1) << server.Output();
-  // The line may come late and fade soon: any of Boris's last dumps will do.
-  EXPECT_TRUE(Wait_For_Mirror(
-      "boris",
-      [](const Json_Value& d) {
-        for (const Json_Value& line : d["chat"].items)
-          if (line.text.find("привет boris") != std::string::npos) return true;
-        return false;
-      },
-      1))
-      << "no chat line is lost";
+  EXPECT_TRUE(heard) << "no chat line is lost: " << server.Output();
   Expect_Mirror(world, a, "anna");
   Expect_Mirror(world, b, "boris");
 }

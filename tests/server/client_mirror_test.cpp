@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 #include "app/adapters.h"
 #include "fixture.h"
+#include "net/codec.h"
+#include "net/enet_room_host.h"
+#include "net/protocol.h"
 #include "server/server_world.h"
 
 namespace {
@@ -52,6 +58,34 @@ struct Mirror_Fixture : ::testing::Test {
     for (const Message& m : out)
       if (m.type == type)
         for (size_t i = 0; i + record <= m.Count(); i += record) ids.push_back(*m.Get_UInt(i));
+    return ids;
+  }
+  // The positions told in "P" (packed, on the move) and "R" (exact, at
+  // rest), in order, each with the update number its message carries.
+  struct Told_Position {
+    uint32_t id;
+    float x, y;
+    bool exact;
+    uint32_t sequence;
+  };
+  static std::vector<Told_Position> Positions(const std::vector<Message>& out) {
+    std::vector<Told_Position> told;
+    for (const Message& m : out) {
+      if (m.type != "P" && m.type != "R") continue;
+      uint32_t seq = *m.Get_UInt(0);
+      if (m.type == "R") {
+        for (size_t i = 1; i + 3 <= m.Count(); i += 3)
+          told.push_back({*m.Get_UInt(i), *m.Get_Float(i + 1), *m.Get_Float(i + 2), true, seq});
+      } else {
+        for (const net::Unit_Position& u : net::Unpack_Positions(m))
+          told.push_back({u.id, u.x, u.y, false, seq});
+      }
+    }
+    return told;
+  }
+  static std::vector<uint32_t> Position_Ids(const std::vector<Message>& out) {
+    std::vector<uint32_t> ids;
+    for (const Told_Position& t : Positions(out)) ids.push_back(t.id);
     return ids;
   }
   static int Count(const std::vector<Message>& out, const char* type) {
@@ -138,7 +172,7 @@ TEST_F(Mirror_Fixture, AMobIsToldWhenNearFollowedWhileNearAndItsDeathSaidOnce) {
 
   mob->physics_Object->x = 103;
   out = Tick(mirror);
-  std::vector<uint32_t> moved = Record_Ids(out, "", 3);
+  std::vector<uint32_t> moved = Position_Ids(out);
   EXPECT_EQ(std::count(moved.begin(), moved.end(), mob->index), 1);
   EXPECT_EQ(std::count(moved.begin(), moved.end(), far->index), 0);
 
@@ -223,23 +257,100 @@ TEST_F(Mirror_Fixture, ACrowdsSmallPushesWaitButARestingUnitIsToldWhereItStands)
   Load(mirror);
   VARS* mob = Mob_At(104, 100);
   Tick(mirror);
-  auto moved = [&](const std::vector<Message>& out) {
-    std::vector<uint32_t> ids = Record_Ids(out, "", 3);
-    return std::count(ids.begin(), ids.end(), mob->index) > 0;
+  Physics_Object* body = mob->physics_Object;
+  // What the mirror says of the mob in one update, without a step of the
+  // world: its told position, or none.
+  auto update = [&]() -> std::optional<Told_Position> {
+    tick.Gather(g());
+    std::vector<Message> out, moving;
+    mirror.Update(g(), tick, out, &moving);
+    for (const Told_Position& t : Positions(out))
+      if (t.id == mob->index) {
+        EXPECT_TRUE(t.exact) << "the reliable messages hold only exact positions";
+        return t;
+      }
+    for (const Told_Position& t : Positions(moving))
+      if (t.id == mob->index) {
+        EXPECT_FALSE(t.exact) << "only packed positions go unreliably";
+        return t;
+      }
+    return std::nullopt;
   };
-  mob->physics_Object->x += 0.01f;  // a push of a hundredth, and still moving
-  mob->physics_Object->x_temp = mob->physics_Object->x;
-  tick.Gather(g());
-  std::vector<Message> out;
-  mirror.Update(g(), tick, out);
-  EXPECT_FALSE(moved(out)) << "a hundredth on the move waits";
-  out.clear();
-  mirror.Update(g(), tick, out);  // it stood where it was: at rest
-  EXPECT_TRUE(moved(out)) << "a unit at rest is told exactly where it stands";
-  mob->physics_Object->x += 0.2f;
-  out.clear();
-  mirror.Update(g(), tick, out);
-  EXPECT_TRUE(moved(out)) << "a step past the threshold goes at once";
+  body->x += 0.01f;  // a push of a hundredth, and still moving
+  EXPECT_FALSE(update()) << "a hundredth on the move waits";
+  std::optional<Told_Position> t = update();  // it stood where it was: at rest
+  ASSERT_TRUE(t) << "a unit at rest is told where it stands";
+  EXPECT_TRUE(t->exact);
+  EXPECT_EQ(t->x, body->x) << "exactly";
+
+  // On the move, a step past the threshold goes at once, packed; a step
+  // that 1/64 cannot hold is rounded, by half of that at most.
+  body->x += 0.2f + 1 / 1000.0f;
+  t = update();
+  ASSERT_TRUE(t) << "a step past the threshold goes at once";
+  EXPECT_FALSE(t->exact);
+  EXPECT_NE(t->x, body->x);
+  EXPECT_LE(std::fabs(t->x - body->x), net::position_quantum / 2);
+  EXPECT_EQ(t->y, body->y);
+  uint32_t moving_sequence = t->sequence;
+  // It stops there: the packed word may have been lost and is not exact,
+  // so the rest goes exactly, once, in a later update.
+  t = update();
+  ASSERT_TRUE(t) << "where it stopped after a packed position is told again";
+  EXPECT_TRUE(t->exact);
+  EXPECT_EQ(t->x, body->x);
+  EXPECT_TRUE(net::Sequence_After(t->sequence, moving_sequence));
+  EXPECT_FALSE(update()) << "a unit told exactly at rest is not told again";
 }
 
+TEST_F(Mirror_Fixture, PackedPositionsFillUnreliablePacketsAndWhatTheyCannotHoldGoesExact) {
+  // Anna stands by the world's edge, among a crowd.
+  VARS* a = world->Join("anna");
+  Place(a, 3, 100);
+  Client_Mirror mirror("anna");
+  Load(mirror);
+  std::vector<VARS*> crowd;
+  for (int i = 0; i < 400; ++i) crowd.push_back(Mob_At(1 + (i % 20) * 0.5f, 96 + (i / 20) * 0.4f));
+  std::vector<Message> out, moving;
+  auto update = [&] {
+    tick.Gather(g());
+    out.clear();
+    moving.clear();
+    mirror.Update(g(), tick, out, &moving);
+  };
+  update();  // the crowd is told of whole
+  for (VARS* m : crowd) m->physics_Object->x += 0.1f;
+  crowd[0]->physics_Object->x = -0.25f;  // off the world's edge, yet near
+  update();
+  size_t packed = 0;
+  for (const Message& m : moving) {
+    std::string why;
+    EXPECT_TRUE(net::Validate(m, net::Direction::To_Client, &why)) << why;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(net::Encode(m, &bytes, &why)) << why;
+    EXPECT_LE(bytes.size() + 1, net::max_unreliable_bytes) << "the kind byte and the message";
+    packed += m.Count() - 4;
+  }
+  EXPECT_EQ(packed, crowd.size());
+  EXPECT_GE(moving.size(), 2u) << "split into packets that fit";
+  EXPECT_TRUE(Positions(out).empty());
+  std::vector<Told_Position> told = Positions(moving);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told[0].id, crowd[0]->index) << "in order of id";
+  EXPECT_EQ(told[0].x, -0.25f);
+
+  // A walker at the area's very edge is out of the packing's reach: it goes
+  // exactly (in its turn: it is off the screen).
+  VARS* edge = crowd[1];
+  edge->physics_Object->x = a->physics_Object->x + Client_Mirror::interest_half_width;
+  bool exact = false;
+  for (int i = 0; i < 4; ++i) {
+    edge->physics_Object->y += 0.1f;
+    update();
+    for (const Told_Position& t : Positions(moving)) EXPECT_NE(t.id, edge->index);
+    for (const Told_Position& t : Positions(out))
+      if (t.id == edge->index) exact = t.x == edge->physics_Object->x;
+  }
+  EXPECT_TRUE(exact);
+}
 }  // namespace

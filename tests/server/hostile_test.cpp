@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -163,6 +164,42 @@ TEST_F(Hostile_Test, PacketsOverTheSizeLimitAndJunkBytesAreDropped) {
   // The log says what was dropped, but not without end.
   std::string log = server.Output();
   EXPECT_NE(log.find("dropped a packet of link"), std::string::npos) << log;
+}
+
+TEST_F(Hostile_Test, UnreliablePacketsOnTheWrongChannelCutShortOrWithNaNAreDropped) {
+  Raw_Client offender;
+  ASSERT_TRUE(offender.Join(port, "offender"));
+  auto packet = [](const Message& m) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    EXPECT_TRUE(net::Message_Packet(m, &bytes, &why)) << why;
+    return bytes;
+  };
+  // A client sends nothing unreliable the server reads: a good ping on the
+  // positions' channel goes unanswered, as do one cut short, one with a
+  // direction that is no number, and the server's own packed positions.
+  std::vector<uint8_t> ping = packet(Message("p", int32_t{7}));
+  std::vector<uint8_t> nan_walk = packet(Message("m", 0.0f));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::memcpy(nan_walk.data() + nan_walk.size() - 4, &nan, 4);
+  const Message packed("P", 1u, 1u, int32_t{8960}, int32_t{8960}, 0u);
+  for (bool reliable : {false, true}) {
+    offender.Send_Bytes(ping, reliable, net::unreliable_channel);
+    offender.Send_Bytes(std::vector<uint8_t>(ping.begin(), ping.end() - 3), reliable,
+                        net::unreliable_channel);
+    offender.Send_Bytes(nan_walk, reliable, net::unreliable_channel);
+    offender.Send_Bytes(packet(packed), reliable, net::unreliable_channel);
+  }
+  offender.Send_Bytes(packet(packed));
+  offender.Send_Bytes(nan_walk);
+  Run_For(&offender, 1.0);
+  EXPECT_EQ(offender.Got("o"), 0u) << "a ping on the wrong channel was answered";
+  Expect_Player_Unharmed(&offender);
+  std::string log = server.Output();
+  EXPECT_NE(log.find("on channel 1, it goes on 0"), std::string::npos) << log;
+  // The offender's own link goes on: a ping where pings go is answered.
+  offender.Send_Bytes(ping);
+  EXPECT_TRUE(offender.Service_Until([&] { return offender.Got("o") > 0; }, 5));
 }
 
 // A value of each wire type, and one of another type than `w`.

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "net/protocol.h"
+
 namespace {
 
 VARS* Unit(GAME& g, uint32_t id) {
@@ -49,8 +51,12 @@ struct Online_Loop_Test : ::testing::Test {
               Client_Mirror::interest_half_width &&
           std::fabs(s->physics_Object->y - hero->physics_Object->y) <
               Client_Mirror::interest_half_height) {
-        EXPECT_FLOAT_EQ(u->physics_Object->x, s->physics_Object->x) << nick << " unit " << u->index;
-        EXPECT_FLOAT_EQ(u->physics_Object->y, s->physics_Object->y) << nick << " unit " << u->index;
+        // A unit on the move is told to 1/64; one at rest exactly (the
+        // mirror tests hold that).
+        EXPECT_NEAR(u->physics_Object->x, s->physics_Object->x, net::position_quantum / 2)
+            << nick << " unit " << u->index;
+        EXPECT_NEAR(u->physics_Object->y, s->physics_Object->y, net::position_quantum / 2)
+            << nick << " unit " << u->index;
         EXPECT_FLOAT_EQ(u->health, s->health) << nick << " unit " << u->index;
       }
     }

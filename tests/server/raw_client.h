@@ -17,7 +17,7 @@ class Raw_Client {
  public:
   Raw_Client() {
     net::Enet_Startup();
-    host_ = enet_host_create(nullptr, 1, 1, 0, 0);
+    host_ = enet_host_create(nullptr, 1, net::channel_count, 0, 0);
   }
   ~Raw_Client() {
     if (peer_) enet_peer_reset(peer_);
@@ -33,7 +33,7 @@ class Raw_Client {
     ENetAddress a{};
     enet_address_set_host(&a, "127.0.0.1");
     a.port = static_cast<enet_uint16>(port);
-    peer_ = enet_host_connect(host_, &a, 1, 0);
+    peer_ = enet_host_connect(host_, &a, net::channel_count, 0);
     if (!peer_ || !Service_Until([&] { return connected_; }, seconds)) return false;
     net::Auth_Request auth;
     auth.game_id = "brumvale-test";
@@ -46,11 +46,12 @@ class Raw_Client {
     return Service_Until([&] { return Got("c") > 0; }, seconds);
   }
 
-  void Send_Bytes(const std::vector<uint8_t>& bytes, bool reliable = true) {
+  void Send_Bytes(const std::vector<uint8_t>& bytes, bool reliable = true,
+                  uint8_t channel = net::reliable_channel) {
     if (!peer_ || closed_) return;
     ENetPacket* p =
         enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-    if (enet_peer_send(peer_, 0, p) < 0) enet_packet_destroy(p);
+    if (enet_peer_send(peer_, channel, p) < 0) enet_packet_destroy(p);
   }
   void Send(const Message& m) {
     std::vector<uint8_t> bytes;
@@ -98,7 +99,7 @@ class Raw_Client {
           if (kind == net::Packet_Kind::Message) {
             Message m;
             std::string why;
-            if (net::Read_Message(bytes, net::Direction::To_Client, &m, &why))
+            if (net::Read_Message(bytes, net::Direction::To_Client, e.channelID, &m, &why))
               received_.push_back(std::move(m));
           } else {
             ++answers_;

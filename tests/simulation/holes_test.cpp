@@ -152,7 +152,7 @@ TEST_F(Holes, AHoleOpensInAFreeCellWithinTwoRingsOfAFreeTarget) {
     int dx = h->map_X[0] - cx, dy = h->map_Y[0] - cy;
     EXPECT_LE(std::max(std::abs(dx), std::abs(dy)), 3);
     EXPECT_GE(std::max(std::abs(dx), std::abs(dy)), 1);
-    EXPECT_EQ(game->map(h->map_X[0], h->map_Y[0]).hole, h);
+    EXPECT_EQ(game->Hole_At(h->map_X[0], h->map_Y[0]), h);
     EXPECT_FLOAT_EQ(h->x, h->map_X[0] * game->map_cell_size);
     EXPECT_FLOAT_EQ(h->y, h->map_Y[0] * game->map_cell_size);
   }
@@ -224,7 +224,7 @@ TEST_F(Holes, AHoleReleasesItsQueueOneASecondAndClosesThirtySecondsAfterTheLast)
   EXPECT_EQ(game->holes_DATA.size(), 1u);
   game->Timer_1s();  // 30 s after the third alien
   EXPECT_TRUE(game->holes_DATA.empty());
-  EXPECT_EQ(game->map(cx, cy).hole, nullptr);
+  EXPECT_EQ(game->Hole_At(cx, cy), nullptr);
   EXPECT_EQ(game->mobs_DATA.size(), mobs + 3);
   EXPECT_EQ(view.Get(h->view_Object)->state, "Hole_End");
 }
