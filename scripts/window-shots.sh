@@ -4,11 +4,14 @@
 # one of SDL's renderers; each map is shot standing and after walking a
 # while, so the ground lies at several offsets against the pixel grid. Then
 # scripts/find-seams.py OUT/*.png looks for hairlines in the ground.
-# usage: scripts/window-shots.sh BINARY OUT_DIR [opengl|opengles2|software]
+# usage: scripts/window-shots.sh BINARY OUT_DIR [opengl|opengles2|software [MORE OPTIONS...]]
+#   e.g. ... opengl --setting screen=gpu  (the card's renderer even on a software GL)
 set -euo pipefail
 bin=$1
 out=$2
 driver=${3:-opengl}
+shift $(($# < 3 ? $# : 3))
+more=("$@")
 mkdir -p "$out"
 # A home of its own, so that no mission save or preference of the user's
 # is read or written.
@@ -29,7 +32,7 @@ for size in 400x700 401x701 777x555 1280x720 1281x721 1365x767 1366x768 1919x107
     fi
     HOME=$home XDG_DATA_HOME=$home SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=$driver \
       timeout 120 xvfb-run -a -s "-screen 0 2560x1440x24" "$bin" "${args[@]}" --size "$size" \
-      --script "$script" --steps 220 --setting intro_seen=1 >/dev/null 2>&1 ||
+      --script "$script" --steps 220 --setting intro_seen=1 "${more[@]}" >/dev/null 2>&1 ||
       echo "window-shots: $map at $size did not finish" >&2
   done
 done
