@@ -90,7 +90,7 @@ void GAME::Leave_to_Menu() {
   Defeat_Window_Close();
   Booster_Window_Close();
   if (!play_offline && room_connection) {
-    Send_to_Server(Message("close"), false);
+    Send_Close();
     // Dropped rather than left unconnected, or the connection watch would
     // take the leave for a lost link and reconnect.
     room_connection->on_message = nullptr;

@@ -206,6 +206,7 @@ TEST(Pause_Menu_Online, SaysTheWorldGoesOnAndLeavesTimeRunning) {
     Online_World w;
     w.Enter_Online_Game();
     Speak(w, language);
+    w.link.sent.clear();
     w.game->On_Key("Escape", true);
     ASSERT_NE(w.game->pause_Menu, 0u);
     EXPECT_EQ(w.view.Text(w.view.Child(w.game->pause_Menu, "note")), note);
@@ -214,6 +215,15 @@ TEST(Pause_Menu_Online, SaysTheWorldGoesOnAndLeavesTimeRunning) {
     w.game->On_Key("Escape", true);
     EXPECT_EQ(w.game->pause_Menu, 0u);
     EXPECT_FLOAT_EQ(w.engine.time_scale, 1);
+    // Looking at the menu keeps the player in the world; its leave button
+    // is what tells the server.
+    EXPECT_EQ(w.link.Count("close"), 0u);
+    EXPECT_EQ(w.game->room_connection, &w.link);
+    w.game->On_Key("Escape", true);
+    ASSERT_EQ(w.game->pause_Menu_Buttons.size(), 3u);
+    w.game->Leave_to_Menu();
+    EXPECT_EQ(w.link.Count("close"), 1u);
+    EXPECT_EQ(w.game->room_connection, nullptr);
   }
 }
 
