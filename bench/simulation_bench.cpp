@@ -158,6 +158,7 @@ void BM_Physics(benchmark::State& state) {
   state.SetLabel(Name(static_cast<int>(state.range(0))));
   const uint64_t builds_before = w.game->physics_cache->pairs.builds;
   const uint64_t refreshes_before = w.game->physics_cache->pairs.refreshes;
+  const uint64_t grid_before = w.game->physics_cache->pass_grid.passes;
   for (auto _ : state) {
     state.PauseTiming();
     Tick_Chase(*w.game);
@@ -171,6 +172,9 @@ void BM_Physics(benchmark::State& state) {
       static_cast<double>(w.game->physics_cache->pairs.builds - builds_before) / ticks;
   state.counters["refreshes_per_tick"] =
       static_cast<double>(w.game->physics_cache->pairs.refreshes - refreshes_before) / ticks;
+  // Passes whose pairs came from a fresh grid (a pile's).
+  state.counters["grid_passes_per_tick"] =
+      static_cast<double>(w.game->physics_cache->pass_grid.passes - grid_before) / ticks;
 }
 
 // The same step walking its rows with the plain four-float lanes (what a

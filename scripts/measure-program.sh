@@ -14,10 +14,18 @@ bin=$1
 what=$2
 core=${CORE:-3}
 here=$(cd "$(dirname "$0")/.." && pwd)
-# "wall cpu peak_kb" of one run
+# "wall cpu peak_kb" of one run. The shell's clock reads milliseconds
+# (/usr/bin/time's hundredths would quantise a 0.1 s run to 10 %); the peak
+# comes from /usr/bin/time.
 run() {
-  taskset -c "$core" /usr/bin/time -f '%e %U %S %M' "$@" 2>&1 >/dev/null | tail -1 |
-    awk '{ print $1, $2 + $3, $4 }'
+  local peak times
+  peak=$(mktemp)
+  times=$({
+    TIMEFORMAT='%3R %3U %3S'
+    time taskset -c "$core" /usr/bin/time -o "$peak" -f '%M' "$@" >/dev/null 2>&1
+  } 2>&1)
+  echo "$times $(tail -1 "$peak")" | awk '{ print $1, $2 + $3, $4 }'
+  rm -f "$peak"
 }
 case $what in
   tick)

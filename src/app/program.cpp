@@ -1,7 +1,6 @@
 #include "app/program.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -292,7 +291,7 @@ int Run_Program(const Program_Options& o) {
   };
   Menu_State(game).apply_settings = [&](const Game_Settings& s) {
     if (o.headless) return;
-    Mix_Volume(-1, s.volume * MIX_MAX_VOLUME / 100);
+    eng.Set_Volume(s.volume);
     if (SDL_Window* w = eng.Window())
       SDL_SetWindowFullscreen(w, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   };

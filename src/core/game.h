@@ -505,6 +505,8 @@ class GAME {
   // Rebuilds one observer's sight lists; for the local hero, also shows what
   // came into view since last tick.
   void Write_Objects_in_Vision(Physics_Object* unit);
+  // Looks at m observers against the picture taken last.
+  void Vision_Look_at(Physics_Object* const* list, size_t m);
   // The grid's picture shared by every observer of a pass, and the
   // observers' scratch (simulation/vision_cache.h).
   std::unique_ptr<Vision_Cache> vision_cache;

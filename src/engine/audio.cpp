@@ -3,6 +3,7 @@
 #include "engine/audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -199,26 +200,79 @@ Pan_Volume Positional_Gain(float x, float y, float cam_x, float cam_y, float hal
           std::min(1.0f, volume * std::sin(angle) * 1.4142135f)};
 }
 
+// The mixer calls we make, found in the library once it is open.
+struct Audio::Mixer_Calls {
+  int (*open_audio)(int frequency, Uint16 format, int channels, int chunk_size);
+  int (*allocate_channels)(int count);
+  int (*halt_channel)(int channel);
+  void (*free_chunk)(Mix_Chunk* chunk);
+  void (*close_audio)();
+  int (*query_spec)(int* frequency, Uint16* format, int* channels);
+  Mix_Chunk* (*quick_load_raw)(Uint8* mem, Uint32 len);
+  int (*play_channel_timed)(int channel, Mix_Chunk* chunk, int loops, int ticks);
+  int (*set_panning)(int channel, Uint8 left, Uint8 right);
+  int (*volume)(int channel, int volume);
+};
+
+namespace {
+
+// Opened once and kept to the end of the program; null when the library or
+// one of its calls is missing (the game is then silent).
+const Audio::Mixer_Calls* Open_Mixer() {
+  static Audio::Mixer_Calls calls;
+  static const Audio::Mixer_Calls* loaded = []() -> const Audio::Mixer_Calls* {
+    // The ABI our header describes.
+    void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    auto find = [&](auto& call, const char* name) {
+      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(lib, name));
+      return call != nullptr;
+    };
+    bool all =
+        find(calls.open_audio, "Mix_OpenAudio") &&
+        find(calls.allocate_channels, "Mix_AllocateChannels") &&
+        find(calls.halt_channel, "Mix_HaltChannel") && find(calls.free_chunk, "Mix_FreeChunk") &&
+        find(calls.close_audio, "Mix_CloseAudio") && find(calls.query_spec, "Mix_QuerySpec") &&
+        find(calls.quick_load_raw, "Mix_QuickLoad_RAW") &&
+        find(calls.play_channel_timed, "Mix_PlayChannelTimed") &&
+        find(calls.set_panning, "Mix_SetPanning") && find(calls.volume, "Mix_Volume");
+    return all ? &calls : nullptr;
+  }();
+  return loaded;
+}
+
+}  // namespace
+
 Audio::Audio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::cerr << "engine: no audio: " << SDL_GetError() << '\n';
     return;
   }
-  if (Mix_OpenAudio(sound_rate, AUDIO_S16SYS, 2, 1024) != 0) {
-    std::cerr << "engine: no mixer: " << Mix_GetError() << '\n';
+  mix_ = Open_Mixer();
+  if (!mix_) {
+    std::cerr << "engine: no mixer: " << dlerror() << '\n';
     return;
   }
-  Mix_AllocateChannels(24);
+  // The mixer reports through SDL's error text.
+  if (mix_->open_audio(sound_rate, AUDIO_S16SYS, 2, 1024) != 0) {
+    std::cerr << "engine: no mixer: " << SDL_GetError() << '\n';
+    return;
+  }
+  mix_->allocate_channels(24);
   ready_ = true;
 }
 
 Audio::~Audio() {
   if (ready_) {
-    Mix_HaltChannel(-1);
-    for (auto& [id, c] : chunks_) Mix_FreeChunk(c);
-    Mix_CloseAudio();
+    mix_->halt_channel(-1);
+    for (auto& [id, c] : chunks_) mix_->free_chunk(c);
+    mix_->close_audio();
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void Audio::Set_Volume(int percent) {
+  if (ready_) mix_->volume(-1, percent * MIX_MAX_VOLUME / 100);
 }
 
 Mix_Chunk* Audio::Chunk(int clip) {
@@ -236,7 +290,7 @@ Mix_Chunk* Audio::Chunk(int clip) {
         static_cast<int16_t>(std::clamp(mono[i], -1.0f, 1.0f) * 32000);
   int freq = 0, channels = 0;
   Uint16 format = 0;
-  Mix_QuerySpec(&freq, &format, &channels);
+  mix_->query_spec(&freq, &format, &channels);
   SDL_AudioCVT cvt;
   int len = static_cast<int>(stereo.size() * sizeof(int16_t));
   if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 2, sound_rate, format, static_cast<Uint8>(channels),
@@ -250,7 +304,7 @@ Mix_Chunk* Audio::Chunk(int clip) {
   std::memcpy(cvt.buf, stereo.data(), len);
   if (cvt.needed) SDL_ConvertAudio(&cvt);
   Mix_Chunk* chunk =
-      Mix_QuickLoad_RAW(cvt.buf, static_cast<Uint32>(cvt.needed ? cvt.len_cvt : len));
+      mix_->quick_load_raw(cvt.buf, static_cast<Uint32>(cvt.needed ? cvt.len_cvt : len));
   if (!chunk) {
     SDL_free(cvt.buf);
     missing_.insert(clip);
@@ -265,10 +319,10 @@ bool Audio::Play(int clip, Pan_Volume gain) {
   if (!ready_ || (gain.left <= 0.001f && gain.right <= 0.001f)) return false;
   Mix_Chunk* chunk = Chunk(clip);
   if (!chunk) return false;
-  int channel = Mix_PlayChannel(-1, chunk, 0);
+  int channel = mix_->play_channel_timed(-1, chunk, 0, -1);
   if (channel < 0) return false;
-  Mix_SetPanning(channel, static_cast<Uint8>(gain.left * 255),
-                 static_cast<Uint8>(gain.right * 255));
+  mix_->set_panning(channel, static_cast<Uint8>(gain.left * 255),
+                    static_cast<Uint8>(gain.right * 255));
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Sound: clips synthesised in code by clip id, and their positional
 // playback through SDL2_mixer (pan and volume from the distance to the
-// camera).
+// camera). The mixer and the codec libraries under it are opened when the
+// sound is, so a run without sound (headless) never loads them.
 #pragma once
 
 #include <SDL_mixer.h>
@@ -36,8 +37,12 @@ class Audio {
   bool Ready() const { return ready_; }
   // True when the clip started on a channel.
   bool Play(int clip, Pan_Volume gain);
+  // Every channel's volume, 0..100.
+  void Set_Volume(int percent);
+  struct Mixer_Calls;  // the mixer's entry points (audio.cpp)
 
  private:
+  const Mixer_Calls* mix_ = nullptr;  // set once the mixer is open
   bool ready_ = false;
   std::map<int, Mix_Chunk*> chunks_;
   std::set<int> missing_;

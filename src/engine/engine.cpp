@@ -207,6 +207,10 @@ void Engine::Play_Sound(int clip, float x, float y) {
   audio_->Play(clip, Positional_Gain(x, y, f.cam_x, f.cam_y, half_width));
 }
 
+void Engine::Set_Volume(int percent) {
+  if (audio_) audio_->Set_Volume(percent);
+}
+
 void Engine::Advance(float dt) {
   Animate(scene_, dt, doomed_);
   Destroy_Doomed();

@@ -111,6 +111,8 @@ class Engine {
   std::vector<View> Pick_Colliders(float screen_x, float screen_y);
   int Collider_Id(View v) { return view_->Collider_Id(v); }
 
+  // Every sound channel's volume, 0..100 (nothing without sound).
+  void Set_Volume(int percent);
   // Headless: the sounds asked for so far.
   const std::vector<Sound_Request>& Sound_Log() const { return sound_log_; }
   void Clear_Sound_Log() { sound_log_.clear(); }

@@ -65,6 +65,8 @@ void Engine_View::Set_Active(View v, bool active) {
   Node* n = scene_.Get(v);
   if (!n) return;
   const bool was = n->active;
+  // A drifting animator below stops where the steps so far have taken it.
+  if (!active && was) scene_.Catch_Up_Branch(v);
   n->active = active;
   // The animators of a switched-off branch left the step's list.
   if (active && !was) scene_.Retrack_Animators(v);
@@ -105,6 +107,15 @@ View_Position Engine_View::Position(View v) {
   if (!n) return {};
   Vec2 p = Parent_Frame(scene_, *n).Apply({n->x, n->y});
   return {p.x, p.y, Parent_Z(scene_, *n) + n->z};
+}
+
+void Engine_View::Prefetch(View v) {
+  if (const Node* n = scene_.Get(v)) {
+    // The parent and the local transform; the parts' pointers after them.
+    __builtin_prefetch(&n->parent);
+    __builtin_prefetch(&n->x);
+    __builtin_prefetch(&n->canvas);
+  }
 }
 
 void Engine_View::Set_Local_Position(View v, float x, float y, float z) {
@@ -223,7 +234,10 @@ std::string Engine_View::Current_State(View v) {
 
 void Engine_View::Set_Animator_Speed(View v, float speed) {
   Node* n = scene_.Get(v);
-  if (n && n->animator) n->animator->speed = speed;
+  if (n && n->animator) {
+    scene_.Catch_Up(*n);  // the steps so far went at the old speed
+    n->animator->speed = speed;
+  }
 }
 
 engine::Text* Engine_View::Label_Of(View v) {

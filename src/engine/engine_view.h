@@ -65,6 +65,7 @@ class Engine_View : public View_Service {
 
   void Play_Sound(int clip, float x, float y) override;
   int Collider_Id(View v) override;
+  void Prefetch(View v) override;
 
   // Beyond View_Service -------------------------------------------------
   // Binds the canvas on v to the main camera (a screen canvas draws over

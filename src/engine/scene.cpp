@@ -153,10 +153,83 @@ void Scene::Track_Animator(View v) {
   Node* n = Get(v);
   if (!n || n->listed_animated) return;
   n->listed_animated = true;
+  if (n->animator) {
+    if (n->animator->drifting) {
+      Catch_Up(*n);
+      n->animator->drifting = false;
+    }
+    n->animator->resting = false;
+  }
   if (animated_pending_.empty() && (animated_.empty() || animated_.back() < v))
     animated_.push_back(v);
   else
     animated_pending_.push_back(v);
+}
+
+void Scene::Drift_Animator(Node& w) {
+  w.animator->drifting = true;
+  w.animator->drift_from = steps_begun_;
+  w.listed_animated = false;
+  drifting_.push_back(w.id);
+  if (drifting_.size() < drifting_prune_at_) return;
+  std::sort(drifting_.begin(), drifting_.end());
+  drifting_.erase(std::unique(drifting_.begin(), drifting_.end()), drifting_.end());
+  std::erase_if(drifting_, [&](View v) {
+    const Node* n = Get(v);
+    return !n || !n->animator || !n->animator->drifting;
+  });
+  drifting_prune_at_ = std::max<size_t>(256, drifting_.size() * 2);
+}
+
+void Scene::Catch_Up(Node& w) {
+  Animator& a = *w.animator;
+  if (!a.drifting || !a.current) return;
+  // Within a step, one whose place is still ahead has not had it yet.
+  const uint64_t reached = visiting_ && w.id > visiting_ ? steps_begun_ - 1 : steps_begun_;
+  // What each step does to a moving loop (see Animate), one by one.
+  const float length = a.current->length;
+  for (; a.drift_from < reached; ++a.drift_from) {
+    a.time += drift_dt_ * a.speed;
+    if (a.time >= length) a.time = length > 0 ? std::fmod(a.time, length) : 0;
+  }
+}
+
+void Scene::Catch_Up_Branch(View v) {
+  if (drifting_.empty()) return;
+  std::vector<View> stack{v};
+  while (!stack.empty()) {
+    Node* n = Get(stack.back());
+    stack.pop_back();
+    if (!n) continue;
+    if (n->animator && n->animator->drifting) Track_Animator(n->id);
+    stack.insert(stack.end(), n->children.begin(), n->children.end());
+  }
+}
+
+void Scene::Begin_Step(float dt) {
+  if (dt != drift_dt_) {
+    // The steps so far were of the old length.
+    for (View v : drifting_)
+      if (Node* n = Get(v); n && n->animator) Catch_Up(*n);
+    drift_dt_ = dt;
+  }
+  ++steps_begun_;
+}
+
+void Scene::Written_Over(View w) {
+  Node* n = Get(w);
+  if (!n || !n->animator) return;
+  n->animator->holds_targets = false;
+  if (!n->animator->resting && !n->animator->drifting) return;
+  // Back on the list for the steps to come (Track_Animator clears the mark).
+  n->listed_animated = false;
+  Track_Animator(w);
+  if (visiting_ && w > visiting_) {
+    // Its place in this walk is still ahead: it writes there, as it would
+    // have had it never left.
+    auto at = std::lower_bound(woken_.begin(), woken_.end(), w, std::greater<View>());
+    if (at == woken_.end() || *at != w) woken_.insert(at, w);
+  }
 }
 
 void Scene::Merge_Pending() const {
@@ -364,12 +437,6 @@ float Still_After(const Anim_State& s) {
   return still;
 }
 
-void Enter_State(Animator& a, const Anim_State* s) {
-  a.current = s;
-  a.still_after = s ? Still_After(*s) : 0;
-  a.applied_still = false;
-}
-
 bool Tint_Only(const Anim_State& s) {
   for (const auto& track : s.tracks)
     if (track.property != Anim_Property::Color && track.property != Anim_Property::Alpha)
@@ -377,12 +444,11 @@ bool Tint_Only(const Anim_State& s) {
   return true;
 }
 
-bool Writes_Own_Targets(const Scene& scene, View owner, const Animator& a) {
-  for (View t : a.targets) {
-    const Node* n = scene.Get(t);
-    if (n && n->layer_writer != owner) return false;
-  }
-  return true;
+void Enter_State(Animator& a, const Anim_State* s) {
+  a.current = s;
+  a.state_tint_only = s && Tint_Only(*s);
+  a.still_after = s ? Still_After(*s) : 0;
+  a.applied_still = false;
 }
 
 // Writes the animator's layer onto its targets. A state at rest writes what
@@ -393,8 +459,7 @@ bool Writes_Own_Targets(const Scene& scene, View owner, const Animator& a) {
 // reads it, and its transforms would be written as they stand.
 void Apply_State(Scene& scene, View owner, Animator& a, bool may_wait) {
   bool still = !a.current || a.time >= a.still_after;
-  if (may_wait && !still && a.applied_tint_only && Tint_Only(*a.current) &&
-      Writes_Own_Targets(scene, owner, a)) {
+  if (may_wait && !still && a.applied_tint_only && a.state_tint_only && a.holds_targets) {
     a.applied_still = false;
     if (!a.tint_due) {
       a.tint_due = true;
@@ -403,7 +468,7 @@ void Apply_State(Scene& scene, View owner, Animator& a, bool may_wait) {
     return;
   }
   a.tint_due = false;
-  if (still && a.applied_still && Writes_Own_Targets(scene, owner, a)) return;
+  if (still && a.applied_still && a.holds_targets) return;
   a.applied_still = still;
   // The targets are looked up once for the reset and the tracks both (an
   // object has a handful; a longer list is looked up again per track).
@@ -414,10 +479,12 @@ void Apply_State(Scene& scene, View owner, Animator& a, bool may_wait) {
     Node* n = scene.Get(a.targets[i]);
     if (i < kept_max) kept[i] = n;
     if (n) {
+      if (n->layer_writer != owner && n->layer_writer) scene.Written_Over(n->layer_writer);
       Reset_Layer(*n);
       n->layer_writer = owner;
     }
   }
+  a.holds_targets = true;
   // Whether the transforms are left as reset, found on the way.
   a.applied_tint_only = true;
   if (!a.current) return;
@@ -459,6 +526,7 @@ bool Animator_Play(Scene& scene, Node& n, std::string_view state, float normaliz
   const Anim_State* s = a.table->Find(state);
   if (!s) return false;
   if (s == a.current && normalized_time == 0 && !a.ended) return true;
+  a.drifting = false;  // its time starts again: nothing to catch up
   Enter_State(a, s);
   a.ended = false;
   float t = std::clamp(normalized_time, 0.0f, 1.0f);
@@ -476,6 +544,7 @@ void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
   // parent, whose answer is kept (nothing in here switches objects on or off).
   View last_parent = 0;
   bool last_parent_active = true;
+  scene.Begin_Step(dt);
   scene.For_Each_Animated([&](Node& node) {
     Node* n = &node;
     if (!n->animator || !n->animator->current) {
@@ -526,6 +595,17 @@ void Animate(Scene& scene, float dt, std::vector<View>& to_destroy) {
       }
     }
     Apply_State(scene, n->id, a, true);
+    // Nothing more to show: an ended state, or a loop whose keys never
+    // change (its time is read by nothing), written and not written over.
+    if (a.applied_still && !a.tint_due && a.current &&
+        (a.ended || (a.current->loop && a.still_after == 0)) && a.holds_targets)
+      scene.Rest_Animator(*n);
+    // A moving colour-only loop waiting for the draw, which no step can
+    // bring to rest (its keys change up to its end): only its time moves.
+    else if (a.tint_due && a.state_tint_only && a.holds_targets && a.applied_tint_only &&
+             a.current && a.current->loop && a.current->length > 0 &&
+             a.still_after >= a.current->length)
+      scene.Drift_Animator(*n);
   });
 }
 
@@ -535,9 +615,12 @@ void Apply_Due_Tints(Scene& scene) {
   for (View owner : scene.Tints_Due()) {
     Node* n = scene.Get(owner);
     if (!n || !n->animator || !n->animator->tint_due) continue;
+    // A drifting one is brought up to date and back on the list, where
+    // the next step has it wait again.
+    if (n->animator->drifting) scene.Track_Animator(owner);
     Animator& a = *n->animator;
     a.tint_due = false;
-    if (Writes_Own_Targets(scene, owner, a)) Apply_State(scene, owner, a, false);
+    if (a.holds_targets) Apply_State(scene, owner, a, false);
   }
   scene.Tints_Due().clear();
 }

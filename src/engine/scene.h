@@ -191,6 +191,23 @@ struct Animator {
   bool tint_due = false;
   // From this time into the current state on, no track's value changes.
   float still_after = 0;
+  // The current state animates colours only (found on entering it).
+  bool state_tint_only = false;
+  // Every target's layer is this animator's own last write: set by a full
+  // write, cleared when another animator writes over one of them (what
+  // comparing each target's layer_writer would tell, without the look).
+  bool holds_targets = false;
+  // Off the step's list because nothing it does can show until it is
+  // played again or another animator writes over one of its targets (an
+  // ended state, or a loop whose keys never change, already written).
+  bool resting = false;
+  // Off the step's list while a moving colour-only loop waits for the
+  // draw: its time alone moves, and is brought up to date (step by step,
+  // as the steps would have) when anything looks: the draw, another
+  // animator writing over a target, a switch-off, a new speed. drift_from
+  // is the step its time has reached.
+  bool drifting = false;
+  uint64_t drift_from = 0;
 };
 
 enum class Canvas_Mode { Screen, World };
@@ -327,19 +344,64 @@ class Scene {
   }
   // Visits the animated nodes in creation order, dropping the departed on
   // the way (one walk instead of two). f may untrack the node it is given.
+  // A resting animator woken during the walk (Written_Over) is visited in
+  // its place in the order when that is still ahead, else in the next walk.
   template <class F>
   void For_Each_Animated(F f) {
     Merge_Pending();
     size_t keep = 0;
+    auto visit_woken_before = [&](View id) {
+      while (!woken_.empty() && woken_.back() <= id) {
+        const View w = woken_.back();
+        woken_.pop_back();
+        visiting_ = w;
+        if (Node* m = Get(w); w != id && m && m->listed_animated) f(*m);
+      }
+    };
+    // The nodes are scattered: each is asked for a few ahead, and its
+    // animator once the node has come.
+    constexpr size_t node_ahead = 8, animator_ahead = 4;
     for (size_t i = 0; i < animated_.size(); ++i) {
+      if (i + node_ahead < animated_.size())
+        if (const Node* ahead = Get(animated_[i + node_ahead])) {
+          __builtin_prefetch(&ahead->active);
+          __builtin_prefetch(&ahead->listed_animated);
+          __builtin_prefetch(&ahead->animator);
+        }
+      if (i + animator_ahead < animated_.size())
+        if (const Node* ahead = Get(animated_[i + animator_ahead]); ahead && ahead->animator)
+          __builtin_prefetch(ahead->animator.get());
       const View id = animated_[i];
+      visit_woken_before(id);
       Node* n = Get(id);
       if (!n || !n->listed_animated) continue;
       animated_[keep++] = id;
+      visiting_ = id;
       f(*n);
     }
     animated_.resize(keep);
+    visit_woken_before(next_id_);
+    visiting_ = 0;
   }
+  // The animator of w rests (see Animator::resting) and leaves the list.
+  void Rest_Animator(Node& w) {
+    w.animator->resting = true;
+    w.listed_animated = false;
+  }
+  // The animator of w drifts (see Animator::drifting) and leaves the list.
+  void Drift_Animator(Node& w);
+  // Brings a drifting animator's time up to the steps its place in the
+  // order has seen; it goes on drifting.
+  void Catch_Up(Node& w);
+  // Each drifting animator in v's branch caught up and back on the list
+  // (call before switching v off: the step then finds it off and drops it).
+  void Catch_Up_Branch(View v);
+  // Called by Animate before each step of dt.
+  void Begin_Step(float dt);
+  // Called when w's layer over a target has been written over: the
+  // animator of w no longer holds its targets, and if resting takes up its
+  // turn again.
+  void Written_Over(View w);
   size_t Size() const { return live_; }
   // Every live node, in creation order (for passes over all objects).
   template <class F>
@@ -359,6 +421,16 @@ class Scene {
   // Animators tracked again out of order, merged in before the next look
   // (showing a crowd would otherwise insert into the middle again and again).
   mutable std::vector<View> animated_pending_;
+  // Resting animators woken during a walk whose turn in it is still ahead,
+  // the nearest last; visiting_ is the node the walk is at (0: none).
+  std::vector<View> woken_;
+  View visiting_ = 0;
+  // The steps begun so far, the step length drifting animators move by,
+  // and those animators (some may have come back since; pruned as it grows).
+  uint64_t steps_begun_ = 0;
+  float drift_dt_ = 0;
+  std::vector<View> drifting_;
+  size_t drifting_prune_at_ = 256;
   std::vector<View> tints_due_;
   size_t tints_due_prune_at_ = 256;
   void Merge_Pending() const;

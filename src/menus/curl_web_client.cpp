@@ -1,10 +1,54 @@
-// libcurl downloads with timeouts, a size cap and cancellation.
+// libcurl downloads with timeouts, a size cap and cancellation. libcurl and
+// the two dozen libraries under it are opened on the first download, not
+// at start: most runs never fetch anything, and loading them costs every
+// start some milliseconds.
 #include "menus/curl_web_client.h"
 
 #include <SDL.h>
 #include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <mutex>
 
 namespace {
+
+// The libcurl calls we make, found in the library once it is open.
+struct Curl_Calls {
+  CURLcode (*global_init)(long flags);
+  CURL* (*easy_init)();
+  CURLcode (*easy_setopt)(CURL* curl, CURLoption option, ...);
+  CURLcode (*easy_perform)(CURL* curl);
+  void (*easy_cleanup)(CURL* curl);
+  const char* (*easy_strerror)(CURLcode code);
+};
+
+// Opened once, on first use, and initialised there; null when the library
+// or one of its calls is missing (then every download fails with a reason).
+// The library stays open to the end of the program.
+const Curl_Calls* Curl() {
+  static Curl_Calls calls;
+  static const Curl_Calls* loaded = nullptr;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // The ABI our header describes; both of Debian's builds carry it.
+    void* lib = nullptr;
+    for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4"})
+      if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
+    if (!lib) return;
+    auto find = [&](auto& call, const char* name) {
+      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(lib, name));
+      return call != nullptr;
+    };
+    if (find(calls.global_init, "curl_global_init") && find(calls.easy_init, "curl_easy_init") &&
+        find(calls.easy_setopt, "curl_easy_setopt") &&
+        find(calls.easy_perform, "curl_easy_perform") &&
+        find(calls.easy_cleanup, "curl_easy_cleanup") &&
+        find(calls.easy_strerror, "curl_easy_strerror") &&
+        calls.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK)
+      loaded = &calls;
+  });
+  return loaded;
+}
 
 struct Transfer {
   std::string body;
@@ -35,11 +79,11 @@ bool Web_Scheme(const std::string& url) {
 
 }  // namespace
 
-Curl_Web_Client::Curl_Web_Client(Limits limits) : limits_(limits) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-}
+Curl_Web_Client::Curl_Web_Client(Limits limits) : limits_(limits) {}
 
-Curl_Web_Client::~Curl_Web_Client() { curl_global_cleanup(); }
+// libcurl stays initialised for the program's life: another client may be
+// made later, and the process's end tidies up.
+Curl_Web_Client::~Curl_Web_Client() = default;
 
 Web_Result Curl_Web_Client::Download_Text(const std::string& url) {
   Web_Result out;
@@ -51,7 +95,12 @@ Web_Result Curl_Web_Client::Download_Text(const std::string& url) {
     out.error = "not a web address: " + url;
     return out;
   }
-  CURL* curl = curl_easy_init();
+  const Curl_Calls* c = Curl();
+  if (!c) {
+    out.error = "libcurl is not installed";
+    return out;
+  }
+  CURL* curl = c->easy_init();
   if (!curl) {
     out.error = "curl_easy_init failed";
     return out;
@@ -60,27 +109,26 @@ Web_Result Curl_Web_Client::Download_Text(const std::string& url) {
   t.cap = limits_.max_body_bytes;
   t.cancelled = &cancelled_;
   char error[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM: we run on worker threads
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits_.connect_timeout_ms);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits_.total_timeout_ms);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 3L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // 404 and friends are failures
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write_Body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "BRUMVALE/" BRUMVALE_VERSION);
-  CURLcode code = curl_easy_perform(curl);
-  curl_easy_cleanup(curl);
+  c->easy_setopt(curl, CURLOPT_URL, url.c_str());
+  c->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM: we run on worker threads
+  c->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits_.connect_timeout_ms);
+  c->easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits_.total_timeout_ms);
+  c->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  c->easy_setopt(curl, CURLOPT_MAXREDIRS, 3L);
+  c->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  c->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  c->easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // 404 and friends are failures
+  c->easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write_Body);
+  c->easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  c->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  c->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+  c->easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+  c->easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  c->easy_setopt(curl, CURLOPT_USERAGENT, "BRUMVALE/" BRUMVALE_VERSION);
+  CURLcode code = c->easy_perform(curl);
+  c->easy_cleanup(curl);
   if (code != CURLE_OK) {
-    out.error =
-        t.too_big ? "the answer is too large" : (error[0] ? error : curl_easy_strerror(code));
+    out.error = t.too_big ? "the answer is too large" : (error[0] ? error : c->easy_strerror(code));
     return out;
   }
   out.ok = true;

@@ -46,9 +46,12 @@ class Enet_Room_Host {
     // fragment); both are far below ENet's 32 MiB defaults.
     size_t max_client_packet_bytes = 64 * 1024;
     size_t max_waiting_bytes = 1024 * 1024;
-    // ENet's watch of a silent client: noticed in 4 to 8 s.
+    // ENet's watch of a silent client: given up once a reliable packet has
+    // waited 20 s for its acknowledgement. A link that loses a fifth of its
+    // datagrams each way, or a phone's link through a handover, can keep
+    // one packet's resends going past 10 s.
     uint32_t peer_timeout_min_ms = 5000;
-    uint32_t peer_timeout_max_ms = 10000;
+    uint32_t peer_timeout_max_ms = 20000;
     // A client that has not joined this long after connecting is closed.
     uint32_t handshake_timeout_ms = 10000;
   };

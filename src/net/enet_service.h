@@ -40,9 +40,11 @@ class Enet_Multiplayer_Service : public Multiplayer_Service {
     uint32_t connect_timeout_ms = 5000;
     // How long each handshake answer may take (service_code::timed_out).
     uint32_t answer_timeout_ms = 5000;
-    // ENet's own watch of a silent link: a dead server is noticed in 4 to 8 s.
+    // ENet's own watch of a silent link: given up once a reliable packet has
+    // waited 20 s for its acknowledgement (as the server does; a lossy link
+    // can keep one packet's resends going past 10 s).
     uint32_t peer_timeout_min_ms = 5000;
-    uint32_t peer_timeout_max_ms = 10000;
+    uint32_t peer_timeout_max_ms = 20000;
   };
 
   explicit Enet_Multiplayer_Service(std::string address);

@@ -107,7 +107,23 @@ void GAME::Frame_Update(float frame_dt) {
 
   // 2. Unit views, one tick late, gliding from the previous tick's position.
   const float h = timer_100ms * 10;
+  // Thousands of records, bodies and views scattered in memory: each is
+  // asked for a few units ahead, the record first, then what it names.
+  constexpr size_t record_ahead = 16, view_ahead = 8;
   for (size_t i = all_Units_DATA.size(); i-- > 0;) {
+    if (i >= record_ahead)
+      if (const VARS* r = all_Units_DATA[i - record_ahead]) {
+        __builtin_prefetch(&r->physics_Object);
+        __builtin_prefetch(&r->rotating_Angle);
+        __builtin_prefetch(&r->view_Object);
+        __builtin_prefetch(&r->status_hidden);
+      }
+    if (i >= view_ahead)
+      if (const VARS* r = all_Units_DATA[i - view_ahead]) {
+        if (r->physics_Object) __builtin_prefetch(r->physics_Object);
+        v->Prefetch(r->view_Object);
+        if (!r->status_hidden) v->Prefetch(r->status), v->Prefetch(r->status_nick_obj);
+      }
     VARS* u = all_Units_DATA[i];
     if (!u || !u->view_Object || !u->physics_Object) continue;
     const Physics_Object* b = u->physics_Object;

@@ -90,4 +90,9 @@ class View_Service {
   // The instance id of the collider on `v` (0 if none), which the windows'
   // and controls' tap tests compare; a view without colliders has none.
   virtual int Collider_Id(View /*v*/) { return 0; }
+
+  // A hint that v's transform is about to be read or written: a pass over
+  // thousands of views asks for the next ones a little ahead, so their
+  // memory is on its way. Changes nothing.
+  virtual void Prefetch(View /*v*/) {}
 };

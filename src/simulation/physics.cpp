@@ -3,8 +3,10 @@
 // pairs are gathered through a grid and kept from pass to pass and step to
 // step; a body that strays from where its pairs were gathered gathers its
 // own again (in a thin crowd the pairs are also kept as one flat list, swept
-// once a pass). Every body meets its pairs in the order of the plain double
-// loop, so the results are bit for bit those of that loop.
+// once a pass). A pile, which outruns kept lists all the time, finds its
+// pairs through a grid made afresh every pass instead. Every body meets its
+// pairs in the order of the plain double loop, so the results are bit for
+// bit those of that loop.
 // The whole step normally runs on packed copies of the bodies, four rows at
 // a time (SSE2 where there is, plain four-float lanes elsewhere: the same
 // bits), and so do the grid queries, the unit pairs' touch tests and their
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "core/game.h"
@@ -1016,6 +1019,27 @@ inline void Push_Group(Cols& c, const int* rows, const int* others, const int* r
   }
 }
 
+// The pushes gathered in the columns' push lists (row, other, whether the
+// row is the pair's first body), four pairs at a time, each row's in the
+// order they add up.
+template <class F>
+void Push_Listed(Cols& c) {
+  std::vector<int32_t>& rows = c.push_row;
+  std::vector<int32_t>& others = c.push_other;
+  std::vector<int32_t>& row_first = c.push_row_first;
+  const int pushes = static_cast<int>(rows.size());
+  if (pushes == 0) return;
+  // The last group's spare lanes repeat its last pair, left out.
+  for (int i = 0; i < 3; ++i) {
+    rows.push_back(rows[pushes - 1]);
+    others.push_back(others[pushes - 1]);
+    row_first.push_back(row_first[pushes - 1]);
+  }
+  for (int i = 0; i < pushes; i += 4)
+    Push_Group<F>(c, rows.data() + i, others.data() + i, row_first.data() + i,
+                  std::min(4, pushes - i));
+}
+
 // Stage 4's pushes over the kept pair lists, row by row (see Rows_Dynamic).
 // The touch tests run four candidates at a time, and the first touching
 // one ends the scan when it lies below the row; the touching pairs found
@@ -1067,17 +1091,169 @@ void Pairs_by_Rows(Cols& c, const Lists& pl) {
       }
     }
   }
-  const int pushes = static_cast<int>(rows.size());
-  if (pushes == 0) return;
-  // The last group's spare lanes repeat its last pair, left out.
-  for (int i = 0; i < 3; ++i) {
-    rows.push_back(rows[pushes - 1]);
-    others.push_back(others[pushes - 1]);
-    row_first.push_back(row_first[pushes - 1]);
+  Push_Listed<F>(c);
+}
+
+// A pile's pairs through a grid made for this pass (Phys_Pass_Grid): the
+// same pushes, in the same order, as the kept lists give. A row's first
+// touching row below it is the lowest of each neighbouring cell's first
+// (each cell lists its rows in ascending order); without one, its touching
+// rows above are gathered and pushed highest first. False when the rows
+// are too many or too spread for the grid's cells to be trusted.
+struct Cell_Step {
+  int dx, dy;
+};
+constexpr Cell_Step kNeighbour_Order[9] = {{0, 0},   {0, -1}, {0, 1},  {-1, 0}, {1, 0},
+                                           {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+
+template <class F>
+bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
+  const int n = c.n;
+  if (n > 100000) return false;
+  const float* xyr = c.xyr.data();
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  float min_x = inf, min_y = inf, max_x = -inf, max_y = -inf, max_r = -inf;
+  for (int k = 0; k < n; ++k) {
+    const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
+    max_r = std::max(max_r, p[2]);
+    if (!Finite(p[0]) || !Finite(p[1])) continue;
+    min_x = std::min(min_x, p[0]);
+    max_x = std::max(max_x, p[0]);
+    min_y = std::min(min_y, p[1]);
+    max_y = std::max(max_y, p[1]);
   }
-  for (int i = 0; i < pushes; i += 4)
-    Push_Group<F>(c, rows.data() + i, others.data() + i, row_first.data() + i,
-                  std::min(4, pushes - i));
+  c.push_row.clear();
+  c.push_other.clear();
+  c.push_row_first.clear();
+  ++pg.passes;
+  pg.below = 0;
+  pg.density = 0;
+  pg.list_room = 0;
+  // Radii of at most 0 touch nothing, and neither does a position that is
+  // not finite.
+  if (!(max_r > 0) || !(min_x <= max_x)) return true;
+  // Two rows that touch lie less than the largest touch distance apart on
+  // each axis: with cells a sixteenth wider, their cells differ by at most
+  // one on each axis, rounding and all (a grid of at most 2n + 64 cells is
+  // too small for the rounding of a cell's place to reach a sixteenth).
+  const Grid_Shape g =
+      Make_Grid(min_x, min_y, max_x, max_y, (max_r + max_r) * 1.0625f, 2.0 * n + 64);
+  pg.cell_of.resize(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
+    pg.cell_of[k] = Finite(p[0]) && Finite(p[1]) ? g.Cell_X(p[0]) * g.h + g.Cell_Y(p[1]) : -1;
+  }
+  Bucket(pg.cell_of, g.w * g.h, pg.start, pg.items);
+  const size_t m = pg.items.size();
+  // How full the cells are, and the most rows any row's neighbourhood
+  // holds (about the longest list kept lists would have).
+  int occupied = 0, most = 0;
+  for (int cx = 0; cx < g.w; ++cx) {
+    for (int cy = 0; cy < g.h; ++cy) {
+      const int cell = cx * g.h + cy;
+      if (pg.start[cell + 1] == pg.start[cell]) continue;
+      ++occupied;
+      int near = 0;
+      for (int ax = std::max(cx - 1, 0); ax <= std::min(cx + 1, g.w - 1); ++ax)
+        near += pg.start[ax * g.h + std::min(cy + 1, g.h - 1) + 1] -
+                pg.start[ax * g.h + std::max(cy - 1, 0)];
+      most = std::max(most, near);
+    }
+  }
+  pg.density = static_cast<float>(m) / static_cast<float>(std::max(occupied, 1));
+  pg.list_room = static_cast<double>(n) * most;
+  // Three blank entries past the last, so that four can be read from any
+  // (a position that is not a number touches nothing).
+  constexpr float blank = std::numeric_limits<float>::quiet_NaN();
+  pg.x.assign(m + 3, blank);
+  pg.y.assign(m + 3, blank);
+  pg.r.assign(m + 3, 0);
+  pg.index.resize(m);
+  for (size_t q = 0; q < m; ++q) {
+    const int k = pg.items[q];
+    const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
+    pg.x[q] = p[0];
+    pg.y[q] = p[1];
+    pg.r[q] = p[2];
+    pg.index[q] = c.index[k];
+  }
+  const int* start = pg.start.data();
+  const int* items = pg.items.data();
+  const float *gx = pg.x.data(), *gy = pg.y.data(), *gr = pg.r.data();
+  const uint32_t* gid = pg.index.data();
+  for (int k = 0; k < n; ++k) {
+    const int cell = pg.cell_of[k];
+    if (cell < 0) continue;
+    const int cx = cell / g.h, cy = cell % g.h;
+    const int x0 = std::max(cx - 1, 0), x1 = std::min(cx + 1, g.w - 1);
+    const int y0 = std::max(cy - 1, 0), y1 = std::min(cy + 1, g.h - 1);
+    const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
+    // Touch_Flat's test, lane by lane, on the grid's copy.
+    const F vx = F::Set(p[0]), vy = F::Set(p[1]), vr = F::Set(p[2]);
+    const uint32_t id = c.index[k];
+    // The row's own cell first, then the sides, then the corners: the
+    // nearer the cell, the likelier an early touch, and the lower the bound
+    // that ends the other cells' scans.
+    int lowest = k;
+    for (const Cell_Step& d : kNeighbour_Order) {
+      const int ax = cx + d.dx, ay = cy + d.dy;
+      if (ax < x0 || ax > x1 || ay < y0 || ay > y1) continue;
+      const int cn = ax * g.h + ay;
+      // Four at a time: the first touching entry ends the cell (its rows
+      // rise), unless it shares the row's id.
+      for (int q = start[cn], end = start[cn + 1]; q < end && items[q] < lowest; q += 4) {
+        const F touch = vr + F::Load(gr + q);
+        const F dx = vx - F::Load(gx + q), dy = vy - F::Load(gy + q);
+        int hit = Bits((Abs(dx) < touch) & (Abs(dy) < touch) & (dx * dx + dy * dy < touch * touch));
+        if (end - q < 4) hit &= (1 << (end - q)) - 1;
+        bool done = false;
+        for (; hit; hit &= hit - 1) {
+          const int at = q + std::countr_zero(static_cast<unsigned>(hit));
+          if (items[at] >= lowest) {
+            done = true;
+            break;
+          }
+          if (gid[at] != id) {
+            lowest = items[at];
+            done = true;
+            break;
+          }
+        }
+        if (done) break;
+      }
+    }
+    if (lowest < k) {
+      ++pg.below;
+      c.push_row.push_back(k);
+      c.push_other.push_back(lowest);
+      c.push_row_first.push_back(0);
+      continue;
+    }
+    // No touching row below it: its own sum, highest row first. A column's
+    // neighbouring cells follow one another among the items.
+    pg.above.clear();
+    for (int ax = x0; ax <= x1; ++ax) {
+      const int end = start[ax * g.h + y1 + 1];
+      for (int q = start[ax * g.h + y0]; q < end; q += 4) {
+        const F touch = vr + F::Load(gr + q);
+        const F dx = vx - F::Load(gx + q), dy = vy - F::Load(gy + q);
+        int hit = Bits((Abs(dx) < touch) & (Abs(dy) < touch) & (dx * dx + dy * dy < touch * touch));
+        if (end - q < 4) hit &= (1 << (end - q)) - 1;
+        for (; hit; hit &= hit - 1) {
+          const int at = q + std::countr_zero(static_cast<unsigned>(hit));
+          if (items[at] > k && gid[at] != id) pg.above.push_back(items[at]);
+        }
+      }
+    }
+    std::sort(pg.above.begin(), pg.above.end(), std::greater<int>());
+    for (int j : pg.above) {
+      c.push_row.push_back(k);
+      c.push_other.push_back(j);
+      c.push_row_first.push_back(1);
+    }
+  }
+  Push_Listed<F>(c);
+  return true;
 }
 
 // The same over the flat list of pairs.
@@ -1155,11 +1331,49 @@ void Pairs_Flat(Cols& c, Lists& pl) {
 // below it, if there is one (that neighbour's pass comes last); otherwise
 // its own sum over all its neighbours, highest position first.
 template <class F>
-void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float max_abs) {
+void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float max_abs,
+                  Phys_Pass_Grid* grid) {
   const int n = c.n;
   if (n == 0) return;
+  // A fresh grid, while the crowd is a pile (Phys_Pass_Grid): the kept
+  // lists are not followed, and are gathered afresh when next used. The
+  // lists are gathered only where the grid finds no pile; once its cells
+  // hold fewer than the pile's bodies, the lists take over again.
+  auto by_grid = [&] {
+    if (!Pairs_by_Grid<F>(c, *grid)) return false;
+    pl.valid = false;
+    pl.pairs_valid = false;
+    if (!grid->always && grid->on && grid->density < grid->leave_density &&
+        4 * grid->list_room < grid->pile_list_room)
+      grid->on = false;
+    return true;
+  };
+  auto take_over = [&] {
+    grid->on = true;
+    // A pile's lists are long: their room goes back while the grid serves.
+    std::vector<int>().swap(pl.cand);
+    std::vector<int>().swap(pl.build_items);
+    pl.cap = 0;
+  };
+  if (grid && (grid->always || grid->on) && by_grid()) return;
+  // Lists to gather in a tight crowd: this pass's grid says first whether
+  // it is a pile (and serves the pass either way). A thin crowd's lists are
+  // gathered as they are (a grid over its whole spread costs more than they
+  // do); one filling up turns tight first.
+  auto grid_first = [&] {
+    if (!grid || pl.loose || grid->declined) return false;
+    if (!Pairs_by_Grid<F>(c, *grid)) return false;
+    pl.valid = false;
+    pl.pairs_valid = false;
+    if (grid->density >= grid->pile_density || grid->list_room >= grid->pile_list_room)
+      take_over();
+    else
+      grid->declined = true;
+    return true;
+  };
 
   bool build = !pl.valid;
+  if (build && grid_first()) return;
   if (!build) {
     // A few units in the last place of the largest value cover every
     // rounding in the tests.
@@ -1176,12 +1390,16 @@ void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float
     if (4 * pl.escaped.size() > static_cast<size_t>(n) ||
         escaped_lists > 16 * static_cast<size_t>(n)) {
       build = true;
+      if (grid_first()) return;
     } else if (!pl.escaped.empty()) {
       pl.mark.resize(static_cast<size_t>(n), 0);
       build = !Refresh_Pair_Lists<F>(c, pl, allowance);
     }
   }
-  if (build) Build_Pair_Lists<F>(c, bodies, pl, skin);
+  if (build) {
+    Build_Pair_Lists<F>(c, bodies, pl, skin);
+    if (grid) grid->declined = false;
+  }
   // Short lists (a thin crowd) are swept as one flat list of pairs; long
   // ones row by row, where the first touching row below ends a row's scan.
   if (pl.loose) {
@@ -1403,7 +1621,7 @@ bool Rows_Solids_Group(Cols& c, int k, F x, F y, const Pass_Stages& p) {
 template <class F>
 void Packed_Passes(Cols& c, const Body_List& list, const Body_List& solids, const Solid_Cells& sc,
                    float tolerance, Lists& pl, float skin, const Walk_Settings& w,
-                   int physics_iterations) {
+                   int physics_iterations, Phys_Pass_Grid* grid) {
   const Pass_Stages stages{&solids, &sc, tolerance};
   for (int pass = 0; pass <= physics_iterations; ++pass) {
     // Every stage but the unit pairs reads and writes the body's own row
@@ -1411,9 +1629,18 @@ void Packed_Passes(Cols& c, const Body_List& list, const Body_List& solids, cons
     // walking, edges and buildings of this one run row by row.
     const float max_abs = pass > 0 ? Rows_Own_Stages<F, true, true, true>(c, w, &stages)
                                    : Rows_Own_Stages<F, false, true, true>(c, w, &stages);
-    Rows_Dynamic<F>(c, list, pl, skin, max_abs);
+    Rows_Dynamic<F>(c, list, pl, skin, max_abs, grid);
   }
   if (physics_iterations >= 0) Rows_Own_Stages<F, true, false>(c, w);
+}
+
+// The grid for this step's passes (which Rows_Dynamic uses while the crowd
+// is dense, or always when asked), or null for the kept lists alone.
+Phys_Pass_Grid* Pass_Grid_of(Physics_Cache& pc) {
+  using Finder = Physics_Cache::Pair_Finder;
+  if (pc.pair_finder == Finder::lists) return nullptr;
+  pc.pass_grid.always = pc.pair_finder == Finder::grid;
+  return &pc.pass_grid;
 }
 
 }  // namespace
@@ -1471,11 +1698,11 @@ void GAME::PHYS_Dynamic_Collisions() {
 #ifdef BRUMVALE_SSE2_LANES
   if (!pc.plain_lanes)
     Rows_Dynamic<sse2_lanes::F>(pc.cols, list, pc.pairs, pc.pair_skin,
-                                Start_Pending<sse2_lanes::F>(pc.cols));
+                                Start_Pending<sse2_lanes::F>(pc.cols), Pass_Grid_of(pc));
   else
 #endif
     Rows_Dynamic<plain_lanes::F>(pc.cols, list, pc.pairs, pc.pair_skin,
-                                 Start_Pending<plain_lanes::F>(pc.cols));
+                                 Start_Pending<plain_lanes::F>(pc.cols), Pass_Grid_of(pc));
   for (int k = 0; k < n; ++k) {
     list[k]->x_after_col = pc.cols.x_after_col[k];
     list[k]->y_after_col = pc.cols.y_after_col[k];
@@ -1555,11 +1782,11 @@ bool GAME::PHYS_Packed_Step() {
 #ifdef BRUMVALE_SSE2_LANES
   if (!pc.plain_lanes)
     Packed_Passes<sse2_lanes::F>(c, list, solids_DATA_1, sc, push_out_tolerance, pc.pairs,
-                                 pc.pair_skin, w, physics_iterations);
+                                 pc.pair_skin, w, physics_iterations, Pass_Grid_of(pc));
   else
 #endif
     Packed_Passes<plain_lanes::F>(c, list, solids_DATA_1, sc, push_out_tolerance, pc.pairs,
-                                  pc.pair_skin, w, physics_iterations);
+                                  pc.pair_skin, w, physics_iterations, Pass_Grid_of(pc));
 
   for (int k = 0; k < n; ++k) {
     if (k + 8 < n) Prefetch_Body(list[k + 8]);

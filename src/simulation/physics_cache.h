@@ -95,6 +95,35 @@ struct Phys_Pair_Lists {
   std::vector<int> lowest_below;  // per row: its lowest touching row below it, or -1
 };
 
+// A grid made afresh on every pass for the unit pairs of a pile, where
+// bodies are pushed about so much that kept lists are gathered again nearly
+// every step, and are long: cells as wide as the largest touch distance (a little
+// more, for rounding), column by column, each cell's rows in ascending
+// order with a copy of what the touch test reads.
+struct Phys_Pass_Grid {
+  std::vector<int> cell_of, start, items;  // per row; per cell; rows by cell
+  std::vector<float> x, y, r;              // per item, as items
+  std::vector<uint32_t> index;             // the rows' ids, as items
+  std::vector<int> above;                  // one row's touching rows above it
+  uint64_t passes = 0;                     // passes it served (for tests)
+  // In the last pass: the rows touching a row below them, the rows a cell
+  // that holds any, and the rows times the most in any neighbourhood.
+  size_t below = 0;
+  float density = 0;
+  bool always = false;  // asked for every pass
+  bool on = false;      // serving the passes while the crowd is a pile
+  // Asked before the lists are gathered, and found no pile: the lists are
+  // gathered next pass.
+  bool declined = false;
+  // A pile's cells hold about 15 rows, a siege at the walls about 8 (whose
+  // lists keep well), a thin crowd 1 or 2. A crowd is also a pile where kept
+  // lists would need room for more than `pile_list_room` entries (every
+  // row's list has room for the longest: a pile around a large body makes
+  // them all long); it stops being one below a quarter of that.
+  float pile_density = 12, leave_density = 10;
+  double list_room = 0, pile_list_room = 4e6;
+};
+
 struct Physics_Cache {
   // The buildings near each cell: cell c's are items[start[c] .. start[c + 1]).
   std::vector<int> solid_cell_start;
@@ -104,6 +133,11 @@ struct Physics_Cache {
   // (the same bits either way; tests run both).
   bool plain_lanes = Plain_Lanes_Asked();
   Phys_Pair_Lists pairs;
+  Phys_Pass_Grid pass_grid;
+  // How the unit pairs are found: kept lists, a fresh grid every pass, or
+  // (automatic) the grid while the crowd is dense.
+  enum class Pair_Finder { automatic, lists, grid };
+  Pair_Finder pair_finder = Pair_Finder::automatic;
   // Twice how far a body may stray before it gathers its pairs again: wider
   // means longer lists, narrower more gathering (0.8 suits a dense pile,
   // whose bodies are pushed about every pass).

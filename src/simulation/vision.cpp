@@ -339,6 +339,20 @@ size_t Vision_Test_Aside_Lanes(const Vision_Run_Copy& c, const int32_t* col, uin
                                                  kept_flag);
 }
 
+// The blocks within two of one holding a static, from the blocks' counts.
+void Mark_Static_Near(Vision_Cache& vc, int32_t bw, int32_t bh) {
+  const size_t blocks = static_cast<size_t>(bw) * static_cast<size_t>(bh);
+  vc.static_near.assign(blocks, 0);
+  for (size_t b = 0; b < blocks; ++b) {
+    if (vc.block_static_start[b + 1] == vc.block_static_start[b]) continue;
+    const int32_t sx = static_cast<int32_t>(b / static_cast<size_t>(bh));
+    const int32_t sy = static_cast<int32_t>(b % static_cast<size_t>(bh));
+    for (int32_t bx = std::max(sx - 2, 0); bx <= std::min(sx + 2, bw - 1); ++bx)
+      for (int32_t by = std::max(sy - 2, 0); by <= std::min(sy + 2, bh - 1); ++by)
+        vc.static_near[static_cast<size_t>(bx) * bh + by] = 1;
+  }
+}
+
 template <class List>
 void Give_Back_Room(List& l) {
   if (l.capacity() > 64 && l.capacity() > 4 * l.size()) l.shrink_to_fit();
@@ -475,11 +489,21 @@ bool GAME::Vision_Picture_from_Writes() {
   }
   for (const Source* s : sources_DATA)
     if (s) read_cell(s->mapX, s->mapY);
-  std::sort(vc.statics.begin(), vc.statics.end(),
-            [](const Vision_Static& a, const Vision_Static& b) {
-              return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy;
-            });
+  // Column by column, and up each column: each cell is listed once, so
+  // the columns are counted out and only each column's few are sorted.
   Vision_Index_Statics();
+  vc.statics_sorted.resize(vc.statics.size());
+  vc.cursor.assign(vc.static_col.begin(), vc.static_col.end() - 1);
+  for (const Vision_Static& st : vc.statics)
+    vc.statics_sorted[vc.cursor[static_cast<size_t>(st.cx)]++] = st;
+  vc.statics.swap(vc.statics_sorted);
+  for (size_t cx = 0; cx + 1 < vc.static_col.size(); ++cx) {
+    auto* first = vc.statics.data() + vc.static_col[cx];
+    auto* last = vc.statics.data() + vc.static_col[cx + 1];
+    if (last - first > 1)
+      std::sort(first, last,
+                [](const Vision_Static& a, const Vision_Static& b) { return a.cy < b.cy; });
+  }
 
   // The units and statics by blocks, for the observers with few around.
   const int32_t bw = (w + 7) / 8, bh = (h + 7) / 8;
@@ -533,11 +557,15 @@ bool GAME::Vision_Picture_from_Writes() {
   }
   // The blocks within two of one with a building, floor or deposit: where
   // an observer will likely read its weapon (only a guess for fetching).
-  vc.static_near.assign(blocks, 0);
-  for (const Vision_Static& st : vc.statics)
-    for (int32_t bx = std::max(st.cx / 8 - 2, 0); bx <= std::min(st.cx / 8 + 2, bw - 1); ++bx)
-      for (int32_t by = std::max(st.cy / 8 - 2, 0); by <= std::min(st.cy / 8 + 2, bh - 1); ++by)
-        vc.static_near[static_cast<size_t>(bx) * bh + by] = 1;
+  // Marked once per block that holds any (a base's floor puts dozens of
+  // statics in one block), and kept while the blocks' counts stay as they
+  // were (buildings seldom come or go).
+  if (vc.static_near.size() != blocks || vc.static_near_high != bh ||
+      vc.static_near_counts != vc.block_static_start) {
+    vc.static_near_counts = vc.block_static_start;
+    vc.static_near_high = bh;
+    Mark_Static_Near(vc, bw, bh);
+  }
 
   vc.own_lists = true;
   vc.cell_own_built = false;
@@ -808,13 +836,75 @@ bool GAME::Vision_Exploding::operator()() {
 
 void GAME::VISION() {
   Vision_Cache& vc = *vision_cache;
-  Vision_Take_Grid_Picture();
+  Grid_Cache& gc = *grid_cache;
+  // Crowded, as the last whole pass found: split by teams, with a whole
+  // pass now and then to see whether the crowd still is.
+  const size_t bar = vc.team_split_entries;
+  const size_t kept = vc.kept_last_pass, looks = vc.looks_last_pass;
+  bool split = bar != SIZE_MAX && Grid_Writes_Current() &&
+               (bar == 0 || kept > bar * std::max<size_t>(looks, 1));
+  // Now and then a crowd split by teams is looked at whole to see whether
+  // it still is one; those that keep their enemies alone still do.
+  // So is a pass that knows nothing of the crowd yet (the first).
+  bool recount = looks == 0 && bar != SIZE_MAX;
+  if (split && bar != 0 && ++vc.split_passes % 64 == 0) split = false, recount = true;
+  if (!split && !recount) vc.split_passes = 0;
+  vc.split_last_pass = split;
+  vc.enemies_only_last_pass = split || recount;
+  vc.kept_last_pass = vc.looks_last_pass = 0;
+  if (!split) {
+    Vision_Take_Grid_Picture();
+    vc.enemies_only = recount;
+    Vision_Look_at(vision_able_objects.data(), vision_able_objects.size());
+    vc.enemies_only = false;
+    return;
+  }
+  // Each observer's enemies depend on the grid's units of other teams and
+  // on them alone (the units met keep their order among themselves when
+  // the rest are left out), so each team looks at a picture of those.
+  vc.whole_observers.clear();
+  vc.team_observers.clear();
+  for (Physics_Object* b : vision_able_objects) {
+    if (b && b->vars && !Vision_Keeps_Whole_Sight(*b->vars, my_VARS))
+      vc.team_observers.push_back(b);
+    else
+      vc.whole_observers.push_back(b);
+  }
+  if (!vc.whole_observers.empty()) {
+    Vision_Take_Grid_Picture();
+    Vision_Look_at(vc.whole_observers.data(), vc.whole_observers.size());
+  }
+  std::stable_sort(vc.team_observers.begin(), vc.team_observers.end(),
+                   [](const Physics_Object* a, const Physics_Object* b) {
+                     return a->vars->team < b->vars->team;
+                   });
+  vc.all_writes.swap(gc.writes);
+  for (size_t i = 0; i < vc.team_observers.size();) {
+    const int32_t team = vc.team_observers[i]->vars->team;
+    size_t end = i + 1;
+    while (end < vc.team_observers.size() && vc.team_observers[end]->vars->team == team) ++end;
+    gc.writes.clear();
+    for (const Grid_Write& w : vc.all_writes)
+      if (w.vars->team != team) gc.writes.push_back(w);
+    Vision_Take_Grid_Picture();
+    vc.enemies_only = true;
+    Vision_Look_at(vc.team_observers.data() + i, end - i);
+    vc.enemies_only = false;
+    i = end;
+  }
+  gc.writes.swap(vc.all_writes);
+  // What the split looks kept says nothing of the crowd: the whole pass's
+  // measure stands.
+  vc.kept_last_pass = kept;
+  vc.looks_last_pass = looks;
+}
+
+void GAME::Vision_Look_at(Physics_Object* const* list, size_t m) {
+  Vision_Cache& vc = *vision_cache;
   vc.pass_open = true;
   // Each observer's lists depend on the grid and on it alone, so the order
   // they are worked out in changes nothing; neighbours taken together find
   // the cells they share still in cache.
-  const size_t m = vision_able_objects.size();
-  Physics_Object* const* list = vision_able_objects.data();
   const int strips = std::max(map_Width, 1) / 8 + 1, rows = std::max(map_Height, 1);
   vc.order_row.resize(m);
   vc.order_strip.resize(m);
@@ -919,6 +1009,14 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
   // Called on its own, the observer needs a picture of the grid as it is.
   if (!vc.pass_open) Vision_Take_Grid_Picture();
   VARS& o = *unit->vars;
+  // In a pass split by teams, an observer read for its enemies alone sees
+  // only the other teams' units: the rest of what it sees is written to
+  // shared room, and it keeps none of it.
+  const bool whole = !(vc.pass_open && vc.enemies_only) || Vision_Keeps_Whole_Sight(o, my_VARS);
+  if (!whole) {
+    o.objects_in_Vision.swap(vc.unkept_objects);
+    o.objects_in_Build_Repair_Range.swap(vc.unkept_reach);
+  }
   // objects_in_Vision is sized and overwritten whole by the unmarked looks
   // (what it held last tick is only room); the marked look empties it.
   o.enemies_in_Vision.clear();
@@ -931,6 +1029,15 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
       Vision_Look_Packed(unit, o, exploding);
     else
       Vision_Look_Marked(unit, o, exploding);
+  }
+
+  vc.kept_last_pass += o.objects_in_Vision.size();
+  ++vc.looks_last_pass;
+  if (!whole) {
+    o.objects_in_Vision.swap(vc.unkept_objects);
+    o.objects_in_Build_Repair_Range.swap(vc.unkept_reach);
+    o.objects_in_Vision.clear();
+    o.objects_in_Build_Repair_Range.clear();
   }
 
   // A crowd that has thinned out gives back what its lists no longer need

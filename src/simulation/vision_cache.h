@@ -11,6 +11,7 @@
 
 #include "core/lanes.h"
 #include "core/records.h"
+#include "simulation/grid_cache.h"
 
 // The cells listing a slot, and its rank in the last of them.
 struct Vision_Box {
@@ -55,6 +56,14 @@ struct Vision_Met {
   std::vector<uint32_t> place;                         // in sweep order
   std::vector<std::pair<uint64_t, uint32_t>> sorting;  // (where, entry), for many
 };
+
+// Whether an observer's whole sight is read: a hero's (his screen, his
+// building and repairing) and any builder's reach. Every other observer
+// (aliens, turrets) is read for its enemies alone: in a crowd it looks at a
+// picture of the other teams' units only, and keeps only its enemies.
+inline bool Vision_Keeps_Whole_Sight(const VARS& o, const VARS* local_hero) {
+  return o.player_Control || o.build_repair || (local_hero && o.index == local_hero->index);
+}
 
 struct Vision_Cache {
   // A compact picture of the grid, taken once per VISION pass and shared by
@@ -106,14 +115,17 @@ struct Vision_Cache {
   std::vector<int32_t> bottom_kept_col;
   std::vector<uint8_t> bottom_kept_flag;
   // The marked cells with a building, floor or deposit, column by column.
-  std::vector<Vision_Static> statics;
-  std::vector<uint32_t> static_col;  // column x's run: [col[x], col[x + 1])
+  std::vector<Vision_Static> statics, statics_sorted;  // the second: room for sorting
+  std::vector<uint32_t> static_col;                    // column x's run: [col[x], col[x + 1])
   std::vector<uint32_t> write_rank, write_slot, cursor;
   std::vector<uint8_t> out_flag;
   std::vector<uint32_t> enemy_at, reach_at;  // places among the kept slots
   std::vector<VARS*> seen;                   // the kept records
   Vision_Near near;
   std::vector<uint32_t> near_start, block_static_start, block_statics;
+  // The block_static_start and blocks_high static_near was made from.
+  std::vector<uint32_t> static_near_counts;
+  int32_t static_near_high = 0;
   int32_t blocks_high = 0, unit_extent = 0;
   std::vector<uint8_t> static_near;  // per block: a static within two blocks
   bool near_ok = false;
@@ -140,4 +152,21 @@ struct Vision_Cache {
   // Test four at a time with the plain lanes even where SSE2 is there (the
   // same bits either way; tests run both).
   bool plain_lanes = Plain_Lanes_Asked();
+  // A crowded pass looks at one picture per observing team, of the other
+  // teams' units only, for the observers that keep only their enemies
+  // (and one whole picture for the rest): an alien in a pile then tests
+  // the few humans rather than the whole pile. Past `team_split_entries`
+  // entries a look (what the last pass kept, on average), a pass splits;
+  // 0 always, SIZE_MAX never.
+  size_t team_split_entries = 32;
+  size_t kept_last_pass = 0, looks_last_pass = 0;
+  bool split_last_pass = false;         // the last pass looked by teams (for tests)
+  bool enemies_only_last_pass = false;  // and its observers read for their enemies kept those alone
+  bool enemies_only = false;            // the observers looking now keep their enemies alone
+  uint32_t split_passes = 0;            // crowded passes in a row, split by teams
+  std::vector<Grid_Write> all_writes;
+  std::vector<Physics_Object*> whole_observers, team_observers;
+  // Where the looks of an observer that keeps only its enemies write the
+  // rest (room shared by all of them, not kept).
+  VARS_List unkept_objects, unkept_reach;
 };

@@ -813,6 +813,35 @@ class Step_Lists : public ::testing::Test {
   }
   const std::vector<View>& Animated() { return eng->Scene_Graph().Animated(); }
   const std::vector<View>& Timed() { return eng->Scene_Graph().Timed(); }
+  // A state of one track (a rotation unless told); a loop lasts a second,
+  // anything else ends at its last key.
+  static void Add_Turn_State(engine::Anim_Table& table, const char* name, bool loop,
+                             std::vector<engine::Anim_Key> keys,
+                             engine::Anim_Property property = engine::Anim_Property::Rotation) {
+    engine::Anim_State st;
+    st.name = name;
+    st.loop = loop;
+    st.length = loop ? 1 : keys.back().t;
+    engine::Anim_Track tr;
+    tr.property = property;
+    tr.keys = std::move(keys);
+    st.tracks.push_back(tr);
+    table.states.push_back(st);
+  }
+  // Animators of one table over one target, on nodes made by hand.
+  void Give_Animators(std::initializer_list<View> nodes,
+                      const std::shared_ptr<engine::Anim_Table>& table, View target) {
+    for (View n : nodes) {
+      engine::Node& node = *eng->Scene_Graph().Get(n);
+      node.animator = std::make_unique<engine::Animator>();
+      node.animator->table = table;
+      node.animator->targets = {target};
+    }
+  }
+  void Animate_Steps(int n) {
+    std::vector<View> doomed;
+    for (int i = 0; i < n; ++i) engine::Animate(eng->Scene_Graph(), 0.1f, doomed);
+  }
 };
 
 TEST_F(Step_Lists, Only_Animated_And_Timed_Nodes_Are_Listed_And_The_Dead_Leave) {
@@ -876,29 +905,14 @@ TEST_F(Step_Lists, An_Animator_At_Rest_Still_Shows_Its_Value) {
        arm = sc.New_Node("arm", 0);
   auto table = std::make_shared<engine::Anim_Table>();
   auto state = [&](const char* name, bool loop, std::vector<engine::Anim_Key> keys) {
-    engine::Anim_State st;
-    st.name = name;
-    st.loop = loop;
-    st.length = loop ? 1 : keys.back().t;
-    engine::Anim_Track tr;
-    tr.property = engine::Anim_Property::Rotation;
-    tr.keys = std::move(keys);
-    st.tracks.push_back(tr);
-    table->states.push_back(st);
+    Add_Turn_State(*table, name, loop, std::move(keys));
   };
   state("Ten", true, {{0, {10}}, {1, {10}}});
   state("Twenty", true, {{0, {20}}});
   state("Rise", false, {{0, {0}}, {0.5f, {50}}});  // ends at its last key
   state("Swing", true, {{0, {0}}, {0.5f, {50}}});  // at rest for the second half of each turn
-  for (View n : {first, second}) {
-    sc.Get(n)->animator = std::make_unique<engine::Animator>();
-    sc.Get(n)->animator->table = table;
-    sc.Get(n)->animator->targets = {arm};
-  }
-  std::vector<View> doomed;
-  auto steps = [&](int n) {
-    for (int i = 0; i < n; ++i) engine::Animate(sc, 0.1f, doomed);
-  };
+  Give_Animators({first, second}, table, arm);
+  auto steps = [&](int n) { Animate_Steps(n); };
   auto turn = [&] { return sc.Get(arm)->anim_rotation; };
 
   engine::Animator_Play(sc, *sc.Get(first), "Ten", 0);
@@ -927,6 +941,131 @@ TEST_F(Step_Lists, An_Animator_At_Rest_Still_Shows_Its_Value) {
   EXPECT_NEAR(turn(), 50, 1e-4) << "at rest in the second half of the turn";
   steps(4);
   EXPECT_NEAR(turn(), 20, 1e-4) << "moving again once the loop comes round";
+}
+
+TEST_F(Step_Lists, An_Animator_With_Nothing_More_To_Show_Leaves_The_List_Until_Written_Over) {
+  // An ended state and a loop whose keys never change rest off the list.
+  // When another animator writes over the part, the resting one writes
+  // again in its own place in the order: after the other when it is the
+  // newer (within the same step), in the next step when it is the older.
+  engine::Scene& sc = eng->Scene_Graph();
+  auto table = std::make_shared<engine::Anim_Table>();
+  auto state = [&](const char* name, bool loop, std::vector<engine::Anim_Key> keys) {
+    Add_Turn_State(*table, name, loop, std::move(keys));
+  };
+  state("Rise", false, {{0, {0}}, {0.3f, {50}}});
+  state("Ten", true, {{0, {10}}, {1, {10}}});
+  state("Spin", true, {{0, {0}}, {1, {360}}});
+  struct Case {
+    const char* rest_state;
+    float rest_value;
+    bool rest_is_newer;
+  };
+  for (const Case c : {Case{"Rise", 50, false}, Case{"Rise", 50, true}, Case{"Ten", 10, false},
+                       Case{"Ten", 10, true}}) {
+    SCOPED_TRACE(std::string(c.rest_state) + (c.rest_is_newer ? ", resting one newer" : ""));
+    View older = sc.New_Node("older", 0), newer = sc.New_Node("newer", 0),
+         arm = sc.New_Node("arm", 0);
+    const View rest = c.rest_is_newer ? newer : older, mover = c.rest_is_newer ? older : newer;
+    Give_Animators({older, newer}, table, arm);
+    auto steps = [&](int n) { Animate_Steps(n); };
+    auto turn = [&] { return sc.Get(arm)->anim_rotation; };
+    auto listed = [&](View v) {
+      return std::count(sc.Animated().begin(), sc.Animated().end(), v) == 1;
+    };
+
+    engine::Animator_Play(sc, *sc.Get(rest), c.rest_state, 0);
+    steps(5);
+    EXPECT_FLOAT_EQ(turn(), c.rest_value);
+    EXPECT_FALSE(listed(rest)) << "nothing more to show";
+
+    engine::Animator_Play(sc, *sc.Get(mover), "Spin", 0);
+    steps(1);
+    EXPECT_NEAR(turn(), c.rest_is_newer ? c.rest_value : 36, 1e-3) << "the newer is applied last";
+    EXPECT_EQ(listed(rest), !c.rest_is_newer)
+        << "written over, the older waits on the list for its turn in the next step; the newer "
+           "wrote again in this one and rests";
+    steps(1);
+    EXPECT_NEAR(turn(), c.rest_is_newer ? c.rest_value : 72, 1e-3);
+
+    sc.Get(mover)->active = false;
+    steps(1);
+    EXPECT_FLOAT_EQ(turn(), c.rest_value) << "the resting one's value once the other stops";
+    steps(1);
+    EXPECT_FALSE(listed(rest)) << "and at rest again";
+    EXPECT_FLOAT_EQ(turn(), c.rest_value);
+
+    engine::Animator_Play(sc, *sc.Get(rest), "Spin", 0.5f);
+    steps(1);
+    EXPECT_TRUE(listed(rest)) << "played again";
+    EXPECT_NEAR(turn(), 216, 1e-3);
+    for (View n : {older, newer, arm}) sc.Destroy(n);
+  }
+}
+
+TEST_F(Step_Lists, A_Colour_Loop_Waiting_For_The_Draw_Keeps_Its_Time_Off_The_List) {
+  // A fading loop (alpha 1 - t over a second) that waits for the draw leaves
+  // the list; whatever looks at it later must find the time the steps would
+  // have given it: the draw, a new speed, a switch-off of it or of its
+  // parent, and another animator writing over the lamp, older or newer.
+  enum class Event { none, speed, switch_off, parent_off, older_writes, newer_writes };
+  struct Case {
+    Event event;
+    float alpha;  // after 2 steps, the event, 3 more steps and the draw
+  };
+  for (const Case c : {Case{Event::none, 0.5f}, Case{Event::speed, 0.2f},
+                       Case{Event::switch_off, 0.8f}, Case{Event::parent_off, 0.8f},
+                       Case{Event::older_writes, 0.5f}, Case{Event::newer_writes, 0.25f}}) {
+    SCOPED_TRACE(static_cast<int>(c.event));
+    engine::Scene& sc = eng->Scene_Graph();
+    auto& v = eng->Views();
+    View older = sc.New_Node("older", 0), holder = sc.New_Node("holder", 0);
+    View glow = sc.New_Node("glow", holder), newer = sc.New_Node("newer", 0);
+    View lamp = sc.New_Node("lamp", 0);
+    auto table = std::make_shared<engine::Anim_Table>();
+    Add_Turn_State(*table, "Fade", true, {{0, {1}}, {1, {0}}}, engine::Anim_Property::Alpha);
+    Add_Turn_State(*table, "Dim", true, {{0, {0.25f}}, {1, {0.25f}}}, engine::Anim_Property::Alpha);
+    Give_Animators({older, glow, newer}, table, lamp);
+    engine::Animator_Play(sc, *sc.Get(glow), "Fade", 0);
+    Animate_Steps(2);
+    EXPECT_EQ(std::count(sc.Animated().begin(), sc.Animated().end(), glow), 0)
+        << "waiting for the draw, off the list";
+    switch (c.event) {
+      case Event::none:
+        break;
+      case Event::speed:
+        v.Set_Animator_Speed(glow, 2);
+        break;
+      case Event::switch_off:
+        v.Set_Active(glow, false);
+        break;
+      case Event::parent_off:
+        v.Set_Active(holder, false);
+        break;
+      case Event::older_writes:
+        engine::Animator_Play(sc, *sc.Get(older), "Dim", 0);
+        break;
+      case Event::newer_writes:
+        engine::Animator_Play(sc, *sc.Get(newer), "Dim", 0);
+        break;
+    }
+    Animate_Steps(3);
+    engine::Apply_Due_Tints(sc);
+    EXPECT_NEAR(sc.Get(lamp)->anim_tint.a, c.alpha, 1e-4);
+    if (c.event == Event::switch_off || c.event == Event::parent_off) {
+      v.Set_Active(glow, true), v.Set_Active(holder, true);
+      Animate_Steps(1);
+      engine::Apply_Due_Tints(sc);
+      EXPECT_NEAR(sc.Get(lamp)->anim_tint.a, 0.7f, 1e-4) << "on again where it stopped";
+    }
+    if (c.event == Event::older_writes || c.event == Event::newer_writes) {
+      v.Set_Active(c.event == Event::older_writes ? older : newer, false);
+      Animate_Steps(1);
+      engine::Apply_Due_Tints(sc);
+      EXPECT_NEAR(sc.Get(lamp)->anim_tint.a, 0.4f, 1e-4) << "the fade again, on its own time";
+    }
+    for (View n : {older, holder, newer, lamp}) sc.Destroy(n);
+  }
 }
 
 TEST_F(Step_Lists, A_Colour_Animation_Left_For_The_Draw_Shows_What_It_Would_Have_Written) {

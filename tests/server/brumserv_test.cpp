@@ -323,7 +323,7 @@ TEST_F(Brumserv_Test, AClientWhoseLinkDropsReconnectsByItselfAndFindsItsWorld) {
       "boris", [](const Json_Value& d) { return Has_Finished(d, 240); }, 40))
       << server.Output();
   to_boris.Cut(true);
-  ASSERT_TRUE(server.Wait_For_Output("leave boris", 20)) << server.Output();
+  ASSERT_TRUE(server.Wait_For_Output("leave boris", 40)) << server.Output();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   to_boris.Cut(false);
   auto joins = [&] {

@@ -242,16 +242,21 @@ std::vector<Body_State> State_of(const GAME& g) {
   return out;
 }
 
-// The same scene three times: stepped by the production physics on the SSE2
-// lanes, on the plain lanes, and by the literal loops.
+// The same scene four times: stepped by the production physics on the SSE2
+// lanes, on the plain lanes, with the unit pairs always found through a
+// fresh grid, and by the literal loops.
 struct Lane_Worlds {
-  Test_World fast, lanes, plain;
-  Lane_Worlds() { lanes.game->physics_cache->plain_lanes = true; }
-  std::array<Test_World*, 3> All() { return {&fast, &lanes, &plain}; }
+  Test_World fast, lanes, grid, plain;
+  Lane_Worlds() {
+    lanes.game->physics_cache->plain_lanes = true;
+    grid.game->physics_cache->pair_finder = Physics_Cache::Pair_Finder::grid;
+  }
+  std::array<Test_World*, 4> All() { return {&fast, &lanes, &grid, &plain}; }
   // One tick in each world.
   void Step() {
     fast.game->PHYSICS();
     lanes.game->PHYSICS();
+    grid.game->PHYSICS();
     physics_oracle::PHYSICS(*plain.game);
   }
 };
@@ -270,7 +275,7 @@ class Physics_Oracle : public ::testing::TestWithParam<Oracle_Case> {};
 TEST_P(Physics_Oracle, BroadPhaseMatchesThePlainLoopsBitForBit) {
   const Oracle_Case& c = GetParam();
   Lane_Worlds worlds;
-  auto& [fast, lanes, plain] = worlds;
+  auto& [fast, lanes, grid, plain] = worlds;
   for (Test_World* w : worlds.All()) {
     sim_scene::Square_Map(*w->game, c.map_cells);
     sim_scene::Random_Scene(*w->game, c.options);
@@ -281,16 +286,21 @@ TEST_P(Physics_Oracle, BroadPhaseMatchesThePlainLoopsBitForBit) {
     std::vector<Body_State> before = State_of(*fast.game);
     worlds.Step();
     std::vector<Body_State> a = State_of(*fast.game), b = State_of(*plain.game);
-    std::vector<Body_State> l = State_of(*lanes.game);
+    std::vector<Body_State> l = State_of(*lanes.game), gr = State_of(*grid.game);
     ASSERT_EQ(a.size(), b.size());
     ASSERT_EQ(l.size(), b.size());
+    ASSERT_EQ(gr.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
       ASSERT_EQ(a[i], b[i]) << c.name << ": body " << i << " after tick " << t;
       ASSERT_EQ(l[i], b[i]) << c.name << ", plain lanes: body " << i << " after tick " << t;
+      ASSERT_EQ(gr[i], b[i]) << c.name << ", fresh grid: body " << i << " after tick " << t;
     }
     moved_ticks += a != before;
   }
   EXPECT_GT(moved_ticks, 0) << "the scene never moved";
+  if (c.options.units > 1) {
+    EXPECT_GT(grid.game->physics_cache->pass_grid.passes, 0u) << "the fresh grid was never used";
+  }
 }
 
 sim_scene::Random_Options Opt(int units, float area, int buildings, uint32_t seed,
@@ -345,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Physics_Oracle_Odd, BodyListedTwiceStillMatches) {
   Lane_Worlds worlds;
-  auto& [fast, lanes, plain] = worlds;
+  auto& [fast, lanes, grid, plain] = worlds;
   for (Test_World* w : worlds.All()) {
     GAME& gg = *w->game;
     sim_scene::Square_Map(gg, 40);
@@ -356,6 +366,7 @@ TEST(Physics_Oracle_Odd, BodyListedTwiceStillMatches) {
     worlds.Step();
     ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << "tick " << t;
     ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game)) << "plain lanes, tick " << t;
+    ASSERT_EQ(State_of(*grid.game), State_of(*plain.game)) << "fresh grid, tick " << t;
   }
 }
 
@@ -375,7 +386,7 @@ class Physics_Oracle_Changes : public ::testing::TestWithParam<Odd_Case> {};
 TEST_P(Physics_Oracle_Changes, MatchThePlainLoops) {
   const Odd_Case& c = GetParam();
   Lane_Worlds worlds;
-  auto& [fast, lanes, plain] = worlds;
+  auto& [fast, lanes, grid, plain] = worlds;
   for (Test_World* w : worlds.All()) c.build(*w->game);
   for (int t = 0; t < c.ticks; ++t) {
     if (c.between)
@@ -384,6 +395,8 @@ TEST_P(Physics_Oracle_Changes, MatchThePlainLoops) {
     ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << c.name << ", tick " << t;
     ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game))
         << "plain lanes, " << c.name << ", tick " << t;
+    ASSERT_EQ(State_of(*grid.game), State_of(*plain.game))
+        << "fresh grid, " << c.name << ", tick " << t;
   }
 }
 
@@ -622,13 +635,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Physics_Oracle_Odd, StagesRunOneByOneMatch) {
   Lane_Worlds worlds;
-  auto& [fast, lanes, plain] = worlds;
+  auto& [fast, lanes, grid, plain] = worlds;
   for (Test_World* w : worlds.All()) {
     sim_scene::Square_Map(*w->game, 60);
     sim_scene::Random_Scene(*w->game, Opt(400, 16, 0, 13, true, true, 8));
   }
   for (int t = 0; t < 60; ++t) {
-    for (Test_World* w : {&fast, &lanes}) {
+    for (Test_World* w : {&fast, &lanes, &grid}) {
       GAME& g = *w->game;
       g.PHYS_Move();
       g.PHYS_Edges_Push_Out();
@@ -643,6 +656,7 @@ TEST(Physics_Oracle_Odd, StagesRunOneByOneMatch) {
     physics_oracle::PHYS_Set_New_Pos(*plain.game);
     ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << "pass " << t;
     ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game)) << "plain lanes, pass " << t;
+    ASSERT_EQ(State_of(*grid.game), State_of(*plain.game)) << "fresh grid, pass " << t;
   }
 }
 
@@ -677,7 +691,7 @@ class Physics_Broad_Phase : public ::testing::TestWithParam<Broad_Phase_Case> {}
 TEST_P(Physics_Broad_Phase, KeptPairsMatchThePlainLoops) {
   const Broad_Phase_Case& c = GetParam();
   Lane_Worlds worlds;
-  auto& [fast, lanes, plain] = worlds;
+  auto& [fast, lanes, grid, plain] = worlds;
   for (Test_World* w : worlds.All()) {
     sim_scene::Square_Map(*w->game, 120);
     sim_scene::Random_Scene(*w->game, Opt(c.units, c.area, 20, 21));
@@ -700,6 +714,8 @@ TEST_P(Physics_Broad_Phase, KeptPairsMatchThePlainLoops) {
     ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << c.name << ", tick " << t;
     ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game))
         << "plain lanes, " << c.name << ", tick " << t;
+    ASSERT_EQ(State_of(*grid.game), State_of(*plain.game))
+        << "fresh grid, " << c.name << ", tick " << t;
     was_loose = was_loose || pl.loose;
   }
   EXPECT_GE(pl.builds, 1u) << "the kept lists were never used";
@@ -749,11 +765,64 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Physics_Broad_Phase,
                            return s;
                          });
 
+// Left to choose, the step finds a pile's pairs through the fresh grid
+// (asked whenever the lists are to be gathered), and hands back to the
+// lists when the crowd is scattered again; a thin crowd keeps to its lists.
+// Each world still matches the plain loops throughout.
+TEST(Physics_Broad_Phase_Odd, PileTakesTheGridAndScatteredCrowdGivesItBack) {
+  struct Case {
+    const char* name;
+    sim_scene::Random_Options options;
+    bool grid_expected;
+  };
+  for (const Case& c : {Case{"pile", Opt(700, 5, 0, 14, true, false, 5), true},
+                        Case{"thin crowd", Opt(400, 0, 20, 7), false}}) {
+    Lane_Worlds worlds;
+    auto& [fast, lanes, grid, plain] = worlds;
+    for (Test_World* w : worlds.All()) {
+      sim_scene::Square_Map(*w->game, 120);
+      sim_scene::Random_Scene(*w->game, c.options);
+    }
+    Phys_Pass_Grid& pg = fast.game->physics_cache->pass_grid;
+    // This small pile's cells hold about 9 rows, the benchmark's about 15.
+    pg.pile_density = 6;
+    pg.leave_density = 4;
+    const Phys_Pair_Lists& pl = fast.game->physics_cache->pairs;
+    for (int t = 0; t < 60; ++t) {
+      worlds.Step();
+      ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << c.name << ", tick " << t;
+      ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game)) << c.name << ", tick " << t;
+    }
+    EXPECT_EQ(pg.on, c.grid_expected) << c.name << ", cells hold " << pg.density;
+    EXPECT_EQ(pl.builds > 0, !c.grid_expected) << c.name;
+    if (!c.grid_expected) continue;
+    // Scattered over the map, standing still, the largest bodies 1.4 wide
+    // put 1.5 apart: no row touches another.
+    for (Test_World* w : worlds.All()) {
+      const float step = w->game->map_Width_world / 28;  // 700 on 28 x 25
+      ASSERT_GT(step, 1.5f);
+      int i = 0;
+      for (Physics_Object* b : w->game->all_ground_Units_DATA) {
+        b->x = step * (0.5f + static_cast<float>(i % 28));
+        b->y = step * (0.5f + static_cast<float>(i / 28 % 28));
+        b->vars->moving = b->vars->moving_to_Point = false;
+        ++i;
+      }
+    }
+    for (int t = 0; t < 3; ++t) {
+      worlds.Step();
+      ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << c.name << ", scattered " << t;
+    }
+    EXPECT_FALSE(pg.on) << "the grid kept a scattered crowd";
+    EXPECT_GT(pl.builds, 0u) << "the lists did not take the scattered crowd back";
+  }
+}
+
 TEST(Physics_Broad_Phase_Odd, BodiesMovedBetweenStepsAreNotMissed) {
   // The lists of one step must not be trusted in the next: a body put next
   // to another between steps still collides.
   Lane_Worlds worlds;
-  auto& [fast, lanes, plain] = worlds;
+  auto& [fast, lanes, grid, plain] = worlds;
   for (Test_World* w : worlds.All()) {
     sim_scene::Square_Map(*w->game, 60);
     sim_scene::Random_Scene(*w->game, Opt(200, 0, 0, 31, false, false));
@@ -769,6 +838,7 @@ TEST(Physics_Broad_Phase_Odd, BodiesMovedBetweenStepsAreNotMissed) {
     worlds.Step();
     ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << "tick " << t;
     ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game)) << "plain lanes, tick " << t;
+    ASSERT_EQ(State_of(*grid.game), State_of(*plain.game)) << "fresh grid, tick " << t;
   }
 }
 

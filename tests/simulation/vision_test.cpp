@@ -58,9 +58,13 @@ class Vision : public Game_Fixture {
   static long Count(const VARS_List& l, VARS* v) { return std::count(l.begin(), l.end(), v); }
   // The unit touching the sight circle is seen, once as an enemy; the one
   // just past it is not.
+  // (Both of the observer's enemies; its whole sight is checked where it
+  // keeps it.)
   static void Expect_Edge_Seen(VARS* v, Physics_Object* at_edge, Physics_Object* beyond) {
-    EXPECT_TRUE(Has(v->objects_in_Vision, at_edge->vars));
     EXPECT_EQ(Count(v->enemies_in_Vision, at_edge->vars), 1);
+    EXPECT_FALSE(Has(v->enemies_in_Vision, beyond->vars));
+    if (!v->player_Control) return;
+    EXPECT_TRUE(Has(v->objects_in_Vision, at_edge->vars));
     EXPECT_FALSE(Has(v->objects_in_Vision, beyond->vars));
   }
   Source* Deposit(int cx, int cy) { return Enter_Deposit(g, cx, cy); }
@@ -72,13 +76,30 @@ class Vision : public Game_Fixture {
   }
 };
 
+// A hero (or anyone building) lists itself, never as an enemy; an
+// observer read for its enemies alone keeps nothing else once the pass is
+// split by teams.
 TEST_F(Vision, ObserverListsItselfButNeverAsAnEnemy) {
+  g.vision_cache->team_split_entries = 0;
   Physics_Object* hero = Unit(g, 10, 10, 0.25f, 100, humans_Team);
+  hero->vars->player_Control = true;
+  Physics_Object* builder = Unit(g, 20, 10, 0.25f, 100, humans_Team);
+  builder->vars->build_repair = true;
+  Physics_Object* alien = Unit(g, 10, 20, 0.25f, 10, aliens_Team);
+  Physics_Object* near = Unit(g, 10.5f, 20, 0.25f, 10, aliens_Team);
   Look();
-  VARS* v = hero->vars;
-  EXPECT_EQ(v->objects_in_Vision, VARS_List{v});
-  EXPECT_EQ(v->objects_in_Build_Repair_Range, VARS_List{v});
-  EXPECT_TRUE(v->enemies_in_Vision.empty());
+  ASSERT_TRUE(g.vision_cache->split_last_pass);
+  for (Physics_Object* b : {hero, builder}) {
+    VARS* v = b->vars;
+    EXPECT_EQ(v->objects_in_Vision, VARS_List{v});
+    EXPECT_EQ(v->objects_in_Build_Repair_Range, VARS_List{v});
+    EXPECT_TRUE(v->enemies_in_Vision.empty());
+  }
+  for (Physics_Object* b : {alien, near}) {
+    EXPECT_TRUE(b->vars->objects_in_Vision.empty());
+    EXPECT_TRUE(b->vars->objects_in_Build_Repair_Range.empty());
+    EXPECT_TRUE(b->vars->enemies_in_Vision.empty());
+  }
 }
 
 TEST_F(Vision, UnitTouchingTheSightCircleIsSeen) {
@@ -108,6 +129,7 @@ TEST_F(Vision, FinishedTurretSeesExactlyItsRange) {
 
 TEST_F(Vision, BuildingsAreSeenByACornerInsideTheSweptCells) {
   Physics_Object* hero = Unit(g, 5.25f, 5, 0.25f, 100, humans_Team);
+  hero->vars->player_Control = true;
   hero->vars->vision = 1.01f;
   // Its bottom edge is 1 away, its corners 1.03: the circle crosses the edge.
   Physics_Object* edge_only = Building(g, 10, 12, 0.25f, aliens_Team);
@@ -120,6 +142,7 @@ TEST_F(Vision, BuildingsAreSeenByACornerInsideTheSweptCells) {
   GAME& gg = *w.game;
   sim_scene::Square_Map(gg, 60);
   Physics_Object* h = Unit(gg, 5, 5, 0.25f, 100, humans_Team);
+  h->vars->player_Control = true;
   h->vars->vision = 1;
   // Both have a corner at (5.25, 5.25); only the first stands in a cell of
   // the swept rectangle (cells 8 to 12).
@@ -136,6 +159,7 @@ TEST_F(Vision, EnemyBuildingsAreListedTwiceAndFloorsByTeam) {
   Physics_Object* wall = Building(g, 21, 20, 0.25f, humans_Team);
   Physics_Object* floor = Floor(g, 21, 20, humans_Team);
   Physics_Object* own = Floor(g, 19, 20, aliens_Team);
+  alien->vars->build_repair = true;  // so that it keeps what it sees, reach and all
   Look();
   VARS* v = alien->vars;
   EXPECT_EQ(Count(v->enemies_in_Vision, wall->vars), 2);
@@ -162,23 +186,23 @@ TEST_F(Vision, ExplodingAlienSeesNoWallsNorFloors) {
   Physics_Object* hero = Unit(g, 11, 11, 0.25f, 100, humans_Team);
   Look();
   VARS* v = bomber->vars;
-  EXPECT_FALSE(Has(v->objects_in_Vision, wall->vars));
-  EXPECT_FALSE(Has(v->objects_in_Vision, floor->vars));
-  EXPECT_TRUE(Has(v->objects_in_Vision, turret->vars));
+  EXPECT_FALSE(Has(v->enemies_in_Vision, wall->vars));
+  EXPECT_FALSE(Has(v->enemies_in_Vision, floor->vars));
+  EXPECT_TRUE(Has(v->enemies_in_Vision, turret->vars));
   EXPECT_TRUE(Has(v->enemies_in_Vision, hero->vars));
 
   // Another weapon sees them; so does a bomber whose self-destruct weapon
   // is not its first, or whose first slot is empty.
   bomber->vars->attack_items[0]->item->type = pistol_I;
   Look();
-  EXPECT_TRUE(Has(v->objects_in_Vision, wall->vars));
-  EXPECT_TRUE(Has(v->objects_in_Vision, floor->vars));
+  EXPECT_TRUE(Has(v->enemies_in_Vision, wall->vars));
+  EXPECT_TRUE(Has(v->enemies_in_Vision, floor->vars));
   Arm(bomber->vars, kamikaze_I);
   Look();
-  EXPECT_TRUE(Has(v->objects_in_Vision, wall->vars));
+  EXPECT_TRUE(Has(v->enemies_in_Vision, wall->vars));
   bomber->vars->attack_items[0]->item = nullptr;
   Look();
-  EXPECT_TRUE(Has(v->objects_in_Vision, floor->vars));
+  EXPECT_TRUE(Has(v->enemies_in_Vision, floor->vars));
 }
 
 TEST_F(Vision, OnlyHeroesListDeposits) {
@@ -309,12 +333,20 @@ void Take_Building_Away(GAME& gg, size_t at) {
   gg.buildings_id_DATA.erase(gg.buildings_id_DATA.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
+// An observer read for its enemies alone (not a hero, not building) keeps
+// those alone when the pass was split by teams (or looked at whole, now
+// and then, to see whether the crowd still is one).
 void Expect_Plain_Sight(GAME& g, const std::string& where) {
   for (Physics_Object* b : g.vision_able_objects) {
     Sight s = Plain_Vision(g, b);
-    ASSERT_EQ(b->vars->objects_in_Vision, s.objects) << where;
+    if (!g.vision_cache->enemies_only_last_pass || Vision_Keeps_Whole_Sight(*b->vars, g.my_VARS)) {
+      ASSERT_EQ(b->vars->objects_in_Vision, s.objects) << where;
+      ASSERT_EQ(b->vars->objects_in_Build_Repair_Range, s.reach) << where;
+    } else {
+      ASSERT_TRUE(b->vars->objects_in_Vision.empty()) << where;
+      ASSERT_TRUE(b->vars->objects_in_Build_Repair_Range.empty()) << where;
+    }
     ASSERT_EQ(b->vars->enemies_in_Vision, s.enemies) << where;
-    ASSERT_EQ(b->vars->objects_in_Build_Repair_Range, s.reach) << where;
     ASSERT_EQ(b->vars->sources_in_Vision, s.sources) << where;
   }
 }
@@ -322,14 +354,23 @@ void Expect_Plain_Sight(GAME& g, const std::string& where) {
 // How much a pass may gather crowds from blocks before the cells' unit lists
 // are made (percent of the picture's slots): never, the game's own share,
 // and always, so that each road to a crowd observer's lists is taken.
+// Each also looks at one whole picture, at one picture per team for the
+// observers read for their enemies alone, or as the game chooses.
 struct Crowd_Budget {
   const char* name;
   size_t percent;  // SIZE_MAX: as the game has it
+  enum Teams { as_game, whole, by_teams } teams = as_game;
 };
-const Crowd_Budget crowd_budgets[] = {{"cells", 0}, {"shared", SIZE_MAX}, {"blocks", 1000000}};
+const Crowd_Budget crowd_budgets[] = {{"cells", 0, Crowd_Budget::whole},
+                                      {"shared", SIZE_MAX},
+                                      {"blocks", 1000000, Crowd_Budget::whole},
+                                      {"cells, by teams", 0, Crowd_Budget::by_teams},
+                                      {"blocks, by teams", 1000000, Crowd_Budget::by_teams}};
 
 void Set_Crowd_Budget(GAME& g, const Crowd_Budget& budget) {
   if (budget.percent != SIZE_MAX) g.vision_cache->few_crowd_percent = budget.percent;
+  if (budget.teams == Crowd_Budget::whole) g.vision_cache->team_split_entries = SIZE_MAX;
+  if (budget.teams == Crowd_Budget::by_teams) g.vision_cache->team_split_entries = 0;
 }
 
 // Some hundreds of units of both teams (or, with one_team, all aliens: runs
@@ -385,6 +426,9 @@ TEST_F(Vision, CrowdListsMatchThePlainPassInOrder) {
         Crowd_Scene(gg, one_team);
         gg.Rebuild_Unit_Grid();
         gg.VISION();
+        if (budget.teams == Crowd_Budget::by_teams) {
+          ASSERT_TRUE(gg.vision_cache->split_last_pass) << budget.name;
+        }
         Expect_Plain_Sight(gg, std::string(budget.name) + (one_team ? ", one team" : ""));
       }
 }
@@ -725,18 +769,56 @@ TEST_F(Vision, AThinnedCrowdGivesBackItsListsRoom) {
   // A hero in a crowd of 400 aliens, then alone: what his lists held for
   // the crowd is given back, not kept for good.
   Physics_Object* hero = Unit(g, 15, 15, 0.25f, 100, humans_Team);
+  hero->vars->player_Control = true;
   hero->vars->vision = 5;
   std::vector<Physics_Object*> crowd;
   for (int i = 0; i < 400; ++i)
     crowd.push_back(Unit(g, 13 + 0.2f * (i % 20), 13 + 0.2f * (i / 20), 0.05f, 5, aliens_Team));
   Look();
+  Look();  // the first pass finds the crowd, the second is split by teams
+  ASSERT_TRUE(g.vision_cache->split_last_pass);
   VARS* v = hero->vars;
   ASSERT_EQ(v->objects_in_Vision.size(), 401u);
   ASSERT_EQ(v->enemies_in_Vision.size(), 400u);
+  // The aliens, read for their enemies alone, hold no room for the crowd
+  // around them.
+  for (Physics_Object* a : crowd) {
+    ASSERT_EQ(a->vars->enemies_in_Vision, VARS_List{v});
+    ASSERT_LE(a->vars->objects_in_Vision.capacity(), 64u);
+  }
   for (Physics_Object* a : crowd) a->x = 28, a->y = 28;  // out of his sight
   Look();
   EXPECT_EQ(v->objects_in_Vision.size(), 1u);
   EXPECT_TRUE(v->enemies_in_Vision.empty());
   for (const VARS_List* l : {&v->objects_in_Vision, &v->enemies_in_Vision})
     EXPECT_LE(l->capacity(), 64u);
+}
+
+// A pile stays split by teams; now and then it is looked at whole, to see
+// whether it still is a pile, and the aliens keep no room for it then
+// either. Every pass matches the plain pass.
+TEST_F(Vision, APileStaysSplitAndItsRecountKeepsNoRoom) {
+  Physics_Object* hero = Unit(g, 15, 15, 0.25f, 100, humans_Team);
+  hero->vars->player_Control = true;
+  std::vector<Physics_Object*> crowd;
+  for (int i = 0; i < 400; ++i)
+    crowd.push_back(Unit(g, 13 + 0.2f * (i % 20), 13 + 0.2f * (i / 20), 0.05f, 5, aliens_Team));
+  // The first pass knows nothing of the crowd: it looks at it whole, and the
+  // aliens keep their enemies alone already.
+  Look();
+  EXPECT_FALSE(g.vision_cache->split_last_pass);
+  EXPECT_TRUE(g.vision_cache->enemies_only_last_pass);
+  Expect_Plain_Sight(g, "first pass");
+  for (Physics_Object* a : crowd) ASSERT_LE(a->vars->objects_in_Vision.capacity(), 64u);
+  int split = 0, recounts = 0;
+  for (int pass = 1; pass <= 70; ++pass) {
+    Look();
+    split += g.vision_cache->split_last_pass;
+    recounts += g.vision_cache->enemies_only_last_pass && !g.vision_cache->split_last_pass;
+    ASSERT_TRUE(g.vision_cache->enemies_only_last_pass) << "pass " << pass;
+    Expect_Plain_Sight(g, "pass " + std::to_string(pass));
+    for (Physics_Object* a : crowd) ASSERT_LE(a->vars->objects_in_Vision.capacity(), 64u);
+  }
+  EXPECT_EQ(recounts, 1);
+  EXPECT_EQ(split, 69);
 }
