@@ -3,7 +3,9 @@
 //   Draw_List:  building the sorted draw list (done every frame);
 //   Animate:    advancing every animator by one frame;
 //   Render:     a whole frame through the software renderer at 1280 x 720
-//               (Render_Direct: drawn straight onto its surface, as headless);
+//               (Render_Direct: drawn straight onto its surface, as headless;
+//               Render_First: a fresh renderer's first frame, baking the
+//               ground in view as the windowed game does on a new map);
 //   Tessellate: rebuilding one unit's triangles (a cache miss);
 //   Rasterise:  drawing one part's triangles into a new picture;
 //   Rasterise_Parts: the mix of new pictures a busy base draws.
@@ -64,18 +66,28 @@ void Animate(benchmark::State& state) {
 BENCHMARK(Animate)->Arg(100)->Arg(1000);
 
 // Through the renderer's texture copies, or (`direct`) as the headless
-// game draws: straight onto the software screen.
-void Render_Frames(benchmark::State& state, bool direct) {
+// game draws: straight onto the software screen. With `first`, each
+// iteration is a fresh renderer's first frame, which fills the caches
+// (triangles, text, and the ground baked into textures).
+void Render_Frames(benchmark::State& state, bool direct, bool first = false) {
   auto eng = Crowd(static_cast<int>(state.range(0)));
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGBA32);
   SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-  {
-    engine::Renderer renderer(sdl, eng->Settings().fonts_dir, eng->Prefabs().Assets_Dir());
-    if (direct) renderer.Set_Software_Target(surface);
-    // The first frame fills the caches (triangles, text, baked ground).
-    renderer.Draw(eng->Scene_Graph(), engine::Frame_For(eng->Scene_Graph(), 1280, 720));
-    for (auto _ : state)
-      renderer.Draw(eng->Scene_Graph(), engine::Frame_For(eng->Scene_Graph(), 1280, 720));
+  auto fresh = [&] {
+    auto r = std::make_unique<engine::Renderer>(sdl, eng->Settings().fonts_dir,
+                                                eng->Prefabs().Assets_Dir());
+    if (direct) r->Set_Software_Target(surface);
+    return r;
+  };
+  auto draw = [&](engine::Renderer& r) {
+    r.Draw(eng->Scene_Graph(), engine::Frame_For(eng->Scene_Graph(), 1280, 720));
+  };
+  if (first) {
+    for (auto _ : state) draw(*fresh());
+  } else {
+    auto renderer = fresh();
+    draw(*renderer);
+    for (auto _ : state) draw(*renderer);
   }
   SDL_DestroyRenderer(sdl);
   SDL_FreeSurface(surface);
@@ -84,6 +96,8 @@ void Render(benchmark::State& state) { Render_Frames(state, false); }
 BENCHMARK(Render)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 void Render_Direct(benchmark::State& state) { Render_Frames(state, true); }
 BENCHMARK(Render_Direct)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+void Render_First(benchmark::State& state) { Render_Frames(state, false, true); }
+BENCHMARK(Render_First)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The night falling over the base (Arg units about): the cover over the
 // whole view darkens a step every frame, as it does each evening for half

@@ -1488,6 +1488,46 @@ namespace {
 bool Covers(int pixels, float on_screen) {
   return pixels >= on_screen - 0.01f && pixels <= on_screen + 1;
 }
+
+// Gives each clear pixel next to a visible one the colour of its visible
+// neighbours (weighted by their cover), keeping it clear. A texture drawn
+// scaled or between pixels is filtered, and the filter mixes a clear
+// pixel's colour into the edge: black there showed as a dark hairline
+// wherever a tile's ground ends inside its picture (a mark reaching past
+// the tile widens the picture) and lies over the tile next to it.
+void Bleed_Into_Clear(std::vector<Uint8>& px, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  const size_t row = static_cast<size_t>(w) * 4;
+  // The pixels as words, three rows at a time, and per column whether those
+  // rows show anything: most clear pixels are far from any colour and are
+  // passed over on that alone.
+  constexpr uint32_t opaque_bits = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0xff000000u : 0xffu;
+  std::vector<uint32_t> above(w, 0), here(w), below(w, 0), near(static_cast<size_t>(w) + 2, 0);
+  std::memcpy(here.data(), px.data(), row);
+  for (int y = 0; y < h; ++y) {
+    if (y + 1 < h) {
+      std::memcpy(below.data(), px.data() + static_cast<size_t>(y + 1) * row, row);
+    } else {
+      std::fill(below.begin(), below.end(), 0u);
+    }
+    for (int x = 0; x < w; ++x) near[x + 1] = (above[x] | here[x] | below[x]) & opaque_bits;
+    Uint8* line = px.data() + static_cast<size_t>(y) * row;
+    for (int x = 0; x < w; ++x) {
+      if ((here[x] & opaque_bits) || !(near[x] | near[x + 1] | near[x + 2])) continue;
+      unsigned sum[3] = {0, 0, 0}, weight = 0;
+      for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny)
+        for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+          const Uint8* q = px.data() + static_cast<size_t>(ny) * row + static_cast<size_t>(nx) * 4;
+          for (int k = 0; k < 3; ++k) sum[k] += q[k] * q[3];
+          weight += q[3];
+        }
+      for (int k = 0; k < 3; ++k)
+        line[x * 4 + k] = static_cast<Uint8>((sum[k] + weight / 2) / weight);
+    }
+    std::swap(above, here);
+    std::swap(here, below);
+  }
+}
 }  // namespace
 
 bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba tint) {
@@ -1558,6 +1598,7 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
       for (size_t k = 0; k < 3; ++k)
         pixels[i + k] = static_cast<Uint8>(std::min(255, pixels[i + k] * 255 / a));
     }
+    Bleed_Into_Clear(pixels, w, h);
     b.texture =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!b.texture) {
@@ -1575,13 +1616,16 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
   if (!b.texture) return true;
   Flush();
   SDL_Color c = To_Sdl(tint);
-  // On a software screen at the zoom it was baked at, a tile is copied on
-  // pixel for pixel (an opaque tile row by row, without blending) rather
-  // than stretched. Its edges land on whole pixels, each tile at least as
-  // wide as its box, so neighbours meet without a gap.
-  if (total.b == 0 && total.c == 0 && total.a > 0 && total.d < 0 && Direct_Target() &&
-      !b.plain.empty() && Covers(b.w, (b.x1 - b.x0) * total.a) &&
-      Covers(b.h, (b.y1 - b.y0) * -total.d)) {
+  // At the zoom it was baked at, a tile is copied on pixel for pixel rather
+  // than stretched: its edges land on whole pixels, each tile at least as
+  // wide as its box, so neighbours meet without a gap, and nothing is
+  // filtered (a filtered copy blurs the ground's edge wherever it lies
+  // inside the picture, and the screen shows through there). On a software
+  // screen an opaque tile goes row by row, without blending.
+  const bool unturned = total.b == 0 && total.c == 0 && total.a > 0 && total.d < 0;
+  const bool as_baked =
+      unturned && Covers(b.w, (b.x1 - b.x0) * total.a) && Covers(b.h, (b.y1 - b.y0) * -total.d);
+  if (as_baked && Direct_Target() && !b.plain.empty()) {
     if (!b.encoded || Tint_Code(c) != Tint_Code(b.runs_tint)) {
       Run_Blits();
       if (!b.encoded) b.runs = Pixel_Runs::Encode_Retintable(b.plain.data(), b.w, b.h, b.w * 4);
@@ -1596,11 +1640,14 @@ bool Renderer::Draw_Baked(Node& n, const Affine& total, float pixel_scale, Rgba 
   }
   Run_Blits();
   // Unturned and unmirrored: a plain copy, which every backend does fastest.
-  if (total.b == 0 && total.c == 0 && total.a > 0 && total.d < 0) {
+  if (unturned) {
     Vec2 tl = total.Apply({b.x0, b.y1}), br = total.Apply({b.x1, b.y0});
-    // Half a pixel more each way: rounding would otherwise leave hairline
-    // gaps where two tiles meet.
+    // Zoomed away from the bake, half a pixel more each way: rounding would
+    // otherwise leave hairline gaps where two tiles meet.
     SDL_FRect dst{tl.x - 0.5f, tl.y - 0.5f, br.x - tl.x + 1, br.y - tl.y + 1};
+    if (as_baked)
+      dst = {std::floor(tl.x + 0.5f), std::floor(tl.y + 0.5f), static_cast<float>(b.w),
+             static_cast<float>(b.h)};
     SDL_SetTextureColorMod(b.texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(b.texture, c.a);
     SDL_RenderCopyF(renderer_, b.texture, nullptr, &dst);

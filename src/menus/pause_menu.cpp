@@ -56,7 +56,10 @@ void GAME::Pause_Menu_Open() {
       Make_Button(*this, pause_Menu, 0, 70, "Resume", Translate("resume")),
       Make_Button(*this, pause_Menu, 0, -70, "Pause_Settings", Translate("settings")),
       Make_Button(*this, pause_Menu, 0, -210, "Leave_to_Menu", Translate("to_menu"))};
-  // Offline the world waits for the player; online it goes on without him.
+  // Offline the world waits for the player; online it goes on without him,
+  // and the menu says so rather than pretend to pause.
+  if (View note = v->Child(pause_Menu, "note"))
+    v->Set_Text(note, play_offline ? std::string() : Translate("world_goes_on"));
   if (play_offline && services.engine && !game_paused) {
     time_scale_before_pause = services.engine->Time_Scale();
     services.engine->Set_Time_Scale(0);
@@ -87,7 +90,7 @@ void GAME::Leave_to_Menu() {
   Defeat_Window_Close();
   Booster_Window_Close();
   if (!play_offline && room_connection) {
-    Send_to_Server(Message("close"), false);
+    Send_Close();
     // Dropped rather than left unconnected, or the connection watch would
     // take the leave for a lost link and reconnect.
     room_connection->on_message = nullptr;

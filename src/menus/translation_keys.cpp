@@ -71,7 +71,7 @@ const std::vector<Translation_Key_Group>& Translation_Key_Groups() {
       {"settings window",
        {"settings", "sound_volume", "fullscreen", "language", "on", "off", "close"}},
       {"local advert", {"advert", "advert_reward_in", "skip"}},
-      {"pause menu", {"pause", "resume", "to_menu"}},
+      {"pause menu", {"pause", "resume", "to_menu", "world_goes_on"}},
       {"news", {"news_not_loaded"}},
       {"first-start card",
        {"intro_title", "intro_keys", "intro_pad", "intro_touch", "intro_goal_open",

@@ -112,6 +112,44 @@ TEST(Shipped_Assets, The_Game_Finds_What_It_Asks_For) {
                                  "Move_Stick_Base"}));
 }
 
+// Each ground tile is baked into a picture of its own box and copied edge to
+// edge against its neighbours, so every mark must stay inside the tile: one
+// that hangs past an edge widens the picture, leaves the tile's edge inside
+// it, and the windowed game showed that as a hairline between tiles (and
+// the mark, cut off by the neighbour drawn over it).
+TEST(Shipped_Assets, Every_Mark_Of_A_Ground_Tile_Stays_Inside_The_Tile) {
+  engine::Prefab_Library lib(Assets());
+  for (const char* path :
+       {"Maps/Map_Open_World", "Maps/Map_Confrontation_1", "Maps/Map_Confrontation_2",
+        "Maps/Map_Confrontation_3", "Maps/Map_Crimson_Land"}) {
+    SCOPED_TRACE(path);
+    engine::Scene scene;
+    View map = lib.Instantiate(scene, *lib.Prefab_At(path), 0);
+    int tiles = 0, outside = 0;
+    std::string first;
+    for (View tile : scene.Get(map)->children) {
+      const engine::Node* n = scene.Get(tile);
+      if (!n->sprite || !n->sprite->bake) continue;
+      ++tiles;
+      const engine::Sprite& sp = *n->sprite;
+      std::vector<engine::Sprite_Vertex> tris;
+      engine::Tessellate(sp, 0, tris);
+      const float x0 = -sp.pivot_x * sp.w, y0 = -sp.pivot_y * sp.h;
+      constexpr float slack = 1e-3f;
+      auto out = std::find_if(tris.begin(), tris.end(), [&](const engine::Sprite_Vertex& v) {
+        return v.x < x0 - slack || v.x > x0 + sp.w + slack || v.y < y0 - slack ||
+               v.y > y0 + sp.h + slack;
+      });
+      if (out == tris.end()) continue;
+      if (outside++ == 0)
+        first = "the tile at " + std::to_string(n->x) + ", " + std::to_string(n->y) + " reaches " +
+                std::to_string(out->x) + ", " + std::to_string(out->y);
+    }
+    EXPECT_GT(tiles, 0);
+    EXPECT_EQ(outside, 0) << "of " << tiles << " tiles; " << first;
+  }
+}
+
 TEST(Prefab_Format, Typos_Cycles_And_Missing_Instances_Are_Reported) {
   Temp_Assets assets;
   assets.Prefab(

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/engine_test_util.h"
@@ -332,6 +333,15 @@ class Direct_Blits : public Picture_Cache {
                   "<prefab><sprite w=\"4\" h=\"4\" bake=\"true\" order=\"-10\">"
                   "<shape type=\"rect\" w=\"4\" h=\"4\" fill=\"#208040\"/></sprite></prefab>");
     assets.Prefab("Dot", "<prefab><sprite type=\"circle\" r=\"0.3\" fill=\"#ffcc00\"/></prefab>");
+    // Big enough (360 pixels) to be baked at the screen's own scale, with
+    // hard colour edges inside that show any shift or stretch.
+    assets.Prefab("Stripes",
+                  "<prefab><sprite w=\"8\" h=\"8\" pivot=\"0 0\" bake=\"true\" order=\"-10\">"
+                  "<shape type=\"rect\" x=\"4\" y=\"4\" w=\"8\" h=\"8\" fill=\"#203040\"/>"
+                  "<shape type=\"rect\" x=\"0.5\" y=\"4\" w=\"0.3\" h=\"8\" fill=\"#f0e0d0\"/>"
+                  "<shape type=\"rect\" x=\"4\" y=\"0.5\" w=\"8\" h=\"0.3\" fill=\"#f0e0d0\"/>"
+                  "<shape type=\"circle\" x=\"8.5\" y=\"8.5\" r=\"0.4\" fill=\"#203040\"/>"
+                  "</sprite></prefab>");
     Picture_Cache::SetUp();
     renderer->Set_Software_Target(surface);
     plain_surface = SDL_CreateRGBSurfaceWithFormat(0, 160, 90, 32, SDL_PIXELFORMAT_RGBA32);
@@ -379,6 +389,22 @@ TEST_F(Direct_Blits, Look_Like_Texture_Copies_In_Tints_Fades_Turns_And_Clipped_E
   // The encoded blit rounds its blend a little differently (a few levels at
   // most); a misplaced, misordered or mistinted picture differs by far more.
   EXPECT_LE(Largest_Difference(), 6) << "the encoded blit blends as the texture copy does";
+}
+
+// At the zoom it was baked at, a ground tile copied as a texture (the
+// windowed game) lands on exactly the pixels the blit puts it on: nothing
+// shifted, stretched or filtered, wherever the view lies against the grid.
+TEST_F(Direct_Blits, A_Tile_At_Its_Baked_Zoom_Is_Copied_As_It_Is_Blitted) {
+  auto& v = eng->Views();
+  for (float x : {0.0f, -8.0f})
+    for (float y : {0.0f, -8.0f}) v.Create("Stripes", 0, x - 0.3f, y - 0.2f);
+  View cam = eng->Scene_Graph().Main_Camera();
+  const float ppu = 45;
+  for (auto [dx, dy] : {std::pair{0.0f, 0.0f}, {0.25f, 0.5f}, {0.5f, -0.37f}, {-0.8f, 0.63f}}) {
+    v.Set_Position(cam, dx / ppu, dy / ppu);
+    Draw_Both();
+    EXPECT_LE(Largest_Difference(), 6) << "the view " << dx << ", " << dy << " pixels off";
+  }
 }
 
 TEST_F(Direct_Blits, A_Picture_Lies_Over_What_Was_Queued_Before_It) {
@@ -496,6 +522,87 @@ TEST_F(Direct_Blits, Drawn_In_Bands_A_Frame_Equals_The_Frame_Drawn_Whole) {
     SDL_FreeSurface(banded);
   }
 }
+
+// Ground tiles meeting -----------------------------------------------------
+
+// Baked ground tiles must meet without a seam, whichever way a frame is
+// drawn: blitted pixel for pixel onto the software screen, or as textures
+// that the backend scales and filters (the windowed game). A tile's picture
+// can reach past its own box (a mark hanging over the edge), so its ground
+// then ends inside the texture, next to clear texels.
+struct Tile_Edge_Case {
+  const char* name;
+  bool direct;       // blitted onto the software screen, or copied as textures
+  float shift_x_px;  // the camera off the pixel grid, in screen pixels
+  float shift_y_px;
+  float zoom;  // the view zoomed after the bake (1: as baked)
+};
+
+class Tile_Edges : public Picture_Cache, public ::testing::WithParamInterface<Tile_Edge_Case> {
+ protected:
+  void SetUp() override {
+    // An 8 x 8 tile of flat ground with a mark of the same colour hanging
+    // a unit past its right and top edges: it widens the picture without
+    // changing how the ground looks. At 45 pixels a unit a tile is 360
+    // pixels wide, baked at the screen's own scale.
+    assets.Prefab("Tile",
+                  "<prefab><sprite w=\"8\" h=\"8\" pivot=\"0 0\" order=\"-999\" bake=\"true\">"
+                  "<shape type=\"rect\" x=\"4\" y=\"4\" w=\"8\" h=\"8\" fill=\"#608040\"/>"
+                  "<shape type=\"circle\" x=\"8.6\" y=\"8.6\" r=\"0.4\" fill=\"#608040\"/>"
+                  "</sprite></prefab>");
+    Picture_Cache::SetUp();
+    if (GetParam().direct) renderer->Set_Software_Target(surface);
+  }
+};
+
+TEST_P(Tile_Edges, Four_Tiles_Of_One_Colour_Show_As_One_Colour) {
+  const Tile_Edge_Case& c = GetParam();
+  auto& v = eng->Views();
+  engine::Scene& scene = eng->Scene_Graph();
+  // A 2 x 2 block meeting at the origin, made right column first and top
+  // row first, so that each tile on the left and at the bottom is drawn
+  // over the neighbour its picture reaches into.
+  for (float x : {0.0f, -8.0f})
+    for (float y : {0.0f, -8.0f}) v.Create("Tile", 0, x, y);
+  View cam = scene.Main_Camera();
+  ASSERT_NE(cam, 0u);
+  const float ppu = 90 / 2.0f;
+  v.Set_Position(cam, c.shift_x_px / ppu, c.shift_y_px / ppu);
+  Draw();  // baked at this zoom
+  if (c.zoom != 1) {
+    scene.Get(cam)->camera->orthographic_size = 1 / c.zoom;
+    Draw();
+  }
+  // The block covers the whole screen: neither the black background nor a
+  // darker line may show anywhere. Blending a tile's edge over its
+  // neighbour rounds a few levels off; a seam is tens of levels darker.
+  const SDL_Color ground{96, 128, 64, 255};
+  int worst = 0, worst_x = 0, worst_y = 0;
+  SDL_Color worst_px{};
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * 4;
+      int d = std::max(
+          {std::abs(p[0] - ground.r), std::abs(p[1] - ground.g), std::abs(p[2] - ground.b)});
+      if (d > worst) worst = d, worst_x = x, worst_y = y, worst_px = {p[0], p[1], p[2], p[3]};
+    }
+  EXPECT_LE(worst, 6) << "pixel (" << worst_x << ", " << worst_y << ") is " << int(worst_px.r)
+                      << "," << int(worst_px.g) << "," << int(worst_px.b)
+                      << " in ground of 96,128,64";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets_And_Zooms, Tile_Edges,
+    ::testing::Values(Tile_Edge_Case{"copied_on_the_grid", false, 0, 0, 1},
+                      Tile_Edge_Case{"copied_a_quarter_off", false, 0.25f, 0.25f, 1},
+                      Tile_Edge_Case{"copied_half_off", false, 0.5f, -0.5f, 1},
+                      Tile_Edge_Case{"copied_most_of_a_pixel_off", false, -0.8f, 0.63f, 1},
+                      Tile_Edge_Case{"copied_zoomed_in", false, 0.37f, 0.19f, 1.09f},
+                      Tile_Edge_Case{"copied_zoomed_out", false, -0.41f, 0.77f, 0.93f},
+                      Tile_Edge_Case{"blitted_on_the_grid", true, 0, 0, 1},
+                      Tile_Edge_Case{"blitted_off_the_grid", true, 0.37f, -0.71f, 1},
+                      Tile_Edge_Case{"blitted_zoomed_in", true, 0.37f, 0.19f, 1.09f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The blitter against one pixel at a time ----------------------------------
 

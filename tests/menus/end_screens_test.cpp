@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
+#include "../net/online_world.h"
 #include "menu_world.h"
 
 namespace {
@@ -180,6 +182,7 @@ TEST_F(Way_Out, ThePauseMenuStopsTimeOfflineAndGivesItBack) {
   EXPECT_EQ(engine.time_scale, 0);
   ASSERT_EQ(game->pause_Menu_Buttons.size(), 3u);
   EXPECT_EQ(view.Text(view.Child(game->pause_Menu, "title")), "Пауза");
+  EXPECT_EQ(view.Text(view.Child(game->pause_Menu, "note")), "") << "offline time does stop";
   Press(game->pause_Menu_Buttons[0]);  // resume
   EXPECT_EQ(game->pause_Menu, 0u);
   EXPECT_FLOAT_EQ(engine.time_scale, 1.4f);
@@ -191,6 +194,37 @@ TEST_F(Way_Out, ThePauseMenuStopsTimeOfflineAndGivesItBack) {
   ASSERT_NE(game->pause_Button, 0u);
   Press(game->pause_Button);
   EXPECT_NE(game->pause_Menu, 0u);
+}
+
+// A shared world cannot wait for one player: online the pause menu keeps
+// time going and says so, in the player's language.
+TEST(Pause_Menu_Online, SaysTheWorldGoesOnAndLeavesTimeRunning) {
+  const std::pair<const char*, const char*> languages[] = {{"RUS", "В сети мир не останавливается"},
+                                                           {"ENG", "The world goes on online"}};
+  for (auto [language, note] : languages) {
+    SCOPED_TRACE(language);
+    Online_World w;
+    w.Enter_Online_Game();
+    Speak(w, language);
+    w.link.sent.clear();
+    w.game->On_Key("Escape", true);
+    ASSERT_NE(w.game->pause_Menu, 0u);
+    EXPECT_EQ(w.view.Text(w.view.Child(w.game->pause_Menu, "note")), note);
+    EXPECT_FLOAT_EQ(w.engine.time_scale, 1);
+    EXPECT_FALSE(w.game->game_paused);
+    w.game->On_Key("Escape", true);
+    EXPECT_EQ(w.game->pause_Menu, 0u);
+    EXPECT_FLOAT_EQ(w.engine.time_scale, 1);
+    // Looking at the menu keeps the player in the world; its leave button
+    // is what tells the server.
+    EXPECT_EQ(w.link.Count("close"), 0u);
+    EXPECT_EQ(w.game->room_connection, &w.link);
+    w.game->On_Key("Escape", true);
+    ASSERT_EQ(w.game->pause_Menu_Buttons.size(), 3u);
+    w.game->Leave_to_Menu();
+    EXPECT_EQ(w.link.Count("close"), 1u);
+    EXPECT_EQ(w.game->room_connection, nullptr);
+  }
 }
 
 TEST_F(Way_Out, EveryEndOfAGameLeadsBackToTheMenu) {

@@ -198,9 +198,7 @@ TEST_F(Input_Test, OnlineOnlyKeysSendTheirMessages) {
   EXPECT_TRUE(multiplayer.connection.sent.empty());  // offline: nothing
   g.play_offline = false;
   g.room_connection = &multiplayer.connection;
-  g.On_Key("Escape", true);
   g.On_Key("P", true);
-  EXPECT_EQ(multiplayer.connection.Count("close"), 1u);
   EXPECT_EQ(multiplayer.connection.Count("p"), 1u);
 }
 

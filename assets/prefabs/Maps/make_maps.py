@@ -37,7 +37,9 @@ def tile_xml(rng, x0, y0, sw, sh, patches, tuft, top, bottom):
                       f'w="{r * 2:.2f}" h="{r * 1.5:.2f}" fill="#8a8470" fill2="#5c5749" shadow="0.02 -0.03 0.04 0.3"/>')
     for _ in range(4 if size >= 1 else 0):
         x = rng.uniform(0.3, size - 0.5); y = rng.uniform(0.3, size - 0.5)
-        shapes.append(f'<shape type="line" points="{x:.2f},{y:.2f} {x + 0.06:.2f},{y + 0.16:.2f} {x + 0.12:.2f},{y + 0.02:.2f}" '
+        # Points are offsets from the shape's place, which is the box's
+        # centre unless given: the tuft's own corner of the tile is the origin.
+        shapes.append(f'<shape type="line" x="0" y="0" points="{x:.2f},{y:.2f} {x + 0.06:.2f},{y + 0.16:.2f} {x + 0.12:.2f},{y + 0.02:.2f}" '
                       f'thickness="0.025" fill="{tuft}"/>')
     body = "\n      ".join(shapes)
     return (f'  <node name="Tile" x="{x0:.1f}" y="{y0:.1f}">\n'

@@ -46,7 +46,9 @@ void GAME::On_Key(std::string_view key, bool down) {
     // window's key.
     if (key == "C" && !play_offline) Send_Tap_Move(45, 25);
   } else if (key == "Escape") {
-    if (!play_offline) Send_Close();
+    // Online too Escape only opens the pause menu: leaving the world is
+    // the menu's own button, which tells the server ("close"). Sending it
+    // here had the server drop a player who only meant to look at the menu.
     Pause_Menu_Toggle();
   } else if (key == "Space" || key == "E") {
     Action_Button_Press();
