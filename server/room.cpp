@@ -102,6 +102,7 @@ Join_Verdict Server_Room::Join(uint32_t peer, const std::string& room_id,
   } else if (bound == bindings_.end()) {
     bindings_[nick] = hash;
   }
+  s.heard_step = steps_;
   sessions_.erase(peer);
   sessions_.emplace(peer, std::move(s));
   v.accepted = true;
@@ -128,6 +129,7 @@ void Server_Room::On_Message(uint32_t peer, const Message& m) {
   Session& s = it->second;
   ++traffic_.messages_in;
   if (s.busy || s.closing) return;
+  s.heard_step = steps_;
   if (++s.sent_this_tick > options_.budget_per_tick) {
     ++traffic_.dropped;
     return;
@@ -138,6 +140,7 @@ void Server_Room::On_Message(uint32_t peer, const Message& m) {
     std::vector<Message> out;
     s.mirror.Start_Data(world_.Game(), tick_, out);
     for (const Message& o : out) Send(peer, o);
+    Tell_What_Was_Said(peer, s.nick);
     return;
   }
   if (m.type == "i" && m.Count() >= 1) {
@@ -148,8 +151,38 @@ void Server_Room::On_Message(uint32_t peer, const Message& m) {
   }
   Request_Outcome r = world_.Handle(s.nick, m);
   for (const Message& o : r.to_sender) Send(peer, o);
-  for (const Message& o : r.to_room) Send_All(o);
+  for (const Message& o : r.to_room) {
+    Send_All(o);
+    if (o.type == "h") Remember_Said(o);
+  }
   if (r.close_sender) Close(peer, s);
+}
+
+namespace {
+// Two minutes of fixed steps, and at most this many lines of them.
+constexpr uint64_t said_window_steps = 2 * 60 * 50;
+constexpr size_t said_max_lines = 64;
+}  // namespace
+
+void Server_Room::Remember_Said(const Message& line) {
+  said_.push_back({steps_, line});
+  Forget_Old_Chat();
+}
+
+void Server_Room::Forget_Old_Chat() {
+  while (!said_.empty() &&
+         (said_.size() > said_max_lines || said_.front().step + said_window_steps < steps_))
+    said_.pop_front();
+  for (auto it = away_since_.begin(); it != away_since_.end();)
+    it = it->second + said_window_steps < steps_ ? away_since_.erase(it) : std::next(it);
+}
+
+void Server_Room::Tell_What_Was_Said(uint32_t peer, const std::string& nick) {
+  auto away = away_since_.find(nick);
+  if (away == away_since_.end()) return;
+  for (const Said& said : said_)
+    if (said.step >= away->second && said.step + said_window_steps >= steps_) Send(peer, said.line);
+  away_since_.erase(away);
 }
 
 void Server_Room::On_Leave(uint32_t peer) {
@@ -158,8 +191,11 @@ void Server_Room::On_Leave(uint32_t peer) {
   Session& s = it->second;
   std::string nick = s.nick;
   bool busy = s.busy;
+  uint64_t heard = s.heard_step;
   sessions_.erase(it);
   if (busy) return;
+  Forget_Old_Chat();
+  away_since_[nick] = heard;
   world_.Leave(nick);
   Log("leave " + nick + " (" + std::to_string(Players_Online()) + " online)");
 }

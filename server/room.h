@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -105,7 +106,8 @@ class Server_Room {
     int sent_this_tick = 0;
     int flood_run = 0;
     bool closing = false;
-    bool busy = false;  // joined under a nickname it may not use
+    bool busy = false;        // joined under a nickname it may not use
+    uint64_t heard_step = 0;  // the room's step of its last message (or its join)
   };
 
   Server_World& world_;
@@ -116,6 +118,19 @@ class Server_Room {
   std::map<std::string, std::string> bindings_;  // nickname -> token hash
   World_Tick tick_;
   uint64_t steps_ = 0, ticks_ = 0;
+  // The chat of the last two minutes, and when each player who left was
+  // last heard: a player whose link dropped is told on his return what was
+  // said since (a line he may have had already is told again rather than
+  // lost).
+  struct Said {
+    uint64_t step;
+    Message line;
+  };
+  std::deque<Said> said_;
+  std::map<std::string, uint64_t> away_since_;
+  void Remember_Said(const Message& line);
+  void Forget_Old_Chat();
+  void Tell_What_Was_Said(uint32_t peer, const std::string& nick);
   Traffic traffic_;
 
   void Send(uint32_t peer, const Message& m);

@@ -150,6 +150,39 @@ TEST_F(Room_Fixture, ChatReachesEveryLoadedPlayerUnderTheSendersNick) {
             transport.sent[1].end());
 }
 
+TEST_F(Room_Fixture, APlayerBackFromADroppedLinkHearsWhatWasSaidWhileHeWasAway) {
+  Join(1, "anna");
+  Join(2, "boris");
+  room->On_Message(1, Message("L"));
+  room->On_Message(2, Message("L"));
+  room->On_Message(1, Message("h", std::string("before")));
+  Steps(60);
+  room->On_Message(2, Message("p", 1));  // boris is heard from, then his link dies
+  Steps(60);
+  room->On_Message(1, Message("h", std::string("while away")));
+  room->On_Leave(2);
+  Steps(60);
+  room->On_Message(1, Message("h", std::string("after he left")));
+
+  ASSERT_TRUE(Join(3, "boris").accepted);
+  auto said = [&](uint32_t peer) {
+    std::vector<std::string> lines;
+    for (const Message& m : transport.sent[peer])
+      if (m.type == "h") lines.push_back(*m.Get_String(1));
+    return lines;
+  };
+  EXPECT_TRUE(said(3).empty()) << "nothing before his world is loaded";
+  room->On_Message(3, Message("L"));
+  EXPECT_EQ(said(3), (std::vector<std::string>{"while away", "after he left"}));
+
+  // Told once: a second load repeats nothing, and a newcomer hears nothing.
+  room->On_Message(3, Message("L"));
+  EXPECT_EQ(said(3).size(), 2u);
+  ASSERT_TRUE(Join(4, "carl").accepted);
+  room->On_Message(4, Message("L"));
+  EXPECT_TRUE(said(4).empty()) << "a newcomer was never away";
+}
+
 TEST_F(Room_Fixture, AFloodIsDroppedAndAConnectionThatKeepsFloodingIsClosed) {
   Join(1, "anna");
   Join(2, "boris");
