@@ -234,6 +234,7 @@ int Run_Program(const Program_Options& o) {
   // card stays away unless asked for (--setting intro_seen=0).
   if (o.headless) prefs->Set_Int("intro_seen", 1);
   for (const auto& [key, value] : o.settings) {
+    if (key == "screen") continue;  // the engine's, for this run only
     if (key == "volume" || key == "fullscreen" || key == "intro_seen")
       prefs->Set_Int(key, std::stoi(value));
     else

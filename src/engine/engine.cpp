@@ -1,9 +1,6 @@
 // The engine's loop, backends, scene loading and control interface.
 #include "engine/engine.h"
 
-#include <SDL_image.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -11,6 +8,7 @@
 
 #include "engine/audio.h"
 #include "engine/render.h"
+#include "engine/text_image_libs.h"
 
 namespace engine {
 
@@ -102,8 +100,8 @@ Engine::Engine(Config config)
   view_ = std::make_unique<Engine_View>(
       scene_, library_, [this](int clip, float x, float y) { Play_Sound(clip, x, y); });
   control_ = std::make_unique<Control_Impl>(*this);
-  if (ttf_users++ == 0 && TTF_Init() != 0)
-    std::cerr << "engine: TTF_Init: " << TTF_GetError() << '\n';
+  // The font library starts with the first text drawn (Fonts()).
+  ++ttf_users;
 
   if (!config_.headless) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
@@ -168,7 +166,7 @@ Engine::~Engine() {
   if (window_) SDL_DestroyWindow(window_);
   if (!config_.headless)
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
-  if (--ttf_users == 0) TTF_Quit();
+  if (--ttf_users == 0) Fonts_Quit();
 }
 
 Engine_Control& Engine::Control() { return *control_; }
@@ -331,7 +329,7 @@ bool Engine::Screenshot(const std::string& png_path) {
   if (!shot) return false;
   bool ok = SDL_RenderReadPixels(gpu_renderer_ ? gpu_renderer_ : sdl_renderer_, nullptr,
                                  SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0 &&
-            IMG_SavePNG(shot, png_path.c_str()) == 0;
+            Images() && Images()->save_png(shot, png_path.c_str()) == 0;
   SDL_FreeSurface(shot);
   return ok;
 }

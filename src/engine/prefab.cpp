@@ -2,6 +2,7 @@
 #include "engine/prefab.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,18 +17,57 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::vector<float> Numbers(std::string_view s) {
+// Read as a C-locale stream would read them one by one (a prefab load
+// reads thousands of these, and a stream's set-up cost more than the
+// numbers): each number the longest run of a sign, digits, a point, digits
+// and, after a digit, an exponent, which must read whole and in range.
+std::vector<float> Parse_Numbers(std::string_view s) {
   std::vector<float> out;
-  std::string buf(s);
-  for (char& c : buf)
-    if (c == ',') c = ' ';
-  std::istringstream in(buf);
-  float f;
-  while (in >> f) out.push_back(f);
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  auto digits = [&](const char* q) {
+    while (q < end && *q >= '0' && *q <= '9') ++q;
+    return q;
+  };
+  for (;;) {
+    while (p < end && (*p == ',' || *p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+    if (p == end) break;
+    const char* q = p;
+    if (*q == '+' || *q == '-') ++q;
+    const char* const mantissa = q;
+    q = digits(q);
+    bool any_digit = q > mantissa;
+    if (q < end && *q == '.') {
+      const char* const after = q + 1;
+      q = digits(after);
+      any_digit = any_digit || q > after;
+    }
+    if (any_digit && q < end && (*q == 'e' || *q == 'E')) {
+      ++q;
+      if (q < end && (*q == '+' || *q == '-')) ++q;
+      q = digits(q);
+    }
+    // from_chars takes no leading '+'.
+    const char* const from = p < end && *p == '+' ? p + 1 : p;
+    float f = 0;
+    const auto [stop, error] = std::from_chars(from, q, f);
+    if (from == q || stop != q) break;
+    if (error == std::errc::result_out_of_range) {
+      // A stream takes a number too small for a float as its rounding,
+      // and stops at one too large.
+      const float near = std::strtof(std::string(p, q).c_str(), nullptr);
+      if (std::isinf(near)) break;
+      f = near;
+    } else if (error != std::errc()) {
+      break;
+    }
+    out.push_back(f);
+    p = q;
+  }
   return out;
 }
+
+namespace {
 
 int Hex_Digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -48,7 +88,7 @@ std::optional<Rgba> Parse_Color(std::string_view s) {
     }
     return Rgba{v[0], v[1], v[2], v[3]};
   }
-  auto n = Numbers(s);
+  auto n = Parse_Numbers(s);
   if (n.size() == 3) return Rgba{n[0], n[1], n[2], 1};
   if (n.size() == 4) return Rgba{n[0], n[1], n[2], n[3]};
   return std::nullopt;
@@ -62,7 +102,7 @@ struct Reader {
   float Num(const pugi::xml_node& el, const char* attr, float fallback) {
     pugi::xml_attribute a = el.attribute(attr);
     if (!a) return fallback;
-    auto n = Numbers(a.value());
+    auto n = Parse_Numbers(a.value());
     if (n.size() != 1) {
       Error(el, std::string("bad number in ") + attr);
       return fallback;
@@ -112,7 +152,7 @@ struct Reader {
     n.sz = Num(el, "sz", s);
     n.active = Flag(el, "active", true);
     if (pugi::xml_attribute a = el.attribute("anchor")) {
-      auto v = Numbers(a.value());
+      auto v = Parse_Numbers(a.value());
       if (v.size() == 2) {
         n.anchored = true;
         n.anchor_x = v[0];
@@ -152,7 +192,7 @@ struct Reader {
     s.thickness = Num(el, "thickness", s.kind == Shape_Kind::Ring ? s.w * 0.15f : 0.08f);
     s.rotation = Num(el, "rot", 0);
     if (pugi::xml_attribute a = el.attribute("points")) {
-      auto v = Numbers(a.value());
+      auto v = Parse_Numbers(a.value());
       if (v.size() % 2 != 0) Error(el, "points take x,y pairs");
       for (size_t i = 0; i + 1 < v.size(); i += 2) s.points.push_back({v[i], v[i + 1]});
     }
@@ -175,7 +215,7 @@ struct Reader {
       if (v == "true") {
         s.shadow = true;
       } else if (v != "false") {
-        auto n = Numbers(v);
+        auto n = Parse_Numbers(v);
         if (n.size() == 4) {
           s.shadow = true;
           s.shadow_dx = n[0], s.shadow_dy = n[1], s.shadow_blur = n[2], s.shadow_alpha = n[3];
@@ -214,7 +254,7 @@ struct Reader {
     sp.bake = Flag(el, "bake", false);
     sp.texture = el.attribute("texture").as_string();
     if (pugi::xml_attribute a = el.attribute("pivot")) {
-      auto v = Numbers(a.value());
+      auto v = Parse_Numbers(a.value());
       if (v.size() == 2)
         sp.pivot_x = v[0], sp.pivot_y = v[1];
       else
@@ -266,7 +306,7 @@ struct Reader {
     else if (valign != "center")
       Error(el, "valign is top or center");
     if (pugi::xml_attribute a = el.attribute("box")) {
-      auto v = Numbers(a.value());
+      auto v = Parse_Numbers(a.value());
       if (v.size() == 2)
         t.box_w = v[0], t.box_h = v[1];
       else
@@ -363,7 +403,7 @@ struct Reader {
             auto c = Parse_Color(k.attribute("v").as_string());
             if (c) v = {c->r, c->g, c->b, c->a};
           } else {
-            v = Numbers(k.attribute("v").as_string());
+            v = Parse_Numbers(k.attribute("v").as_string());
           }
           if (track.property == Anim_Property::Scale && v.size() == 1) v.push_back(v[0]);
           if (v.size() != want) {

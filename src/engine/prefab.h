@@ -106,6 +106,10 @@ std::map<std::string, std::vector<std::string>> Prefab_Animator_States(Prefab_Li
 std::vector<std::string> Validate_Prefab(Prefab_Library& library, std::string_view path,
                                          bool scene = false);
 
+// The numbers of an attribute ("1 2.5", "1,2,3"), separated by spaces or
+// commas, up to the first that does not read.
+std::vector<float> Parse_Numbers(std::string_view s);
+
 // The default asset folder of this build.
 std::string Default_Assets_Dir();
 

@@ -4,8 +4,6 @@
 // string and size.
 #include "engine/render.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -18,6 +16,7 @@
 
 #include "core/lanes.h"
 #include "engine/shapes.h"
+#include "engine/text_image_libs.h"
 
 namespace engine {
 
@@ -845,16 +844,17 @@ Renderer::~Renderer() {
     if (t) SDL_DestroyTexture(t);
   Clear_Caches();
   for (auto& [k, f] : fonts_)
-    if (f) TTF_CloseFont(f);
+    if (f) Fonts()->close_font(f);
 }
 
 TTF_Font* Renderer::Font(int px, bool bold) {
   auto key = std::make_pair(px, bold);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
   std::string file = fonts_dir_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
-  TTF_Font* f = TTF_OpenFont(file.c_str(), px);
-  if (!f && fonts_.empty())
-    std::cerr << "engine: cannot open font " << file << ": " << TTF_GetError() << '\n';
+  const Font_Calls* lib = Fonts();
+  TTF_Font* f = lib ? lib->open_font(file.c_str(), px) : nullptr;
+  if (!f && lib && fonts_.empty())
+    std::cerr << "engine: cannot open font " << file << ": " << SDL_GetError() << '\n';
   fonts_[key] = f;
   return f;
 }
@@ -870,7 +870,8 @@ Renderer::Text_Texture* Renderer::Text_Tex(const std::string& s, int px, bool bo
   if (TTF_Font* f = Font(px, bold)) {
     // White glyphs: the colour comes from the texture's colour mod, so one
     // texture serves every colour the string is shown in.
-    if (SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255})) {
+    if (SDL_Surface* surf =
+            Fonts()->render_utf8_blended(f, s.c_str(), SDL_Color{255, 255, 255, 255})) {
       t.texture = SDL_CreateTextureFromSurface(renderer_, surf);
       t.w = surf->w;
       t.h = surf->h;
@@ -885,7 +886,7 @@ Renderer::Text_Texture* Renderer::Text_Tex(const std::string& s, int px, bool bo
 SDL_Texture* Renderer::Image(const std::string& path) {
   if (auto it = images_.find(path); it != images_.end()) return it->second;
   std::string file = assets_dir_ + "/" + path;
-  SDL_Texture* t = IMG_LoadTexture(renderer_, file.c_str());
+  SDL_Texture* t = Images() ? Images()->load_texture(renderer_, file.c_str()) : nullptr;
   if (!t) std::cerr << "engine: cannot load image " << file << '\n';
   images_[path] = t;
   return t;
@@ -1678,7 +1679,7 @@ void Renderer::Draw_Text(Node& n, const Affine& total, float pixels_per_unit, Rg
   Run_Blits();
   TTF_Font* font = Font(px, false);
   if (!font) return;
-  int skip = TTF_FontLineSkip(font);
+  int skip = Fonts()->font_line_skip(font);
   float box_w = t.box_w * pixels_per_unit;
   const Text_Layout& layout = Layout(t, px, box_w);
   const std::vector<float>& widths = layout.widths;
@@ -1724,7 +1725,7 @@ constexpr int too_wide = 1 << 30;
 int Measure(TTF_Font* f, const std::string& s) {
   if (s.size() > 4096) return too_wide;
   int w = 0, h = 0;
-  return TTF_SizeUTF8(f, s.c_str(), &w, &h) == 0 ? w : too_wide;
+  return Fonts()->size_utf8(f, s.c_str(), &w, &h) == 0 ? w : too_wide;
 }
 // How many bytes of `word` (whole UTF-8 characters, at least one) fit in
 // `room` pixels; the search looks no further than the first 1024 characters.

@@ -353,6 +353,11 @@ void Mark_Static_Near(Vision_Cache& vc, int32_t bw, int32_t bh) {
   }
 }
 
+// A static's cell as one number, in the statics' order (column, then row).
+inline uint64_t Static_Cell_Key(const Vision_Static& st) {
+  return uint64_t{static_cast<uint32_t>(st.cx)} << 32 | static_cast<uint32_t>(st.cy);
+}
+
 template <class List>
 void Give_Back_Room(List& l) {
   if (l.capacity() > 64 && l.capacity() > 4 * l.size()) l.shrink_to_fit();
@@ -490,20 +495,26 @@ bool GAME::Vision_Picture_from_Writes() {
   for (const Source* s : sources_DATA)
     if (s) read_cell(s->mapX, s->mapY);
   // Column by column, and up each column: each cell is listed once, so
-  // the columns are counted out and only each column's few are sorted.
-  Vision_Index_Statics();
-  vc.statics_sorted.resize(vc.statics.size());
-  vc.cursor.assign(vc.static_col.begin(), vc.static_col.end() - 1);
-  for (const Vision_Static& st : vc.statics)
-    vc.statics_sorted[vc.cursor[static_cast<size_t>(st.cx)]++] = st;
-  vc.statics.swap(vc.statics_sorted);
-  for (size_t cx = 0; cx + 1 < vc.static_col.size(); ++cx) {
-    auto* first = vc.statics.data() + vc.static_col[cx];
-    auto* last = vc.statics.data() + vc.static_col[cx + 1];
-    if (last - first > 1)
-      std::sort(first, last,
-                [](const Vision_Static& a, const Vision_Static& b) { return a.cy < b.cy; });
+  // the order is that of the cells, the same whenever the same cells are
+  // read in the same order.
+  const size_t ns = vc.statics.size();
+  bool same_cells = vc.statics_order_kept && vc.statics_order_width == w &&
+                    vc.statics_order_height == h && vc.statics_read_at.size() == ns;
+  for (size_t i = 0; same_cells && i < ns; ++i)
+    same_cells = vc.statics_read_at[i] == Static_Cell_Key(vc.statics[i]);
+  if (!same_cells) {
+    vc.statics_read_at.resize(ns);
+    for (size_t i = 0; i < ns; ++i) vc.statics_read_at[i] = Static_Cell_Key(vc.statics[i]);
+    vc.statics_order.resize(ns);
+    for (size_t i = 0; i < ns; ++i) vc.statics_order[i] = static_cast<uint32_t>(i);
+    std::sort(vc.statics_order.begin(), vc.statics_order.end(), [&](uint32_t a, uint32_t b) {
+      return vc.statics_read_at[a] < vc.statics_read_at[b];
+    });
+    Vision_Index_Statics();
   }
+  vc.statics_sorted.resize(ns);
+  for (size_t i = 0; i < ns; ++i) vc.statics_sorted[i] = vc.statics[vc.statics_order[i]];
+  vc.statics.swap(vc.statics_sorted);
 
   // The units and statics by blocks, for the observers with few around.
   const int32_t bw = (w + 7) / 8, bh = (h + 7) / 8;
@@ -544,16 +555,21 @@ bool GAME::Vision_Picture_from_Writes() {
     near.right[i] = gw.right;
     near.top[i] = gw.top;
   }
-  vc.block_static_start.assign(blocks + 1, 0);
-  for (const Vision_Static& st : vc.statics)
-    ++vc.block_static_start[static_cast<size_t>(st.cx / 8) * bh + st.cy / 8 + 1];
-  for (size_t b = 1; b <= blocks; ++b) vc.block_static_start[b] += vc.block_static_start[b - 1];
-  vc.cursor.assign(vc.block_static_start.begin(), vc.block_static_start.end() - 1);
-  vc.block_statics.resize(vc.statics.size());
-  for (size_t i = 0; i < vc.statics.size(); ++i) {
-    const Vision_Static& st = vc.statics[i];
-    vc.block_statics[vc.cursor[static_cast<size_t>(st.cx / 8) * bh + st.cy / 8]++] =
-        static_cast<uint32_t>(i);
+  if (!same_cells) {
+    vc.block_static_start.assign(blocks + 1, 0);
+    for (const Vision_Static& st : vc.statics)
+      ++vc.block_static_start[static_cast<size_t>(st.cx / 8) * bh + st.cy / 8 + 1];
+    for (size_t b = 1; b <= blocks; ++b) vc.block_static_start[b] += vc.block_static_start[b - 1];
+    vc.cursor.assign(vc.block_static_start.begin(), vc.block_static_start.end() - 1);
+    vc.block_statics.resize(vc.statics.size());
+    for (size_t i = 0; i < vc.statics.size(); ++i) {
+      const Vision_Static& st = vc.statics[i];
+      vc.block_statics[vc.cursor[static_cast<size_t>(st.cx / 8) * bh + st.cy / 8]++] =
+          static_cast<uint32_t>(i);
+    }
+    vc.statics_order_width = w;
+    vc.statics_order_height = h;
+    vc.statics_order_kept = true;
   }
   // The blocks within two of one with a building, floor or deposit: where
   // an observer will likely read its weapon (only a guess for fetching).
@@ -690,6 +706,7 @@ void GAME::Vision_Index_Statics() {
 
 void GAME::Vision_Picture_from_Cells() {
   Vision_Cache& vc = *vision_cache;
+  vc.statics_order_kept = false;  // its statics and their blocks are laid out anew
   vc.from_writes = false;
   vc.cell_lists_due = false;
   vc.static_near.clear();

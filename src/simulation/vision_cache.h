@@ -117,6 +117,15 @@ struct Vision_Cache {
   // The marked cells with a building, floor or deposit, column by column.
   std::vector<Vision_Static> statics, statics_sorted;  // the second: room for sorting
   std::vector<uint32_t> static_col;                    // column x's run: [col[x], col[x + 1])
+  // The cells of the statics as they were read (column << 32 | row) when
+  // the order above and the statics' blocks were last worked out, and that
+  // order (for each place, the static read so many-th): while the statics
+  // are read from the same cells in the same order (buildings seldom come
+  // or go), both hold, and only the statics' slots are taken again.
+  std::vector<uint64_t> statics_read_at;
+  std::vector<uint32_t> statics_order;
+  int32_t statics_order_width = -1, statics_order_height = -1;
+  bool statics_order_kept = false;  // false: the above no longer describe the vectors
   std::vector<uint32_t> write_rank, write_slot, cursor;
   std::vector<uint8_t> out_flag;
   std::vector<uint32_t> enemy_at, reach_at;  // places among the kept slots

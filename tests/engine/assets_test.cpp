@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <sstream>
 
 #include "engine/audio.h"
 #include "engine/engine_test_util.h"
@@ -220,6 +221,58 @@ float Area(const std::vector<engine::Sprite_Vertex>& v, float min_alpha) {
          2;
   }
   return a;
+}
+
+// An attribute's numbers read as a C-locale stream reads them, commas taken
+// as spaces: the prefabs were written against that reading.
+TEST(Prefab_Format, Numbers_Read_As_A_Stream_Reads_Them) {
+  auto stream_reading = [](std::string text) {
+    for (char& c : text)
+      if (c == ',') c = ' ';
+    std::istringstream in(text);
+    std::vector<float> out;
+    float f;
+    while (in >> f) out.push_back(f);
+    return out;
+  };
+  const char* cases[] = {"",
+                         "  ",
+                         "1 2.5 -3",
+                         "0.1,0.2, 0.3",
+                         "\t1\n2\r\n3 ",
+                         "+2 -.5 .25",
+                         "1e3 2E-2 5e+1",
+                         "1.5.3",
+                         "1-2",
+                         "- 1",
+                         "1e",
+                         "1e+ 4",
+                         "1e5x 2",
+                         "0x10 3",
+                         "inf 1",
+                         "nan",
+                         "1 a 2",
+                         ". 1",
+                         "3e39 1",
+                         "-3e39",
+                         "1e-50 2",
+                         "1e-40",
+                         "007.50",
+                         "123456789012",
+                         "0.1f 2",
+                         "1,,2",
+                         "2.",
+                         "-0",
+                         "4 5 6 7 8 9 10 11 12 13 14 15 16"};
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    const std::vector<float> want = stream_reading(text), got = engine::Parse_Numbers(text);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(std::signbit(got[i]), std::signbit(want[i])) << i;
+      EXPECT_EQ(got[i], want[i]) << i;
+    }
+  }
 }
 
 TEST(Shapes, Solid_Fills_Cover_Their_Area_At_Any_Size) {

@@ -333,6 +333,17 @@ void Take_Building_Away(GAME& gg, size_t at) {
   gg.buildings_id_DATA.erase(gg.buildings_id_DATA.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
+// Takes a unit picked by `pick` out of the ground units and the observers,
+// as a death does between ticks.
+template <class Pick>
+void Kill_Unit(GAME& gg, Pick& pick) {
+  const size_t at = static_cast<size_t>(pick(static_cast<int>(gg.all_ground_Units_DATA.size())));
+  Physics_Object* dead = gg.all_ground_Units_DATA[at];
+  gg.all_ground_Units_DATA.erase(gg.all_ground_Units_DATA.begin() +
+                                 static_cast<std::ptrdiff_t>(at));
+  std::erase(gg.vision_able_objects, dead);
+}
+
 // An observer read for its enemies alone (not a hero, not building) keeps
 // those alone when the pass was split by teams (or looked at whole, now
 // and then, to see whether the crowd still is one).
@@ -684,14 +695,7 @@ TEST_F(Vision, MovingCrowdsMatchThePlainPassOverManyTicks) {
           b->x = std::clamp(b->x + uni(-0.4f, 0.4f), 0.1f, 79.9f);
           b->y = std::clamp(b->y + uni(-0.4f, 0.4f), 0.1f, 79.9f);
         }
-        for (int k = 0; k < 12; ++k) {
-          const size_t at =
-              static_cast<size_t>(pick(static_cast<int>(gg.all_ground_Units_DATA.size())));
-          Physics_Object* dead = gg.all_ground_Units_DATA[at];
-          gg.all_ground_Units_DATA.erase(gg.all_ground_Units_DATA.begin() +
-                                         static_cast<std::ptrdiff_t>(at));
-          std::erase(gg.vision_able_objects, dead);
-        }
+        for (int k = 0; k < 12; ++k) Kill_Unit(gg, pick);
         for (int k = 0; k < 12; ++k) add_unit(pick(2) == 0);
         for (int k = 0; k < 6 && !gg.buildings_DATA.empty(); ++k) {
           const size_t at = static_cast<size_t>(pick(static_cast<int>(gg.buildings_DATA.size())));
@@ -707,6 +711,66 @@ TEST_F(Vision, MovingCrowdsMatchThePlainPassOverManyTicks) {
         for (int k = 0; k < 8; ++k) add_static();
       }
     }
+}
+
+// The statics read from the same cells as the tick before keep their order
+// and blocks, while their slots move with the units that come and go: a
+// base that stands through ticks of a moving, thinning and growing crowd,
+// against the plain pass, with now and then a picture taken from the cells
+// in between, a building's team changed in place, the same cells read in
+// another order, and statics built and destroyed.
+TEST_F(Vision, StandingStaticsMatchThePlainPassWhileUnitsComeAndGo) {
+  for (const Crowd_Budget& budget : {crowd_budgets[0], crowd_budgets[1], crowd_budgets[2]}) {
+    Test_World w;
+    GAME& gg = *w.game;
+    Set_Crowd_Budget(gg, budget);
+    SCOPED_TRACE(budget.name);
+    sim_scene::Square_Map(gg, 100);  // 50 x 50 world units
+    std::mt19937 rng(4242);
+    auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto add_unit = [&]() {
+      Physics_Object* u = Unit(gg, uni(5, 45), uni(5, 45), uni(0.1f, 0.9f), 10, pick(2) + 1);
+      u->vars->vision = uni(0.5f, 7);
+      u->vars->build_repair_Radius = uni(0.5f, 2);
+      u->vars->player_Control = pick(5) == 0;
+    };
+    for (int i = 0; i < 250; ++i) add_unit();
+    for (int i = 0; i < 120; ++i)
+      Put_Static(gg, 30 + pick(30), 30 + pick(30), pick(4), pick(2) + 1, 4);
+
+    for (int tick = 0; tick < 16; ++tick) {
+      const std::string where = std::string(budget.name) + ", tick " + std::to_string(tick);
+      gg.Rebuild_Unit_Grid();
+      // A stray write sends this tick's picture to the cells.
+      if (tick % 5 == 3) gg.Write_Units_pos_to_Map_cells(gg.all_ground_Units_DATA.front());
+      gg.VISION();
+      ASSERT_NO_FATAL_FAILURE(Expect_Plain_Sight(gg, where));
+
+      for (Physics_Object* b : gg.all_ground_Units_DATA) {
+        b->x = std::clamp(b->x + uni(-0.5f, 0.5f), 0.1f, 49.9f);
+        b->y = std::clamp(b->y + uni(-0.5f, 0.5f), 0.1f, 49.9f);
+      }
+      // Fewer units on some ticks and more on others: every static's slot
+      // moves with their count.
+      const int die = tick % 2 ? 20 : 5, come = tick % 2 ? 5 : 20;
+      for (int k = 0; k < die; ++k) Kill_Unit(gg, pick);
+      for (int k = 0; k < come; ++k) add_unit();
+      if (tick == 6) {
+        VARS* b = gg.buildings_DATA[static_cast<size_t>(
+            pick(static_cast<int>(gg.buildings_DATA.size())))];
+        b->team = b->team == 1 ? 2 : 1;
+      } else if (tick == 8) {
+        std::swap(gg.buildings_DATA.front(), gg.buildings_DATA.back());
+        std::swap(gg.buildings_id_DATA.front(), gg.buildings_id_DATA.back());
+      } else if (tick == 10) {
+        Take_Building_Away(gg,
+                           static_cast<size_t>(pick(static_cast<int>(gg.buildings_DATA.size()))));
+      } else if (tick == 12) {
+        Put_Static(gg, 10 + pick(10), 10 + pick(10), pick(4), pick(2) + 1, 4);
+      }
+    }
+  }
 }
 
 // Crowds packed into the corners of maps 64 cells high (the rows of a
