@@ -66,6 +66,7 @@ class Engine_View : public View_Service {
   void Play_Sound(int clip, float x, float y) override;
   int Collider_Id(View v) override;
   void Prefetch(View v) override;
+  void Prefetch_Lookup(View v) override { scene_.Prefetch_Slot(v); }
 
   // Beyond View_Service -------------------------------------------------
   // Binds the canvas on v to the main camera (a screen canvas draws over

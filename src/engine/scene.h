@@ -277,6 +277,11 @@ class Scene {
 
   Node* Get(View v);
   const Node* Get(View v) const;
+  // A hint that v is about to be looked up: where the table keeps it is
+  // fetched. Changes nothing.
+  void Prefetch_Slot(View v) const {
+    if (v < nodes_.size()) __builtin_prefetch(&nodes_[v]);
+  }
   View New_Node(std::string name, View parent);
   // Destroys v and its subtree.
   void Destroy(View v);
@@ -358,10 +363,14 @@ class Scene {
         if (Node* m = Get(w); w != id && m && m->listed_animated) f(*m);
       }
     };
-    // The nodes are scattered: each is asked for a few ahead, and its
-    // animator once the node has come.
-    constexpr size_t node_ahead = 8, animator_ahead = 4;
+    // The nodes are scattered: each is asked for a few ahead, its animator
+    // once the node has come, and the layers of the animator's targets
+    // (which the step writes) once the animator has come.
+    constexpr size_t slot_ahead = 16, node_ahead = 8, animator_ahead = 4, targets_ahead = 2;
     for (size_t i = 0; i < animated_.size(); ++i) {
+      // Where the node is found comes first of all (the table of nodes is
+      // too large to stay near; an object's parts lie side by side in it).
+      if (i + slot_ahead < animated_.size()) Prefetch_Slot(animated_[i + slot_ahead]);
       if (i + node_ahead < animated_.size())
         if (const Node* ahead = Get(animated_[i + node_ahead])) {
           __builtin_prefetch(&ahead->active);
@@ -371,6 +380,15 @@ class Scene {
       if (i + animator_ahead < animated_.size())
         if (const Node* ahead = Get(animated_[i + animator_ahead]); ahead && ahead->animator)
           __builtin_prefetch(ahead->animator.get());
+      if (i + targets_ahead < animated_.size())
+        if (const Node* ahead = Get(animated_[i + targets_ahead]); ahead && ahead->animator) {
+          const std::vector<View>& targets = ahead->animator->targets;
+          for (size_t t = 0; t < targets.size() && t < 8; ++t)
+            if (const Node* target = Get(targets[t])) {
+              __builtin_prefetch(&target->anim_dx, 1);
+              __builtin_prefetch(&target->layer_writer, 1);
+            }
+        }
       const View id = animated_[i];
       visit_woken_before(id);
       Node* n = Get(id);

@@ -109,7 +109,7 @@ void GAME::Frame_Update(float frame_dt) {
   const float h = timer_100ms * 10;
   // Thousands of records, bodies and views scattered in memory: each is
   // asked for a few units ahead, the record first, then what it names.
-  constexpr size_t record_ahead = 16, view_ahead = 8;
+  constexpr size_t record_ahead = 16, lookup_ahead = 12, view_ahead = 8;
   for (size_t i = all_Units_DATA.size(); i-- > 0;) {
     if (i >= record_ahead)
       if (const VARS* r = all_Units_DATA[i - record_ahead]) {
@@ -117,6 +117,11 @@ void GAME::Frame_Update(float frame_dt) {
         __builtin_prefetch(&r->rotating_Angle);
         __builtin_prefetch(&r->view_Object);
         __builtin_prefetch(&r->status_hidden);
+      }
+    if (i >= lookup_ahead)
+      if (const VARS* r = all_Units_DATA[i - lookup_ahead]) {
+        v->Prefetch_Lookup(r->view_Object);
+        if (!r->status_hidden) v->Prefetch_Lookup(r->status);
       }
     if (i >= view_ahead)
       if (const VARS* r = all_Units_DATA[i - view_ahead]) {

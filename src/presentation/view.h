@@ -95,4 +95,7 @@ class View_Service {
   // thousands of views asks for the next ones a little ahead, so their
   // memory is on its way. Changes nothing.
   virtual void Prefetch(View /*v*/) {}
+  // The same hint, further ahead: only where v is found is fetched, so that
+  // Prefetch's own look-up finds it near.
+  virtual void Prefetch_Lookup(View /*v*/) {}
 };

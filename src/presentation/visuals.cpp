@@ -3,6 +3,7 @@
 // unit's view turning into corpse stages that fade one after the other, shot
 // tracers and hit splatters. All of it is presentation: with no view service
 // every operation here does nothing.
+#include <algorithm>
 #include <cmath>
 
 #include "core/game.h"
@@ -79,17 +80,25 @@ void GAME::Disable_Animator_n_Sprite_for_source(Source* source) {
 
 // What left the hero's sight since last tick is hidden; vision shows what
 // came into it.
+// Membership in this tick's sight is a stamp on each unit in it, not a
+// search of the list: a hero in a crowd sees thousands, and a search per
+// unit seen before would cost the square of them.
 void GAME::ANIMATORS_CONTROL() {
   if (!my_VARS) return;
-  const VARS_List& now = my_VARS->objects_in_Vision;
+  const uint64_t now_stamp = Next_Query_Stamp();
+  for (VARS* t : my_VARS->objects_in_Vision)
+    if (t) t->vision_seen_mark = now_stamp;
   for (VARS* seen : my_VARS->objects_in_Vision_temp) {
     if (!seen || seen->dead) continue;
-    if (std::find(now.begin(), now.end(), seen) == now.end()) Disable_Animator_n_Sprite(seen);
+    if (seen->vision_seen_mark != now_stamp) Disable_Animator_n_Sprite(seen);
   }
-  const std::vector<Source*>& sources_now = my_VARS->sources_in_Vision;
-  for (Source* s : my_VARS->sources_in_Vision_temp) {
+  const std::vector<Source*>& sources_temp = my_VARS->sources_in_Vision_temp;
+  if (sources_temp.empty()) return;
+  std::vector<Source*> sources_now(my_VARS->sources_in_Vision);
+  std::sort(sources_now.begin(), sources_now.end());
+  for (Source* s : sources_temp) {
     if (!s) continue;
-    if (std::find(sources_now.begin(), sources_now.end(), s) == sources_now.end())
+    if (!std::binary_search(sources_now.begin(), sources_now.end(), s))
       Disable_Animator_n_Sprite_for_source(s);
   }
 }

@@ -212,6 +212,21 @@ TEST_F(Visuals_Test, WhatLeavesTheHerosSightIsHiddenButNotTheDead) {
   g.all_Units_DATA = {g.my_VARS};
   g.VISUAL_TEMPS();
   EXPECT_EQ(g.my_VARS->objects_in_Vision_temp, VARS_List{stays});
+
+  // The next tick: what was in sight last time and is no longer goes,
+  // however it was seen before; deposits still in sight stay.
+  Source kept;
+  kept.view_Object = view.Create("Mine", 0, 0, 0);
+  g.my_VARS->objects_in_Vision_temp = {stays, gone};
+  g.my_VARS->objects_in_Vision = {gone};
+  g.my_VARS->sources_in_Vision_temp = {&kept, &deposit};
+  g.my_VARS->sources_in_Vision = {&kept};
+  view.Set_Active(deposit.view_Object, true);
+  g.ANIMATORS_CONTROL();
+  EXPECT_FALSE(view.Active(stays->view_Object));
+  EXPECT_TRUE(view.Active(gone->view_Object));
+  EXPECT_TRUE(view.Active(kept.view_Object));
+  EXPECT_FALSE(view.Active(deposit.view_Object));
 }
 
 TEST_F(Visuals_Test, ControllerStatesAndColours) {
