@@ -178,10 +178,11 @@ void Server_Room::Forget_Old_Chat() {
 }
 
 void Server_Room::Tell_What_Was_Said(uint32_t peer, const std::string& nick) {
+  Forget_Old_Chat();
   auto away = away_since_.find(nick);
   if (away == away_since_.end()) return;
   for (const Said& said : said_)
-    if (said.step >= away->second && said.step + said_window_steps >= steps_) Send(peer, said.line);
+    if (said.step >= away->second) Send(peer, said.line);
   away_since_.erase(away);
 }
 

@@ -3,13 +3,14 @@
 #include "engine/audio.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+
+#include "engine/shared_library.h"
 
 namespace engine {
 
@@ -222,12 +223,9 @@ const Audio::Mixer_Calls* Open_Mixer() {
   static Audio::Mixer_Calls calls;
   static const Audio::Mixer_Calls* loaded = []() -> const Audio::Mixer_Calls* {
     // The ABI our header describes.
-    void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* lib = Open_Shared_Library({"libSDL2_mixer-2.0.so.0"});
     if (!lib) return nullptr;
-    auto find = [&](auto& call, const char* name) {
-      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(lib, name));
-      return call != nullptr;
-    };
+    auto find = [&](auto& call, const char* name) { return Find_Call(lib, call, name); };
     bool all =
         find(calls.open_audio, "Mix_OpenAudio") &&
         find(calls.allocate_channels, "Mix_AllocateChannels") &&

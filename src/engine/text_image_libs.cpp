@@ -1,28 +1,26 @@
 // Opening the font and image libraries on first use.
 #include "engine/text_image_libs.h"
 
-#include <dlfcn.h>
-
 #include <iostream>
-#include <type_traits>
+
+#include "engine/shared_library.h"
 
 namespace engine {
 
 namespace {
 
-// Opened once and kept to the end of the program (RTLD_LOCAL: its names do
-// not join the program's, which the loader would search on every bind).
+// Opened once and kept to the end of the program.
 void* Open_Library(const char* soname) {
-  void* lib = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  void* lib = Open_Shared_Library({soname});
   if (!lib) std::cerr << "engine: cannot open " << soname << ": " << dlerror() << '\n';
   return lib;
 }
 
 template <class Call>
 bool Find(void* lib, Call& call, const char* name) {
-  call = reinterpret_cast<Call>(dlsym(lib, name));
-  if (!call) std::cerr << "engine: " << name << " missing\n";
-  return call != nullptr;
+  if (Find_Call(lib, call, name)) return true;
+  std::cerr << "engine: " << name << " missing\n";
+  return false;
 }
 
 struct Font_Library {

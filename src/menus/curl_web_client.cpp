@@ -6,9 +6,10 @@
 
 #include <SDL.h>
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <mutex>
+
+#include "engine/shared_library.h"
 
 namespace {
 
@@ -31,14 +32,9 @@ const Curl_Calls* Curl() {
   static std::once_flag once;
   std::call_once(once, [] {
     // The ABI our header describes; both of Debian's builds carry it.
-    void* lib = nullptr;
-    for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4"})
-      if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
+    void* lib = engine::Open_Shared_Library({"libcurl.so.4", "libcurl-gnutls.so.4"});
     if (!lib) return;
-    auto find = [&](auto& call, const char* name) {
-      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(lib, name));
-      return call != nullptr;
-    };
+    auto find = [&](auto& call, const char* name) { return engine::Find_Call(lib, call, name); };
     if (find(calls.global_init, "curl_global_init") && find(calls.easy_init, "curl_easy_init") &&
         find(calls.easy_setopt, "curl_easy_setopt") &&
         find(calls.easy_perform, "curl_easy_perform") &&
