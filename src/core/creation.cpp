@@ -51,7 +51,10 @@ void GAME::Create_Unit_View(Physics_Object* unit) {
 
   std::string asset = type == human_hero ? std::string("Hero")
                                          : "Alien/" + (In_Catalogue(type) ? res_name[type] : "");
-  v->view_Object = vs->Create(asset, units_group, unit->x, unit->y, 0);
+  // Made switched off: every new unit is hidden until some vision step
+  // shows it (below), and most of a crowd's never are; the view's parts
+  // are then made only when it is first shown.
+  v->view_Object = vs->Create_Hidden(asset, units_group, unit->x, unit->y, 0);
   v->sprite_Control = v->view_Object;
 
   // The hole opens to the size of the mob that climbs out of it.

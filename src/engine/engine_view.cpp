@@ -1,6 +1,7 @@
 // The View_Service calls, mapped onto scene nodes and their parts.
 #include "engine/engine_view.h"
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -46,23 +47,125 @@ View Engine_View::Create(std::string_view asset_path, View parent, float x, floa
       log_("engine: no prefab \"" + std::string(asset_path) + "\"");
     return 0;
   }
-  View v = library_.Instantiate(scene_, *p, scene_.Get(parent) ? parent : 0);
+  View v = library_.Instantiate(scene_, *p, Whole(parent) ? parent : 0);
   if (!v) return 0;
   Set_Position(v, x, y, z);
   return v;
 }
 
-View Engine_View::Create_Empty(std::string_view name, View parent) {
-  return scene_.New_Node(std::string(name), scene_.Get(parent) ? parent : 0);
+View Engine_View::Create_Hidden(std::string_view asset_path, View parent, float x, float y,
+                                float z) {
+  const Prefab* p = library_.Prefab_At(asset_path);
+  const Prefab_Library::Deferral* d = p ? library_.Deferral_Of(*p) : nullptr;
+  if (!d) return View_Service::Create_Hidden(asset_path, parent, x, y, z);
+  const View v = library_.Instantiate_Root(scene_, *p, Whole(parent) ? parent : 0);
+  Set_Position(v, x, y, z);
+  Node& n = *scene_.Get(v);
+  n.active = false;
+  n.deferred = true;
+  Put_Off& off = put_off_[v];
+  off.prefab = p;
+  off.deferral = d;
+  if (d->table) {
+    // The state the animator starts in when built (see Prefab_Library).
+    const Anim_Table& t = *d->table;
+    off.state = t.Find(t.default_state.empty() && !t.states.empty()
+                           ? std::string_view(t.states.front().name)
+                           : std::string_view(t.default_state));
+  }
+  if (put_off_.size() >= put_off_prune_at_) {
+    // Roots destroyed with their parents, by the scene, are forgotten here.
+    std::erase_if(put_off_, [&](const auto& kv) {
+      const Node* m = scene_.Get(kv.first);
+      return !m || !m->deferred;
+    });
+    put_off_prune_at_ = std::max<size_t>(1024, put_off_.size() * 2);
+  }
+  return v;
 }
 
-View Engine_View::Find(std::string_view name) { return scene_.Find(name); }
-View Engine_View::Child(View v, std::string_view name) { return scene_.Child(v, name); }
+Node* Engine_View::Whole(View v) {
+  Node* n = scene_.Get(v);
+  if (n && n->deferred) Make_Whole(*n);
+  return n;
+}
+
+void Engine_View::Make_Whole(Node& n) {
+  auto at = put_off_.find(n.id);
+  n.deferred = false;
+  if (at == put_off_.end()) return;
+  const Put_Off off = at->second;
+  put_off_.erase(at);
+  library_.Complete_Root(scene_, *off.prefab, n.id);
+  // The state last asked for, as it would have been asked of the built
+  // view (asking for the state it stands in at time 0 changes nothing).
+  if (off.state) {
+    if (off.deferral->table_on_root)
+      Animator_Play(scene_, n, off.state->name, off.normalized_time);
+    else
+      Play_All(n.id, off.state->name);
+  }
+}
+
+bool Engine_View::Note_Play(Node& n, std::string_view state, float normalized_time,
+                            bool whole_branch) {
+  auto at = put_off_.find(n.id);
+  if (at == put_off_.end()) return false;
+  Put_Off& off = at->second;
+  const Prefab_Library::Deferral& d = *off.deferral;
+  if (d.animators == 0) return true;
+  if (d.animators > 1) return false;
+  // Play reaches the root's own animator alone.
+  if (!whole_branch && !d.table_on_root) return true;
+  const Anim_State* s = d.table->Find(state);
+  // What Animator_Play does with it: an unknown state is ignored, and the
+  // playing one asked for at time 0 keeps running (it cannot have ended:
+  // a switched-off animator does not step).
+  if (!s || (s == off.state && normalized_time == 0)) return true;
+  off.state = s;
+  off.normalized_time = normalized_time;
+  return true;
+}
+
+View Engine_View::Create_Empty(std::string_view name, View parent) {
+  return scene_.New_Node(std::string(name), Whole(parent) ? parent : 0);
+}
+
+View Engine_View::Find(std::string_view name) {
+  // An object put off may hold one of this name, and the search in the
+  // whole scene would have found it: such views are made whole first.
+  if (!put_off_.empty()) {
+    std::vector<View> named;
+    for (const auto& [id, off] : put_off_)
+      if (std::binary_search(off.deferral->names.begin(), off.deferral->names.end(), name))
+        named.push_back(id);
+    std::sort(named.begin(), named.end());
+    for (View id : named) Whole(id);
+  }
+  return scene_.Find(name);
+}
+
+View Engine_View::Child(View v, std::string_view name) {
+  Node* n = scene_.Get(v);
+  if (!n) return 0;
+  if (n->deferred) {
+    auto at = put_off_.find(v);
+    if (at != put_off_.end() && !std::binary_search(at->second.deferral->names.begin(),
+                                                    at->second.deferral->names.end(), name))
+      return 0;
+    Make_Whole(*n);
+  }
+  return scene_.Child(v, name);
+}
+
 bool Engine_View::Exists(View v) { return scene_.Get(v) != nullptr; }
-void Engine_View::Destroy(View v) { scene_.Destroy(v); }
+void Engine_View::Destroy(View v) {
+  if (const Node* n = scene_.Get(v); n && n->deferred) put_off_.erase(v);
+  scene_.Destroy(v);
+}
 
 void Engine_View::Set_Active(View v, bool active) {
-  Node* n = scene_.Get(v);
+  Node* n = active ? Whole(v) : scene_.Get(v);
   if (!n) return;
   const bool was = n->active;
   // A drifting animator below stops where the steps so far have taken it.
@@ -77,8 +180,8 @@ bool Engine_View::Active(View v) {
 }
 
 void Engine_View::Set_Parent(View v, View parent) {
-  Node* n = scene_.Get(v);
-  if (!n || (parent && !scene_.Get(parent))) return;
+  Node* n = Whole(v);
+  if (!n || (parent && !Whole(parent))) return;
   bool same_space = scene_.Screen_Canvas_Of(n->parent) == scene_.Screen_Canvas_Of(parent);
   View_Position pos = Position(v);
   float rot = Rotation(v);
@@ -143,7 +246,7 @@ View_Position Engine_View::Scale(View v) {
 }
 
 void Engine_View::Set_Color(View v, Color c) {
-  Node* n = scene_.Get(v);
+  Node* n = Whole(v);
   if (!n) return;
   if (n->sprite)
     n->sprite->color = To_Rgba(c);
@@ -152,7 +255,7 @@ void Engine_View::Set_Color(View v, Color c) {
 }
 
 Color Engine_View::Get_Color(View v) {
-  Node* n = scene_.Get(v);
+  Node* n = Whole(v);
   if (!n) return Color{0, 0, 0, 0};
   if (n->sprite) return To_Color(n->sprite->color);
   if (n->text) return To_Color(n->text->color);
@@ -160,7 +263,7 @@ Color Engine_View::Get_Color(View v) {
 }
 
 void Engine_View::Set_Color_All(View v, Color c) {
-  if (!scene_.Get(v)) return;
+  if (!Whole(v)) return;
   std::vector<View> stack{v};
   while (!stack.empty()) {
     Node* n = scene_.Get(stack.back());
@@ -172,7 +275,7 @@ void Engine_View::Set_Color_All(View v, Color c) {
 }
 
 void Engine_View::Set_Size(View v, float w, float h) {
-  Node* n = scene_.Get(v);
+  Node* n = Whole(v);
   if (!n) return;
   if (n->sprite) {
     if (n->sprite->w != w || n->sprite->h != h) n->sprite->cache_valid = false;
@@ -185,7 +288,7 @@ void Engine_View::Set_Size(View v, float w, float h) {
 }
 
 void Engine_View::Set_Sorting_Order(View v, int order) {
-  Node* n = scene_.Get(v);
+  Node* n = Whole(v);
   if (!n) return;
   if (n->sprite)
     n->sprite->order = order;
@@ -194,7 +297,7 @@ void Engine_View::Set_Sorting_Order(View v, int order) {
 }
 
 void Engine_View::Set_Sorting_Layer(View v, std::string_view layer, int order) {
-  Node* n = scene_.Get(v);
+  Node* n = Whole(v);
   if (!n) return;
   n->piece_sorted = true;
   n->piece_layer = Sorting_Layer_Number(layer);
@@ -202,7 +305,7 @@ void Engine_View::Set_Sorting_Layer(View v, std::string_view layer, int order) {
 }
 
 void Engine_View::Set_Sprite_Enabled(View v, bool enabled) {
-  Node* n = scene_.Get(v);
+  Node* n = Whole(v);
   if (!n) return;
   if (n->sprite)
     n->sprite->enabled = enabled;
@@ -211,11 +314,16 @@ void Engine_View::Set_Sprite_Enabled(View v, bool enabled) {
 }
 
 void Engine_View::Play(View v, std::string_view state, float normalized_time) {
-  if (Node* n = scene_.Get(v)) Animator_Play(scene_, *n, state, normalized_time);
+  Node* n = scene_.Get(v);
+  if (!n || (n->deferred && Note_Play(*n, state, normalized_time, false))) return;
+  if (n->deferred) Make_Whole(*n);
+  Animator_Play(scene_, *n, state, normalized_time);
 }
 
 void Engine_View::Play_All(View v, std::string_view state) {
-  if (!scene_.Get(v)) return;
+  Node* root = scene_.Get(v);
+  if (!root || (root->deferred && Note_Play(*root, state, 0, true))) return;
+  if (root->deferred) Make_Whole(*root);
   std::vector<View> stack{v};
   while (!stack.empty()) {
     Node* n = scene_.Get(stack.back());
@@ -228,12 +336,20 @@ void Engine_View::Play_All(View v, std::string_view state) {
 
 std::string Engine_View::Current_State(View v) {
   Node* n = scene_.Get(v);
+  if (n && n->deferred) {
+    auto at = put_off_.find(v);
+    if (at != put_off_.end() && at->second.deferral->animators <= 1) {
+      const Put_Off& off = at->second;
+      return off.state && off.deferral->table_on_root ? off.state->name : std::string();
+    }
+    Make_Whole(*n);
+  }
   if (!n || !n->animator || !n->animator->current) return {};
   return n->animator->current->name;
 }
 
 void Engine_View::Set_Animator_Speed(View v, float speed) {
-  Node* n = scene_.Get(v);
+  Node* n = Whole(v);
   if (n && n->animator) {
     scene_.Catch_Up(*n);  // the steps so far went at the old speed
     n->animator->speed = speed;
@@ -241,7 +357,7 @@ void Engine_View::Set_Animator_Speed(View v, float speed) {
 }
 
 engine::Text* Engine_View::Label_Of(View v) {
-  Node* n = scene_.Get(v);
+  Node* n = Whole(v);
   if (!n) return nullptr;
   if (n->text) return n->text.get();
   // A button or a panel: its first text, depth first.
@@ -270,12 +386,12 @@ void Engine_View::Play_Sound(int clip, float x, float y) {
 }
 
 int Engine_View::Collider_Id(View v) {
-  Node* n = scene_.Get(v);
+  Node* n = scene_.Get(v);  // a view put off holds no collider
   return n && n->collider ? n->collider->instance_id : 0;
 }
 
 void Engine_View::Bind_Canvas_To_Camera(View v) {
-  Node* n = scene_.Get(v);
+  Node* n = Whole(v);
   if (n && n->canvas) n->canvas->camera = scene_.Main_Camera();
 }
 

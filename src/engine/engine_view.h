@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "engine/prefab.h"
 #include "engine/scene.h"
@@ -27,6 +28,13 @@ class Engine_View : public View_Service {
   Engine_View(Scene& scene, Prefab_Library& library, Sound_Sink sound, Log_Sink log = {});
 
   View Create(std::string_view asset_path, View parent, float x, float y, float z = 0) override;
+  // The root alone is made (switched off); what is below and on it is
+  // made, exactly as Create would have made it, when it is switched on or
+  // anything but its transform is used. Until then a Play_All or Play is
+  // noted on the root (a switched-off animator's time stands still, so the
+  // last state asked for is all there is to know).
+  View Create_Hidden(std::string_view asset_path, View parent, float x, float y,
+                     float z = 0) override;
   View Create_Empty(std::string_view name, View parent) override;
   View Find(std::string_view name) override;
   View Child(View v, std::string_view name) override;
@@ -82,6 +90,22 @@ class Engine_View : public View_Service {
   Sound_Sink sound_;
   Log_Sink log_;
   std::set<std::string, std::less<>> reported_missing_;
+  // The roots made by Create_Hidden and not yet whole, with the state their
+  // lone animator has been asked to play while put off (kept only where
+  // there is one animator; with more, a play makes the view whole).
+  struct Put_Off {
+    const Prefab* prefab = nullptr;
+    const Prefab_Library::Deferral* deferral = nullptr;
+    const Anim_State* state = nullptr;
+    float normalized_time = 0;
+  };
+  std::unordered_map<View, Put_Off> put_off_;
+  size_t put_off_prune_at_ = 1024;
+  // v's node, made whole first when put off.
+  Node* Whole(View v);
+  void Make_Whole(Node& n);
+  // Noted on a put-off root; false when it must be made whole instead.
+  bool Note_Play(Node& n, std::string_view state, float normalized_time, bool whole_branch);
   engine::Text* Label_Of(View v);
 };
 

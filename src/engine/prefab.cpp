@@ -634,13 +634,25 @@ View Prefab_Library::Build(Scene& scene, const Prefab_Node& pn, View parent,
     }
     return id;
   }
-  id = scene.New_Node(pn.name, parent);
+  id = New_Bare_Node(scene, pn, parent);
+  Fill_Node(scene, pn, id, where);
+  return id;
+}
+
+View Prefab_Library::New_Bare_Node(Scene& scene, const Prefab_Node& pn, View parent) {
+  const View id = scene.New_Node(pn.name, parent);
   Node& n = *scene.Get(id);
   n.active = pn.active;
   n.x = pn.x, n.y = pn.y, n.z = pn.z, n.rotation = pn.rotation;
   n.sx = pn.sx, n.sy = pn.sy, n.sz = pn.sz;
   n.anchored = pn.anchored, n.anchor_x = pn.anchor_x, n.anchor_y = pn.anchor_y;
   if (pn.destroy_timer >= 0) scene.Set_Destroy_Timer(id, pn.destroy_timer);
+  return id;
+}
+
+void Prefab_Library::Fill_Node(Scene& scene, const Prefab_Node& pn, View id,
+                               const std::string& where) {
+  Node& n = *scene.Get(id);
   if (pn.sprite) n.sprite = std::make_unique<Sprite>(*pn.sprite);
   if (pn.text) n.text = std::make_unique<Text>(*pn.text);
   if (pn.collider) {
@@ -667,7 +679,6 @@ View Prefab_Library::Build(Scene& scene, const Prefab_Node& pn, View parent,
                                    : pn.animator->default_state;
     Animator_Play(scene, self, first, 0);
   }
-  return id;
 }
 
 View Prefab_Library::Instantiate(Scene& scene, const Prefab& prefab, View parent) {
@@ -676,6 +687,74 @@ View Prefab_Library::Instantiate(Scene& scene, const Prefab& prefab, View parent
   if (Node* n = scene.Get(v)) n->asset = prefab.path;
   instancing_.pop_back();
   return v;
+}
+
+View Prefab_Library::Instantiate_Root(Scene& scene, const Prefab& prefab, View parent) {
+  const View v = New_Bare_Node(scene, prefab.root, parent);
+  scene.Get(v)->asset = prefab.path;
+  return v;
+}
+
+void Prefab_Library::Complete_Root(Scene& scene, const Prefab& prefab, View root) {
+  if (!scene.Get(root)) return;
+  instancing_.push_back(prefab.path);
+  Fill_Node(scene, prefab.root, root, prefab.path);
+  instancing_.pop_back();
+}
+
+bool Prefab_Library::Node_Deferrable(const Prefab_Node& pn, std::vector<std::string>& chain,
+                                     std::vector<std::string>& names,
+                                     std::vector<std::pair<const Anim_Table*, bool>>& tables) {
+  // What a late build would do differently from one at once: colliders
+  // and timers take numbers and turns from a common count, cameras and
+  // canvases change what the scene looks through.
+  if (pn.collider || pn.camera || pn.canvas || pn.destroy_timer >= 0) return false;
+  names.push_back(pn.name);
+  if (pn.animator) tables.push_back({pn.animator.get(), false});
+  if (!pn.instance_asset.empty()) {
+    if (std::find(chain.begin(), chain.end(), pn.instance_asset) != chain.end()) return false;
+    const Prefab* inner = Prefab_At(pn.instance_asset);
+    if (!inner || !inner->root.instance_asset.empty()) return false;
+    chain.push_back(pn.instance_asset);
+    const bool ok = Node_Deferrable(inner->root, chain, names, tables);
+    chain.pop_back();
+    return ok;
+  }
+  for (const auto& c : pn.children)
+    if (!Node_Deferrable(c, chain, names, tables)) return false;
+  return true;
+}
+
+const Prefab_Library::Deferral* Prefab_Library::Deferral_Of(const Prefab& prefab) {
+  auto at = deferrals_.find(&prefab);
+  if (at != deferrals_.end()) return at->second.ok ? &at->second : nullptr;
+  Deferral d;
+  std::vector<std::string> chain{prefab.path};
+  d.ok = prefab.root.instance_asset.empty();
+  // The root's own name is not searched for below it.
+  std::vector<std::pair<const Anim_Table*, bool>> tables;
+  if (prefab.root.animator) tables.push_back({prefab.root.animator.get(), true});
+  if (d.ok)
+    for (const auto& c : prefab.root.children)
+      if (!Node_Deferrable(c, chain, d.names, tables)) d.ok = false;
+  d.animators = static_cast<int>(tables.size());
+  if (tables.size() == 1) d.table = tables.front().first, d.table_on_root = tables.front().second;
+  if (d.ok) {
+    // A target that names no object is reported when built; such a
+    // prefab is built at once, so the report comes when it always did.
+    Scene scratch;
+    const size_t errors = instance_errors_.size();
+    Instantiate(scratch, prefab, 0);
+    if (instance_errors_.size() != errors) d.ok = false;
+    instance_errors_.resize(errors);
+  }
+  if (d.ok && (prefab.root.collider || prefab.root.camera || prefab.root.canvas ||
+               prefab.root.destroy_timer >= 0))
+    d.ok = false;
+  std::sort(d.names.begin(), d.names.end());
+  d.names.erase(std::unique(d.names.begin(), d.names.end()), d.names.end());
+  auto& kept = deferrals_[&prefab] = std::move(d);
+  return kept.ok ? &kept : nullptr;
 }
 
 std::vector<View> Prefab_Library::Instantiate_Scene(Scene& scene, const Prefab& prefab) {

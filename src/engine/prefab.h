@@ -70,6 +70,26 @@ class Prefab_Library {
 
   // Builds the prefab's objects under parent; returns the root (0 on failure).
   View Instantiate(Scene& scene, const Prefab& prefab, View parent);
+  // A prefab instance in two halves: its root alone (its transform, switch
+  // and asset), and later what is below and on it (parts, children, the
+  // animator playing its first state), as Instantiate would have made them
+  // at once. Only for a prefab that Deferral_Of allows.
+  View Instantiate_Root(Scene& scene, const Prefab& prefab, View parent);
+  void Complete_Root(Scene& scene, const Prefab& prefab, View root);
+  // Whether a prefab's build may be put off, and the names of the objects
+  // below its root (so that a search by name need not build it); nullptr
+  // when it may not: it holds colliders, timers, cameras or canvases, or
+  // instances or targets that do not resolve.
+  struct Deferral {
+    bool ok = false;
+    std::vector<std::string> names;  // sorted
+    // How many animators the instance holds; the table of a lone one, and
+    // whether it is the root's own.
+    int animators = 0;
+    const Anim_Table* table = nullptr;
+    bool table_on_root = false;
+  };
+  const Deferral* Deferral_Of(const Prefab& prefab);
   // Builds a scene file's root objects; returns them.
   std::vector<View> Instantiate_Scene(Scene& scene, const Prefab& prefab);
 
@@ -83,7 +103,13 @@ class Prefab_Library {
   std::vector<std::string> instance_errors_;
   std::vector<std::string> instancing_;  // the chain being built, to stop cycles
   const Prefab* Load(std::string_view key, bool scene);
+  std::map<const Prefab*, Deferral> deferrals_;
   View Build(Scene& scene, const Prefab_Node& node, View parent, const std::string& where);
+  View New_Bare_Node(Scene& scene, const Prefab_Node& pn, View parent);
+  void Fill_Node(Scene& scene, const Prefab_Node& pn, View id, const std::string& where);
+  bool Node_Deferrable(const Prefab_Node& pn, std::vector<std::string>& chain,
+                       std::vector<std::string>& names,
+                       std::vector<std::pair<const Anim_Table*, bool>>& tables);
 };
 
 // Parses prefab XML text (exposed for tests of the format).

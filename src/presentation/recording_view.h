@@ -74,6 +74,13 @@ class Recording_View : public View_Service {
     Record("Create " + path + " " + std::to_string(v));
     return v;
   }
+  // Logged as a Create; the view starts switched off.
+  View Create_Hidden(std::string_view asset_path, View parent, float x, float y,
+                     float z = 0) override {
+    View v = Create(asset_path, parent, x, y, z);
+    if (Node* n = Get(v)) n->active = false;
+    return v;
+  }
   View Create_Empty(std::string_view name, View parent) override {
     View v = Make(std::string(name), parent);
     Record("Create_Empty " + std::string(name) + " " + std::to_string(v));

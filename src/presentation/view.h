@@ -34,6 +34,15 @@ class View_Service {
   // Instantiates the prefab at `asset_path` under `parent` (0: scene root)
   // at world position (x, y, z). Returns 0 if the asset does not exist.
   virtual View Create(std::string_view asset_path, View parent, float x, float y, float z = 0) = 0;
+  // As Create, then switched off (Set_Active false). A view that may stay
+  // hidden for long, or for good, is made this way: its parts may be made
+  // only when it is first used.
+  virtual View Create_Hidden(std::string_view asset_path, View parent, float x, float y,
+                             float z = 0) {
+    View v = Create(asset_path, parent, x, y, z);
+    if (v) Set_Active(v, false);
+    return v;
+  }
   // A new empty object (no asset).
   virtual View Create_Empty(std::string_view name, View parent) = 0;
   // The first active-or-not object with this name in the current scene.
