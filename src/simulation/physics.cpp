@@ -484,6 +484,18 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
   }
 }
 
+// A kept vector's room given back when it is far larger than the n
+// entries it needs now (lists that were long once keep no room for it).
+void Give_Back_Room(std::vector<int>& v, size_t n) {
+  if (v.capacity() <= 2 * n + 1024) return;
+  std::vector<int> fit(v.begin(), v.begin() + static_cast<ptrdiff_t>(std::min(v.size(), n)));
+  v.swap(fit);
+}
+void Size_Room(std::vector<int>& v, size_t n) {
+  v.resize(n);
+  Give_Back_Room(v, n);
+}
+
 // Every row placed where it stands and every list gathered.
 template <class F>
 void Build_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, float skin) {
@@ -549,34 +561,61 @@ void Build_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, floa
 
   pl.build_start.assign(1, 0);
   pl.build_items.clear();
-  int most = 0;
   for (int k = 0; k < n; ++k) {
     Gather<F>(pl, k, pl.fresh);
     pl.build_items.insert(pl.build_items.end(), pl.fresh.begin(), pl.fresh.end());
     pl.build_start.push_back(static_cast<int>(pl.build_items.size()));
-    most = std::max(most, static_cast<int>(pl.fresh.size()));
   }
-  // Room for the lists to grow as rows are placed again.
-  pl.cap = std::max(pl.cap, most + most / 2 + 8);
-  pl.cand.resize(static_cast<size_t>(n) * pl.cap);
+  // Room for each list to grow as rows are placed again, in row order.
+  pl.start.resize(static_cast<size_t>(n));
+  pl.room.resize(static_cast<size_t>(n));
+  size_t at = 0;
+  for (int k = 0; k < n; ++k) {
+    const int length = pl.build_start[k + 1] - pl.build_start[k];
+    pl.start[k] = static_cast<int>(at);
+    pl.room[k] = length + length / 2 + 8;
+    at += static_cast<size_t>(pl.room[k]);
+  }
+  Size_Room(pl.cand, at);
   for (int k = 0; k < n; ++k) {
     const int lo = pl.build_start[k], hi = pl.build_start[k + 1];
     std::copy(pl.build_items.begin() + lo, pl.build_items.begin() + hi,
-              pl.cand.begin() + static_cast<ptrdiff_t>(k) * pl.cap);
+              pl.cand.begin() + pl.start[k]);
     pl.count[k] = hi - lo;
   }
+  pl.room_left_behind = 0;
+  // The gathering's own room, as long as every list together, goes back.
+  Give_Back_Room(pl.build_items, at);
 }
 
-// Row j's list gains or loses row e; false when it has no room left.
-// Every list moved to a larger room (the lists themselves stay as they are).
-void Grow_Lists(Lists& pl, int cap) {
+// Row j's list moved to a room of `room` entries at the end (the list
+// itself stays as it is); when the rooms left behind come to half of all,
+// every list is packed again in row order.
+void Move_List(Lists& pl, int j, int room) {
   const size_t n = pl.count.size();
-  pl.build_items.resize(n * static_cast<size_t>(cap));
-  for (size_t k = 0; k < n; ++k)
-    std::copy_n(pl.cand.begin() + static_cast<ptrdiff_t>(k * pl.cap), pl.count[k],
-                pl.build_items.begin() + static_cast<ptrdiff_t>(k * cap));
-  pl.cand.swap(pl.build_items);
-  pl.cap = cap;
+  pl.room_left_behind += static_cast<size_t>(pl.room[j]);
+  const size_t at = pl.cand.size();
+  pl.cand.resize(at + static_cast<size_t>(room));
+  std::copy_n(pl.cand.begin() + pl.start[j], pl.count[j],
+              pl.cand.begin() + static_cast<ptrdiff_t>(at));
+  pl.start[j] = static_cast<int>(at);
+  pl.room[j] = room;
+  if (2 * pl.room_left_behind <= pl.cand.size()) return;
+  size_t total = 0;
+  for (size_t k = 0; k < n; ++k) total += static_cast<size_t>(pl.room[k]);
+  std::vector<int>& packed = pl.build_items;
+  packed.resize(total);
+  size_t to = 0;
+  for (size_t k = 0; k < n; ++k) {
+    std::copy_n(pl.cand.begin() + pl.start[k], pl.count[k],
+                packed.begin() + static_cast<ptrdiff_t>(to));
+    pl.start[k] = static_cast<int>(to);
+    to += static_cast<size_t>(pl.room[k]);
+  }
+  pl.cand.swap(packed);
+  pl.room_left_behind = 0;
+  Give_Back_Room(pl.cand, total);
+  std::vector<int>().swap(packed);
 }
 
 // Where e belongs in an ascending list: a count with no branch to guess
@@ -588,8 +627,8 @@ inline int Rank(const int* list, int count, int e) {
 }
 
 void List_Insert(Lists& pl, int j, int e) {
-  if (pl.count[j] >= pl.cap) Grow_Lists(pl, pl.cap * 2);
-  int* list = pl.cand.data() + static_cast<ptrdiff_t>(j) * pl.cap;
+  if (pl.count[j] >= pl.room[j]) Move_List(pl, j, pl.room[j] * 2);
+  int* list = pl.cand.data() + pl.start[j];
   int& count = pl.count[j];
   int* at = list + Rank(list, count, e);
   std::memmove(at + 1, at, static_cast<size_t>(list + count - at) * sizeof(int));
@@ -598,7 +637,7 @@ void List_Insert(Lists& pl, int j, int e) {
 }
 
 void List_Remove(Lists& pl, int j, int e) {
-  int* list = pl.cand.data() + static_cast<ptrdiff_t>(j) * pl.cap;
+  int* list = pl.cand.data() + pl.start[j];
   int& count = pl.count[j];
   int* at = list + Rank(list, count, e);
   if (at == list + count || *at != e) return;
@@ -675,8 +714,7 @@ bool Refresh_Pair_Lists(const Cols& rows, Lists& pl, float allowance) {
     Gather<F>(pl, e, pl.fresh);
     // A copy: the lists may move to a larger room on the way.
     const int old_count = pl.count[e];
-    old.assign(pl.cand.begin() + static_cast<ptrdiff_t>(e) * pl.cap,
-               pl.cand.begin() + static_cast<ptrdiff_t>(e) * pl.cap + old_count);
+    old.assign(pl.cand.begin() + pl.start[e], pl.cand.begin() + pl.start[e] + old_count);
     // Both lists are in ascending order: walk them side by side. An escaped
     // neighbour gathers its own list, so only the others are updated.
     int a = 0, b = 0;
@@ -693,9 +731,8 @@ bool Refresh_Pair_Lists(const Cols& rows, Lists& pl, float allowance) {
         ++b;
       }
     }
-    if (fresh_count > pl.cap) Grow_Lists(pl, std::max(pl.cap * 2, fresh_count));
-    std::copy(pl.fresh.begin(), pl.fresh.end(),
-              pl.cand.begin() + static_cast<ptrdiff_t>(e) * pl.cap);
+    if (fresh_count > pl.room[e]) Move_List(pl, e, std::max(pl.room[e] * 2, fresh_count));
+    std::copy(pl.fresh.begin(), pl.fresh.end(), pl.cand.begin() + pl.start[e]);
     pl.count[e] = fresh_count;
   }
   for (int e : pl.escaped) pl.mark[e] = 0;
@@ -719,7 +756,7 @@ void All_Pairs(Lists& pl) {
   const int n = static_cast<int>(pl.count.size());
   pl.pairs.clear();
   for (int k = 0; k < n; ++k) {
-    const int* list = pl.cand.data() + static_cast<ptrdiff_t>(k) * pl.cap;
+    const int* list = pl.cand.data() + pl.start[k];
     const int count = pl.count[k];
     for (int q = Rank(list, count, k); q < count; ++q) pl.pairs.push_back({k, list[q]});
   }
@@ -735,7 +772,7 @@ void Update_Pairs(Lists& pl) {
   const int* mark = pl.mark.data();
   pl.pairs_new.clear();
   for (int e : pl.escaped) {
-    const int* list = pl.cand.data() + static_cast<ptrdiff_t>(e) * pl.cap;
+    const int* list = pl.cand.data() + pl.start[e];
     for (int q = 0, count = pl.count[e]; q < count; ++q) {
       const int j = list[q];
       // A pair of two escaped rows is taken from the lower one's list.
@@ -1054,18 +1091,17 @@ void Pairs_by_Rows(Cols& c, const Lists& pl) {
   others.clear();
   row_first.clear();
   const int* cand = pl.cand.data();
-  const ptrdiff_t cap = pl.cap;
   for (int k = 0; k < c.n; ++k) {
-    // The lists lie a room apart, too far for the processor to guess the
-    // next one: fetched a few rows ahead.
+    // The lists lie a room apart, and some have moved: fetched a few rows
+    // ahead.
     if (k + 4 < c.n) {
-      const int* ahead = cand + (k + 4) * cap;
+      const int* ahead = cand + pl.start[k + 4];
       Prefetch(ahead);
       if (pl.count[k + 4] > 16) Prefetch(ahead + 16);
     }
     const int count = pl.count[k];
     if (count == 0) continue;
-    const int* list = cand + k * cap;
+    const int* list = cand + pl.start[k];
     const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
     const F sx = F::Set(p[0]), sy = F::Set(p[1]), sr = F::Set(p[2]);
     int g = 0, bits = 0;
@@ -1353,7 +1389,9 @@ void Rows_Dynamic(Cols& c, const Body_List& bodies, Lists& pl, float skin, float
     // A pile's lists are long: their room goes back while the grid serves.
     std::vector<int>().swap(pl.cand);
     std::vector<int>().swap(pl.build_items);
-    pl.cap = 0;
+    std::vector<int>().swap(pl.start);
+    std::vector<int>().swap(pl.room);
+    pl.room_left_behind = 0;
   };
   if (grid && (grid->always || grid->on) && by_grid()) return;
   // Lists to gather in a tight crowd: this pass's grid says first whether

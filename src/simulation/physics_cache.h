@@ -62,8 +62,13 @@ struct Phys_Pair_Lists {
   // Where each row stood when last placed, and how far it had gone since
   // the place before (its place may lie ahead of where it stood).
   std::vector<float> stood_x, stood_y, went_x, went_y;
-  std::vector<int> cand, count;  // row k's candidates: cand[k * cap ..][0 .. count[k])
-  int cap = 0;
+  // Row k's candidates: cand[start[k] .. start[k] + count[k]), in a room of
+  // room[k] entries. Each row has a room of its own size (one long list,
+  // around a large body, would otherwise make every row's room as long); a
+  // list outgrowing its room moves to a larger one at the end, and the rooms
+  // left behind are given back when they are half of what is held.
+  std::vector<int> cand, count, start, room;
+  size_t room_left_behind = 0;
   float skin = 0, max_r = 0, max_h = 0, max_abs = 0;
   bool valid = false;
   bool loose = false;      // a skin twice as wide, for a thin crowd

@@ -818,6 +818,68 @@ TEST(Physics_Broad_Phase_Odd, PileTakesTheGridAndScatteredCrowdGivesItBack) {
   }
 }
 
+// Each list has a room of its own size: one long list (a clump in a thin
+// crowd) leaves the short ones short, lists that grow move to larger rooms,
+// and the room they leave behind is taken back, while the pairs still match
+// the plain loops. A crowd that gathers and scatters again keeps no room for
+// the gathering.
+TEST(Physics_Broad_Phase_Odd, EachListKeepsRoomForWhatItHolds) {
+  Lane_Worlds worlds;
+  auto& [fast, lanes, grid, plain] = worlds;
+  for (Test_World* w : worlds.All()) {
+    sim_scene::Square_Map(*w->game, 120);
+    sim_scene::Random_Scene(*w->game, Opt(400, 0, 0, 7, false, false));
+    w->game->physics_cache->pair_finder =
+        w == &grid ? Physics_Cache::Pair_Finder::grid : Physics_Cache::Pair_Finder::lists;
+  }
+  const Phys_Pair_Lists& pl = fast.game->physics_cache->pairs;
+  auto held = [&] {
+    size_t sum = 0;
+    for (int c : pl.count) sum += static_cast<size_t>(c);
+    return sum;
+  };
+  // What the room may come to: each list half as long again and 8 more,
+  // twice over for the moved ones, and the vector's own spare room.
+  auto room_bound = [&] { return 4 * (held() + held() / 2 + 8 * pl.count.size()) + 1024; };
+  auto step = [&](const char* what, int ticks) {
+    for (int t = 0; t < ticks; ++t) {
+      worlds.Step();
+      ASSERT_EQ(State_of(*fast.game), State_of(*plain.game)) << what << ", tick " << t;
+      ASSERT_EQ(State_of(*lanes.game), State_of(*plain.game)) << what << ", tick " << t;
+      ASSERT_EQ(State_of(*grid.game), State_of(*plain.game)) << what << ", tick " << t;
+      ASSERT_LE(pl.cand.capacity(), room_bound()) << what << ", tick " << t;
+    }
+  };
+  step("thin crowd", 3);
+  // Forty of them clumped together around one point, walking in place.
+  for (Test_World* w : worlds.All()) {
+    GAME& g = *w->game;
+    for (int i = 0; i < 40; ++i) {
+      Physics_Object* b = g.all_ground_Units_DATA[static_cast<size_t>(i) * 9];
+      b->x = g.map_center_X + 0.3f * static_cast<float>(i % 7);
+      b->y = g.map_center_Y + 0.3f * static_cast<float>(i / 7);
+    }
+  }
+  step("a clump", 4);
+  size_t longest = 0;
+  for (int c : pl.count) longest = std::max(longest, static_cast<size_t>(c));
+  EXPECT_GT(longest, 20u) << "no long list";
+  EXPECT_LT(pl.cand.capacity(), longest * pl.count.size() / 2)
+      << "every list has the longest one's room";
+  // The clump walks apart, a little at a time: lists shrink and grow, and
+  // rows gather their own pairs again.
+  for (Test_World* w : worlds.All())
+    for (int i = 0; i < 40; ++i) {
+      VARS* v = w->game->all_ground_Units_DATA[static_cast<size_t>(i) * 9]->vars;
+      v->moving = v->moving_to_Point = true;
+      v->speed = 0.6f;
+      v->move_Point_x = w->game->map_center_X + 6.0f * static_cast<float>(i % 7) - 18;
+      v->move_Point_y = w->game->map_center_Y + 6.0f * static_cast<float>(i / 7) - 18;
+    }
+  step("the clump walking apart", 30);
+  EXPECT_GT(pl.refreshes, 0u);
+}
+
 TEST(Physics_Broad_Phase_Odd, BodiesMovedBetweenStepsAreNotMissed) {
   // The lists of one step must not be trusted in the next: a body put next
   // to another between steps still collides.
