@@ -397,7 +397,7 @@ void Engine_View::Bind_Canvas_To_Camera(View v) {
 
 std::string Engine_View::Asset(View v) {
   Node* n = scene_.Get(v);
-  return n ? n->asset : std::string();
+  return n ? std::string(n->Asset()) : std::string();
 }
 
 std::string Engine_View::Name(View v) {

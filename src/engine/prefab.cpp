@@ -684,14 +684,14 @@ void Prefab_Library::Fill_Node(Scene& scene, const Prefab_Node& pn, View id,
 View Prefab_Library::Instantiate(Scene& scene, const Prefab& prefab, View parent) {
   instancing_.push_back(prefab.path);
   View v = Build(scene, prefab.root, parent, prefab.path);
-  if (Node* n = scene.Get(v)) n->asset = prefab.path;
+  if (Node* n = scene.Get(v)) n->asset_path = &prefab.path;
   instancing_.pop_back();
   return v;
 }
 
 View Prefab_Library::Instantiate_Root(Scene& scene, const Prefab& prefab, View parent) {
   const View v = New_Bare_Node(scene, prefab.root, parent);
-  scene.Get(v)->asset = prefab.path;
+  scene.Get(v)->asset_path = &prefab.path;
   return v;
 }
 
@@ -815,7 +815,7 @@ std::vector<std::string> Validate_Prefab(Prefab_Library& library, std::string_vi
   // Errors of instanced prefabs count against this one too, once each.
   std::set<std::string> inner_assets;
   scene.For_Each([&](Node& n) {
-    if (!n.asset.empty() && n.asset != p->path) inner_assets.insert(n.asset);
+    if (!n.Asset().empty() && n.Asset() != p->path) inner_assets.emplace(n.Asset());
   });
   for (const auto& a : inner_assets)
     if (const Prefab* inner = library.Prefab_At(a))

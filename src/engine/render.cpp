@@ -131,7 +131,7 @@ void Build_Draw_List(Scene& scene, bool colliders, const Screen_Frame* cull, Dra
     ++seq;
     Rgba tint = f.tint * n->anim_tint;
     int group = f.group;
-    if (group < 0 && !on_canvas && !n->asset.empty()) {
+    if (group < 0 && !on_canvas && n->asset_path && !n->asset_path->empty()) {
       group = static_cast<int>(groups.size());
       groups.push_back(n->piece_sorted ? Group{n->piece_layer, n->piece_order, m.ty, seq, true}
                                        : Group{1 << 30, 1 << 30, m.ty, seq, false});

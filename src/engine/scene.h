@@ -230,11 +230,14 @@ inline int Sorting_Layer_Number(std::string_view name) { return name == "GUI" ? 
 
 struct Node {
   View id = 0;
-  std::string name;
-  std::string asset;  // the prefab path of an instance root
-  bool active = true;
   View parent = 0;
+  std::string name;
+  // The prefab path of an instance root, held by the prefab library (which
+  // keeps every prefab it read for good); null for any other object.
+  const std::string* asset_path = nullptr;
+  std::string_view Asset() const { return asset_path ? std::string_view(*asset_path) : ""; }
   std::vector<View> children;
+  bool active = true;
   float x = 0, y = 0, z = 0;  // local
   float rotation = 0;         // local, degrees about z
   float sx = 1, sy = 1, sz = 1;
