@@ -57,62 +57,90 @@ View Engine_View::Create_Hidden(std::string_view asset_path, View parent, float 
                                 float z) {
   const Prefab* p = library_.Prefab_At(asset_path);
   const Prefab_Library::Deferral* d = p ? library_.Deferral_Of(*p) : nullptr;
-  if (!d) return View_Service::Create_Hidden(asset_path, parent, x, y, z);
+  auto kind = p ? kind_of_prefab_.find(p) : kind_of_prefab_.end();
+  if (d && kind == kind_of_prefab_.end() && put_off_kinds_.size() < 0xffff) {
+    kind = kind_of_prefab_.emplace(p, static_cast<uint16_t>(put_off_kinds_.size())).first;
+    put_off_kinds_.push_back({p, d});
+  }
+  if (!d || kind == kind_of_prefab_.end())
+    return View_Service::Create_Hidden(asset_path, parent, x, y, z);
   const View v = library_.Instantiate_Root(scene_, *p, Whole(parent) ? parent : 0);
   Set_Position(v, x, y, z);
+  if (free_slots_.empty() && put_off_.size() >= put_off_prune_at_) {
+    // Roots destroyed with their parents, by the scene, give their slots
+    // back here.
+    for (uint32_t slot = 0; slot < put_off_.size(); ++slot) {
+      Put_Off& off = put_off_[slot];
+      if (!off.root) continue;
+      const Node* m = scene_.Get(off.root);
+      if (m && m->put_off == slot + 1) continue;
+      off.root = 0;
+      free_slots_.push_back(slot);
+      --slots_held_;
+    }
+    put_off_prune_at_ = std::max<size_t>(1024, slots_held_ * 2);
+  }
+  uint32_t slot;
+  if (free_slots_.empty()) {
+    slot = static_cast<uint32_t>(put_off_.size());
+    put_off_.emplace_back();
+  } else {
+    slot = free_slots_.back();
+    free_slots_.pop_back();
+  }
+  ++slots_held_;
   Node& n = *scene_.Get(v);
   n.active = false;
-  n.deferred = true;
-  Put_Off& off = put_off_[v];
-  off.prefab = p;
-  off.deferral = d;
+  n.put_off = slot + 1;
+  Put_Off& off = put_off_[slot];
+  off = Put_Off{v, kind->second, -1, 0};
   if (d->table) {
     // The state the animator starts in when built (see Prefab_Library).
     const Anim_Table& t = *d->table;
-    off.state = t.Find(t.default_state.empty() && !t.states.empty()
-                           ? std::string_view(t.states.front().name)
-                           : std::string_view(t.default_state));
-  }
-  if (put_off_.size() >= put_off_prune_at_) {
-    // Roots destroyed with their parents, by the scene, are forgotten here.
-    std::erase_if(put_off_, [&](const auto& kv) {
-      const Node* m = scene_.Get(kv.first);
-      return !m || !m->deferred;
-    });
-    put_off_prune_at_ = std::max<size_t>(1024, put_off_.size() * 2);
+    if (const Anim_State* first = t.Find(t.default_state.empty() && !t.states.empty()
+                                             ? std::string_view(t.states.front().name)
+                                             : std::string_view(t.default_state)))
+      off.state = static_cast<int16_t>(first - t.states.data());
   }
   return v;
 }
 
+const Anim_State* Engine_View::State_Of(const Put_Off& off) const {
+  return off.state < 0 ? nullptr : &Kind_Of(off).deferral->table->states[off.state];
+}
+
+void Engine_View::Free_Slot(Node& n) {
+  put_off_[n.put_off - 1].root = 0;
+  free_slots_.push_back(n.put_off - 1);
+  --slots_held_;
+  n.put_off = 0;
+}
+
 Node* Engine_View::Whole(View v) {
   Node* n = scene_.Get(v);
-  if (n && n->deferred) Make_Whole(*n);
+  if (n && n->put_off) Make_Whole(*n);
   return n;
 }
 
 void Engine_View::Make_Whole(Node& n) {
-  auto at = put_off_.find(n.id);
-  n.deferred = false;
-  if (at == put_off_.end()) return;
-  const Put_Off off = at->second;
-  put_off_.erase(at);
-  library_.Complete_Root(scene_, *off.prefab, n.id);
+  const Put_Off off = put_off_[n.put_off - 1];
+  Free_Slot(n);
+  const Put_Off_Kind& kind = Kind_Of(off);
+  library_.Complete_Root(scene_, *kind.prefab, n.id);
   // The state last asked for, as it would have been asked of the built
   // view (asking for the state it stands in at time 0 changes nothing).
-  if (off.state) {
-    if (off.deferral->table_on_root)
-      Animator_Play(scene_, n, off.state->name, off.normalized_time);
+  if (const Anim_State* state = State_Of(off)) {
+    if (kind.deferral->table_on_root)
+      Animator_Play(scene_, n, state->name, off.normalized_time);
     else
-      Play_All(n.id, off.state->name);
+      Play_All(n.id, state->name);
   }
 }
 
 bool Engine_View::Note_Play(Node& n, std::string_view state, float normalized_time,
                             bool whole_branch) {
-  auto at = put_off_.find(n.id);
-  if (at == put_off_.end()) return false;
-  Put_Off& off = at->second;
-  const Prefab_Library::Deferral& d = *off.deferral;
+  Put_Off& off = *Off_Of(n);
+  const Prefab_Library::Deferral& d = *Kind_Of(off).deferral;
   if (d.animators == 0) return true;
   if (d.animators > 1) return false;
   // Play reaches the root's own animator alone.
@@ -121,8 +149,8 @@ bool Engine_View::Note_Play(Node& n, std::string_view state, float normalized_ti
   // What Animator_Play does with it: an unknown state is ignored, and the
   // playing one asked for at time 0 keeps running (it cannot have ended:
   // a switched-off animator does not step).
-  if (!s || (s == off.state && normalized_time == 0)) return true;
-  off.state = s;
+  if (!s || (s == State_Of(off) && normalized_time == 0)) return true;
+  off.state = static_cast<int16_t>(s - d.table->states.data());
   off.normalized_time = normalized_time;
   return true;
 }
@@ -134,13 +162,17 @@ View Engine_View::Create_Empty(std::string_view name, View parent) {
 View Engine_View::Find(std::string_view name) {
   // An object put off may hold one of this name, and the search in the
   // whole scene would have found it: such views are made whole first.
-  if (!put_off_.empty()) {
+  if (slots_held_ > 0) {
     std::vector<View> named;
-    for (const auto& [id, off] : put_off_)
-      if (std::binary_search(off.deferral->names.begin(), off.deferral->names.end(), name))
-        named.push_back(id);
+    for (const Put_Off& off : put_off_) {
+      if (!off.root) continue;
+      const auto& names = Kind_Of(off).deferral->names;
+      if (std::binary_search(names.begin(), names.end(), name)) named.push_back(off.root);
+    }
     std::sort(named.begin(), named.end());
-    for (View id : named) Whole(id);
+    for (View id : named)
+      if (Node* n = scene_.Get(id); n && n->put_off && put_off_[n->put_off - 1].root == id)
+        Make_Whole(*n);
   }
   return scene_.Find(name);
 }
@@ -148,11 +180,9 @@ View Engine_View::Find(std::string_view name) {
 View Engine_View::Child(View v, std::string_view name) {
   Node* n = scene_.Get(v);
   if (!n) return 0;
-  if (n->deferred) {
-    auto at = put_off_.find(v);
-    if (at != put_off_.end() && !std::binary_search(at->second.deferral->names.begin(),
-                                                    at->second.deferral->names.end(), name))
-      return 0;
+  if (const Put_Off* off = Off_Of(*n)) {
+    const auto& names = Kind_Of(*off).deferral->names;
+    if (!std::binary_search(names.begin(), names.end(), name)) return 0;
     Make_Whole(*n);
   }
   return scene_.Child(v, name);
@@ -160,7 +190,7 @@ View Engine_View::Child(View v, std::string_view name) {
 
 bool Engine_View::Exists(View v) { return scene_.Get(v) != nullptr; }
 void Engine_View::Destroy(View v) {
-  if (const Node* n = scene_.Get(v); n && n->deferred) put_off_.erase(v);
+  if (Node* n = scene_.Get(v); n && n->put_off) Free_Slot(*n);
   scene_.Destroy(v);
 }
 
@@ -315,15 +345,15 @@ void Engine_View::Set_Sprite_Enabled(View v, bool enabled) {
 
 void Engine_View::Play(View v, std::string_view state, float normalized_time) {
   Node* n = scene_.Get(v);
-  if (!n || (n->deferred && Note_Play(*n, state, normalized_time, false))) return;
-  if (n->deferred) Make_Whole(*n);
+  if (!n || (n->put_off && Note_Play(*n, state, normalized_time, false))) return;
+  if (n->put_off) Make_Whole(*n);
   Animator_Play(scene_, *n, state, normalized_time);
 }
 
 void Engine_View::Play_All(View v, std::string_view state) {
   Node* root = scene_.Get(v);
-  if (!root || (root->deferred && Note_Play(*root, state, 0, true))) return;
-  if (root->deferred) Make_Whole(*root);
+  if (!root || (root->put_off && Note_Play(*root, state, 0, true))) return;
+  if (root->put_off) Make_Whole(*root);
   std::vector<View> stack{v};
   while (!stack.empty()) {
     Node* n = scene_.Get(stack.back());
@@ -336,11 +366,11 @@ void Engine_View::Play_All(View v, std::string_view state) {
 
 std::string Engine_View::Current_State(View v) {
   Node* n = scene_.Get(v);
-  if (n && n->deferred) {
-    auto at = put_off_.find(v);
-    if (at != put_off_.end() && at->second.deferral->animators <= 1) {
-      const Put_Off& off = at->second;
-      return off.state && off.deferral->table_on_root ? off.state->name : std::string();
+  if (const Put_Off* off = n ? Off_Of(*n) : nullptr) {
+    const Prefab_Library::Deferral& d = *Kind_Of(*off).deferral;
+    if (d.animators <= 1) {
+      const Anim_State* state = State_Of(*off);
+      return state && d.table_on_root ? state->name : std::string();
     }
     Make_Whole(*n);
   }

@@ -10,9 +10,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/prefab.h"
 #include "engine/scene.h"
@@ -90,17 +91,30 @@ class Engine_View : public View_Service {
   Sound_Sink sound_;
   Log_Sink log_;
   std::set<std::string, std::less<>> reported_missing_;
-  // The roots made by Create_Hidden and not yet whole, with the state their
-  // lone animator has been asked to play while put off (kept only where
-  // there is one animator; with more, a play makes the view whole).
+  // The roots made by Create_Hidden and not yet whole, each in a slot that
+  // its node names, with the state their lone animator has been asked to
+  // play while put off (kept only where there is one animator; with more, a
+  // play makes the view whole). A crowd holds thousands: a slot is small,
+  // its prefab and what may be put off of it kept once per prefab.
   struct Put_Off {
-    const Prefab* prefab = nullptr;
-    const Prefab_Library::Deferral* deferral = nullptr;
-    const Anim_State* state = nullptr;
+    View root = 0;
+    uint16_t kind = 0;
+    int16_t state = -1;  // in the lone animator's table; -1 none
     float normalized_time = 0;
   };
-  std::unordered_map<View, Put_Off> put_off_;
-  size_t put_off_prune_at_ = 1024;
+  struct Put_Off_Kind {
+    const Prefab* prefab = nullptr;
+    const Prefab_Library::Deferral* deferral = nullptr;
+  };
+  std::vector<Put_Off> put_off_;
+  std::vector<uint32_t> free_slots_;
+  size_t slots_held_ = 0, put_off_prune_at_ = 1024;
+  std::vector<Put_Off_Kind> put_off_kinds_;
+  std::map<const Prefab*, uint16_t> kind_of_prefab_;
+  Put_Off* Off_Of(const Node& n) { return n.put_off ? &put_off_[n.put_off - 1] : nullptr; }
+  const Put_Off_Kind& Kind_Of(const Put_Off& off) const { return put_off_kinds_[off.kind]; }
+  const Anim_State* State_Of(const Put_Off& off) const;
+  void Free_Slot(Node& n);
   // v's node, made whole first when put off.
   Node* Whole(View v);
   void Make_Whole(Node& n);

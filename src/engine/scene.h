@@ -259,11 +259,11 @@ struct Node {
   // A piece given its own place in the world's draw order: it sorts by
   // these rather than by its parts' lowest layer and order.
   bool piece_sorted = false;
-  // A prefab root whose parts and children are not made yet (see
-  // Engine_View::Create_Hidden): it is switched off, and made whole before
-  // anything below it or on it is used.
-  bool deferred = false;
   int piece_layer = 0, piece_order = 0;
+  // A prefab root whose parts and children are not made yet (see
+  // Engine_View::Create_Hidden): its slot there, plus one (0: none). It is
+  // switched off, and made whole before anything below it or on it is used.
+  uint32_t put_off = 0;
 
   std::unique_ptr<Sprite> sprite;
   std::unique_ptr<Text> text;

@@ -244,6 +244,21 @@ TEST_F(Hidden_View, Destroyed_With_Its_Parent_It_Is_Forgotten) {
     w.view.Play_All(u, "Run");
   }
   EXPECT_EQ(w.scene.Size(), 0u);
+  // The next crowd takes the room the first one left; each of its views is
+  // its own, and shown whole.
+  std::vector<View> next;
+  for (int i = 0; i < 3000; ++i) {
+    next.push_back(w.view.Create_Hidden(i % 2 ? "Bug" : "Tinted_Bug", 0, 0, 0, 0));
+    w.view.Play_All(next.back(), i % 3 ? "Run" : "Attack");
+  }
+  for (View u : made) EXPECT_EQ(w.view.Child(u, "Head"), 0u);
+  EXPECT_EQ(w.scene.Size(), 3000u);
+  for (size_t i = 0; i < next.size(); ++i) {
+    w.view.Set_Active(next[i], true);
+    ASSERT_NE(w.view.Child(next[i], "Head"), 0u);
+    EXPECT_EQ(w.view.Current_State(next[i]), i % 2 ? (i % 3 ? "Run" : "Attack") : "");
+  }
+  EXPECT_EQ(w.scene.Size(), 1500u * 4 + 1500u * 5);
 }
 
 }  // namespace
