@@ -162,13 +162,18 @@ View Engine_View::Create_Empty(std::string_view name, View parent) {
 View Engine_View::Find(std::string_view name) {
   // An object put off may hold one of this name, and the search in the
   // whole scene would have found it: such views are made whole first.
-  if (slots_held_ > 0) {
+  // The prefabs are asked first: seldom does any of them hold the name.
+  std::vector<bool> kinds_named;
+  for (size_t k = 0; slots_held_ > 0 && k < put_off_kinds_.size(); ++k) {
+    const auto& names = put_off_kinds_[k].deferral->names;
+    if (!std::binary_search(names.begin(), names.end(), name)) continue;
+    kinds_named.resize(put_off_kinds_.size());
+    kinds_named[k] = true;
+  }
+  if (!kinds_named.empty()) {
     std::vector<View> named;
-    for (const Put_Off& off : put_off_) {
-      if (!off.root) continue;
-      const auto& names = Kind_Of(off).deferral->names;
-      if (std::binary_search(names.begin(), names.end(), name)) named.push_back(off.root);
-    }
+    for (const Put_Off& off : put_off_)
+      if (off.root && kinds_named[off.kind]) named.push_back(off.root);
     std::sort(named.begin(), named.end());
     for (View id : named)
       if (Node* n = scene_.Get(id); n && n->put_off && put_off_[n->put_off - 1].root == id)
