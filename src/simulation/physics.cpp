@@ -783,27 +783,23 @@ void Update_Pairs(Lists& pl) {
     }
   }
   std::sort(pl.pairs_new.begin(), pl.pairs_new.end());
-  // In place, with no second list as long: the old pairs of the escaped
-  // rows left out, then the new ones merged in from the back (no new pair
-  // equals a kept one: each new pair holds an escaped row).
-  std::vector<Lists::Row_Pair>& pairs = pl.pairs;
-  size_t kept = 0;
-  for (size_t i = 0, n_old = pairs.size(); i < n_old; ++i) {
-    const Lists::Row_Pair p = pairs[i];
-    if (mark[p.low] | mark[p.high]) continue;
-    pairs[kept++] = p;
-  }
+  // One sweep: the old pairs of the escaped rows left out, the new ones
+  // merged in.
+  const Lists::Row_Pair* old = pl.pairs.data();
   const Lists::Row_Pair* fresh = pl.pairs_new.data();
-  const size_t n_fresh = pl.pairs_new.size();
-  pairs.resize(kept + n_fresh);
-  Lists::Row_Pair* out = pairs.data();
-  size_t i = kept, f = n_fresh, w = kept + n_fresh;
-  while (f > 0) {
-    if (i > 0 && fresh[f - 1] < out[i - 1])
-      out[--w] = out[--i];
-    else
-      out[--w] = fresh[--f];
+  const size_t n_old = pl.pairs.size(), n_fresh = pl.pairs_new.size();
+  pl.pairs_merged.resize(n_old + n_fresh);
+  Lists::Row_Pair* out = pl.pairs_merged.data();
+  size_t f = 0, w = 0;
+  for (size_t i = 0; i < n_old; ++i) {
+    const Lists::Row_Pair p = old[i];
+    if (mark[p.low] | mark[p.high]) continue;
+    while (f < n_fresh && fresh[f] < p) out[w++] = fresh[f++];
+    out[w++] = p;
   }
+  while (f < n_fresh) out[w++] = fresh[f++];
+  pl.pairs_merged.resize(w);
+  pl.pairs.swap(pl.pairs_merged);
   for (int e : pl.escaped) pl.mark[e] = 0;
 }
 

@@ -95,7 +95,7 @@ struct Phys_Pair_Lists {
     int low, high;
     bool operator<(const Row_Pair& o) const { return low != o.low ? low < o.low : high < o.high; }
   };
-  std::vector<Row_Pair> pairs, pairs_new, touching;
+  std::vector<Row_Pair> pairs, pairs_new, pairs_merged, touching;
   bool pairs_valid = false;
   std::vector<int> lowest_below;  // per row: its lowest touching row below it, or -1
 };
