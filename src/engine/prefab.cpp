@@ -252,7 +252,8 @@ struct Reader {
     sp.color = Col(el, "color", Rgba{});
     sp.enabled = Flag(el, "enabled", true);
     sp.bake = Flag(el, "bake", false);
-    sp.texture = el.attribute("texture").as_string();
+    if (const std::string_view texture = el.attribute("texture").as_string(); !texture.empty())
+      sp.texture = Kept_Texture_Path(texture);
     if (pugi::xml_attribute a = el.attribute("pivot")) {
       auto v = Parse_Numbers(a.value());
       if (v.size() == 2)

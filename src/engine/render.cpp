@@ -973,8 +973,8 @@ void Renderer::Draw_Sprite(Node& n, const Affine& total, float units_per_pixel, 
       batch_.push_back(SDL_Vertex{{p.x, p.y}, To_Sdl(v.color * tint), {0, 0}});
     }
   }
-  if (!sp.texture.empty()) {
-    if (SDL_Texture* tex = Image(sp.texture)) {
+  if (sp.texture && !sp.texture->empty()) {
+    if (SDL_Texture* tex = Image(*sp.texture)) {
       Flush();
       Run_Blits();
       float x0 = -sp.pivot_x * sp.w, y0 = -sp.pivot_y * sp.h, x1 = x0 + sp.w, y1 = y0 + sp.h;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <set>
 
 namespace engine {
 
@@ -43,6 +45,16 @@ Affine Affine::Make(float x, float y, float degrees, float sx, float sy) {
   float cs = 1, sn = r;
   if (r != 0) cs = std::cos(r), sn = std::sin(r);
   return Affine{cs * sx, sn * sx, -sn * sy, cs * sy, x, y};
+}
+
+const std::string* Kept_Texture_Path(std::string_view path) {
+  // A few paths for the whole run; a node-based set keeps each in place.
+  static std::mutex guard;
+  static std::set<std::string, std::less<>> kept;
+  std::lock_guard<std::mutex> lock(guard);
+  auto at = kept.find(path);
+  if (at == kept.end()) at = kept.emplace(path).first;
+  return &*at;
 }
 
 Rgba operator*(Rgba l, Rgba r) { return {l.r * r.r, l.g * r.g, l.b * r.b, l.a * r.a}; }

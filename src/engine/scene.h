@@ -88,23 +88,30 @@ struct Sprite_Vertex {
   Rgba color;
 };
 
+// The one copy of an image path that every sprite naming it points to (a
+// crowd's sprites carry a pointer rather than a string each). Kept for the
+// run.
+const std::string* Kept_Texture_Path(std::string_view path);
+
 struct Sprite {
-  bool enabled = true;
   Rgba color;                    // tint over every shape (Set_Color)
   float w = 1, h = 1;            // current size
   float base_w = 1, base_h = 1;  // authored size: shapes scale by w/base_w, h/base_h
   int order = 0;
   int layer = 0;
   Shape_List shapes;
-  std::string texture;  // an image under the assets folder, drawn over the box
+  // An image under the assets folder, drawn over the box (Kept_Texture_Path);
+  // null: none.
+  const std::string* texture = nullptr;
   float pivot_x = 0.5f, pivot_y = 0.5f;
   // Triangles in local units, rebuilt only when the shape or size changes.
   std::vector<Sprite_Vertex> cache;
+  bool enabled = true;
   bool cache_valid = false;
-  float cache_aa = 0;  // the feather width the cache was built with
   // Drawn once into a texture and then as one quad: for big, busy, opaque
   // pictures such as the ground.
   bool bake = false;
+  float cache_aa = 0;  // the feather width the cache was built with
   // Which shapes these are: every copy of one prefab sprite shares the key,
   // so the renderer can draw them all from one texture. 0: this sprite's
   // own shapes (the renderer gives it a key of its own).

@@ -319,3 +319,26 @@ TEST(Shape_List, CopiesShareOneListUntilOneIsEdited) {
   EXPECT_EQ(a.shapes.begin(), prefab.shapes.begin());
   EXPECT_TRUE(engine::Sprite{}.shapes.empty());
 }
+
+TEST(Sprite_Texture, APathIsKeptOnceForEverySpriteNamingIt) {
+  auto p = engine::Parse_Prefab(R"(<prefab>
+    <node name="A"><sprite texture="img/rock.png"/></node>
+    <node name="B"><sprite texture="img/rock.png"/></node>
+    <node name="C"><sprite texture="img/moss.png"/></node>
+    <node name="D"><sprite/></node>
+  </prefab>)",
+                                "Rocks", false);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->root.children.size(), 4u);
+  const engine::Sprite* s[4];
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(p->root.children[i].sprite) << i;
+    s[i] = &*p->root.children[i].sprite;
+  }
+  ASSERT_TRUE(s[0]->texture && s[2]->texture);
+  EXPECT_EQ(*s[0]->texture, "img/rock.png");
+  EXPECT_EQ(*s[2]->texture, "img/moss.png");
+  EXPECT_EQ(s[0]->texture, s[1]->texture) << "one copy of a path";
+  EXPECT_EQ(s[0]->texture, engine::Kept_Texture_Path("img/rock.png"));
+  EXPECT_EQ(s[3]->texture, nullptr) << "no image";
+}
