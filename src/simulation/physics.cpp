@@ -486,7 +486,7 @@ void Gather(Lists& pl, int e, std::vector<int>& out) {
 
 // A kept vector's room given back when it is far larger than the n
 // entries it needs now (lists that were long once keep no room for it).
-void Give_Back_Room(std::vector<int>& v, size_t n) {
+[[gnu::noinline]] void Give_Back_Room(std::vector<int>& v, size_t n) {
   if (v.capacity() <= 2 * n + 1024) return;
   std::vector<int> fit(v.begin(), v.begin() + static_cast<ptrdiff_t>(std::min(v.size(), n)));
   v.swap(fit);
@@ -590,8 +590,9 @@ void Build_Pair_Lists(const Cols& rows, const Body_List& bodies, Lists& pl, floa
 
 // Row j's list moved to a room of `room` entries at the end (the list
 // itself stays as it is); when the rooms left behind come to half of all,
-// every list is packed again in row order.
-void Move_List(Lists& pl, int j, int room) {
+// every list is packed again in row order. Seldom needed: kept out of the
+// loops that call it.
+[[gnu::noinline, gnu::cold]] void Move_List(Lists& pl, int j, int room) {
   const size_t n = pl.count.size();
   pl.room_left_behind += static_cast<size_t>(pl.room[j]);
   const size_t at = pl.cand.size();
