@@ -175,7 +175,7 @@ struct Grid_Shape {
 };
 
 Grid_Shape Make_Grid(float min_x, float min_y, float max_x, float max_y, float size,
-                     double max_cells) {
+                     double max_cells, double max_side = std::numeric_limits<double>::infinity()) {
   Grid_Shape g;
   g.min_x = min_x;
   g.min_y = min_y;
@@ -183,7 +183,7 @@ Grid_Shape Make_Grid(float min_x, float min_y, float max_x, float max_y, float s
   for (;;) {
     double w = std::floor((static_cast<double>(max_x) - min_x) / g.size) + 1;
     double h = std::floor((static_cast<double>(max_y) - min_y) / g.size) + 1;
-    if (w * h <= max_cells) {
+    if (w * h <= max_cells && w <= max_side && h <= max_side) {
       g.w = static_cast<int>(w);
       g.h = static_cast<int>(h);
       g.inverse = 1.0f / g.size;
@@ -193,14 +193,39 @@ Grid_Shape Make_Grid(float min_x, float min_y, float max_x, float max_y, float s
   }
 }
 
-// Counting sort of items into cells; within a cell, items stay in ascending
-// order of their position in the list. start[c] .. start[c + 1] is cell c.
-void Bucket(const std::vector<int>& item_cell, int cells, std::vector<int>& start,
-            std::vector<int>& items) {
+// Where each cell's items would start after a counting sort (Bucket):
+// start[c] .. start[c + 1] is cell c.
+void Count_Cells(const std::vector<int>& item_cell, int cells, std::vector<int>& start) {
   start.assign(static_cast<size_t>(cells) + 1, 0);
   for (int c : item_cell)
     if (c >= 0) ++start[c + 1];
   for (int c = 0; c < cells; ++c) start[c + 1] += start[c];
+}
+
+// How many of a grid's cells hold a row, and the most rows any row's
+// neighbourhood holds (about the longest list kept lists would have).
+void Crowd_Figures(const std::vector<int>& start, const Grid_Shape& g, int& occupied, int& most) {
+  occupied = 0;
+  most = 0;
+  for (int cx = 0; cx < g.w; ++cx) {
+    for (int cy = 0; cy < g.h; ++cy) {
+      const int cell = cx * g.h + cy;
+      if (start[cell + 1] == start[cell]) continue;
+      ++occupied;
+      int near = 0;
+      for (int ax = std::max(cx - 1, 0); ax <= std::min(cx + 1, g.w - 1); ++ax)
+        near +=
+            start[ax * g.h + std::min(cy + 1, g.h - 1) + 1] - start[ax * g.h + std::max(cy - 1, 0)];
+      most = std::max(most, near);
+    }
+  }
+}
+
+// Counting sort of items into cells; within a cell, items stay in ascending
+// order of their position in the list. start[c] .. start[c + 1] is cell c.
+void Bucket(const std::vector<int>& item_cell, int cells, std::vector<int>& start,
+            std::vector<int>& items) {
+  Count_Cells(item_cell, cells, start);
   items.resize(static_cast<size_t>(start[cells]));
   // Use start[c] as the cell's write cursor, then shift the array back.
   for (size_t i = 0; i < item_cell.size(); ++i)
@@ -1134,10 +1159,14 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
   if (!(max_r > 0) || !(min_x <= max_x)) return true;
   // Two rows that touch lie less than the largest touch distance apart on
   // each axis: with cells a sixteenth wider, their cells differ by at most
-  // one on each axis, rounding and all (a grid of at most 2n + 64 cells is
-  // too small for the rounding of a cell's place to reach a sixteenth).
-  const Grid_Shape g =
-      Make_Grid(min_x, min_y, max_x, max_y, (max_r + max_r) * 1.0625f, 2.0 * n + 64);
+  // one on each axis, rounding and all (with at most 65,536 cells a side,
+  // the rounding of a cell's place stays well under a sixteenth).
+  // The cells are that small wherever the grid's room allows: a pile with a
+  // few stragglers across the map would otherwise have its cells doubled
+  // and doubled until the map fits in a grid sized for the rows, and its
+  // core would crowd into a handful of cells.
+  const float touch_size = (max_r + max_r) * 1.0625f;
+  const Grid_Shape g = Make_Grid(min_x, min_y, max_x, max_y, touch_size, 32.0 * n + 64, 65536);
   pg.cell_of.resize(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) {
     const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
@@ -1145,21 +1174,23 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
   }
   Bucket(pg.cell_of, g.w * g.h, pg.start, pg.items);
   const size_t m = pg.items.size();
-  // How full the cells are, and the most rows any row's neighbourhood
-  // holds (about the longest list kept lists would have).
-  int occupied = 0, most = 0;
-  for (int cx = 0; cx < g.w; ++cx) {
-    for (int cy = 0; cy < g.h; ++cy) {
-      const int cell = cx * g.h + cy;
-      if (pg.start[cell + 1] == pg.start[cell]) continue;
-      ++occupied;
-      int near = 0;
-      for (int ax = std::max(cx - 1, 0); ax <= std::min(cx + 1, g.w - 1); ++ax)
-        near += pg.start[ax * g.h + std::min(cy + 1, g.h - 1) + 1] -
-                pg.start[ax * g.h + std::max(cy - 1, 0)];
-      most = std::max(most, near);
+  // Whether the crowd is a pile is judged on cells of at most 2n + 64 to
+  // the grid, whatever the pass's own cells: the thresholds were set on
+  // those.
+  const Grid_Shape judged = Make_Grid(min_x, min_y, max_x, max_y, touch_size, 2.0 * n + 64);
+  const std::vector<int>* judged_start = &pg.start;
+  if (judged.size != g.size) {
+    pg.judged_cell.resize(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
+      pg.judged_cell[k] =
+          Finite(p[0]) && Finite(p[1]) ? judged.Cell_X(p[0]) * judged.h + judged.Cell_Y(p[1]) : -1;
     }
+    Count_Cells(pg.judged_cell, judged.w * judged.h, pg.judged_start);
+    judged_start = &pg.judged_start;
   }
+  int occupied = 0, most = 0;
+  Crowd_Figures(*judged_start, judged, occupied, most);
   pg.density = static_cast<float>(m) / static_cast<float>(std::max(occupied, 1));
   pg.list_room = static_cast<double>(n) * most;
   // Three blank entries past the last, so that four can be read from any

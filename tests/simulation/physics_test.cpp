@@ -317,6 +317,11 @@ sim_scene::Random_Options Opt(int units, float area, int buildings, uint32_t see
   return o;
 }
 
+sim_scene::Random_Options With_Stragglers(sim_scene::Random_Options o, int stragglers) {
+  o.stragglers = stragglers;
+  return o;
+}
+
 sim_scene::Random_Options Snapped(sim_scene::Random_Options o, int in_ten) {
   o.snapped_in_ten = in_ten;
   return o;
@@ -344,6 +349,10 @@ INSTANTIATE_TEST_SUITE_P(
         // pushes side by side in one pile.
         Oracle_Case{"pile on a quarter lattice", 40, Snapped(Opt(600, 9, 0, 17, true, false), 7),
                     30},
+        // A pile and a few bodies across a wide map: the grid's cells are
+        // sized for the pile, not for the map's whole extent.
+        Oracle_Case{"pile with stragglers across the map", 200,
+                    With_Stragglers(Opt(900, 8, 0, 21, true, false, 4), 30), 30},
         Oracle_Case{"three thousand, crowded", 300, Opt(3000, 60, 150, 9), 2},
         Oracle_Case{"three thousand, sparse", 568, Opt(3000, 0, 100, 10), 2}),
     [](const ::testing::TestParamInfo<Oracle_Case>& info) {
