@@ -1120,16 +1120,42 @@ void Pairs_by_Rows(Cols& c, const Lists& pl) {
 }
 
 // A pile's pairs through a grid made for this pass (Phys_Pass_Grid): the
-// same pushes, in the same order, as the kept lists give. A row's first
-// touching row below it is the lowest of each neighbouring cell's first
-// (each cell lists its rows in ascending order); without one, its touching
-// rows above are gathered and pushed highest first. False when the rows
-// are too many or too spread for the grid's cells to be trusted.
+// same pushes, each row's in the same order, as the kept lists give. A
+// row's first touching row below it is the lowest of each neighbouring
+// cell's first (each cell lists its rows in ascending order), and nearly
+// always one of the neighbourhood's lowest four, tried first; without one,
+// its touching rows above are gathered and pushed highest first. False
+// when the rows are too many or too spread for the grid's cells to be
+// trusted.
 struct Cell_Step {
   int dx, dy;
 };
 constexpr Cell_Step kNeighbour_Order[9] = {{0, 0},   {0, -1}, {0, 1},  {-1, 0}, {1, 0},
                                            {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+
+// Touch_Flat's test of one row against four, lane by lane, one bit each.
+template <class F>
+inline int Touch_Bits(F vx, F vy, F vr, F ox, F oy, F o_r) {
+  const F touch = vr + o_r;
+  const F dx = vx - ox, dy = vy - oy;
+  return Bits((Abs(dx) < touch) & (Abs(dy) < touch) & (dx * dx + dy * dy < touch * touch));
+}
+
+// The touching lanes of a group of rows in ascending order, and their ids:
+// true at the first that is not below `lowest` (nothing lower touches among
+// the rest), or the first of another id below it, which becomes `lowest`.
+inline bool First_Touch_Below(int hit, const int* rows, const uint32_t* ids, uint32_t id,
+                              int& lowest) {
+  for (; hit; hit &= hit - 1) {
+    const int b = std::countr_zero(static_cast<unsigned>(hit));
+    if (rows[b] >= lowest) return true;
+    if (ids[b] != id) {
+      lowest = rows[b];
+      return true;
+    }
+  }
+  return false;
+}
 
 template <class F>
 bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
@@ -1212,76 +1238,108 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
   const int* items = pg.items.data();
   const float *gx = pg.x.data(), *gy = pg.y.data(), *gr = pg.r.data();
   const uint32_t* gid = pg.index.data();
-  for (int k = 0; k < n; ++k) {
-    const int cell = pg.cell_of[k];
-    if (cell < 0) continue;
+  constexpr int none = std::numeric_limits<int>::max();
+  // Cell by cell: the rows of a cell share their neighbourhood, which in a
+  // pile's core holds thousands. A row's pushes only move the row itself,
+  // so the rows may be taken in any order as long as each row's own pushes
+  // keep theirs.
+  for (size_t q0 = 0; q0 < m;) {
+    const int cell = pg.cell_of[items[q0]];
+    const size_t q1 = static_cast<size_t>(start[cell + 1]);
     const int cx = cell / g.h, cy = cell % g.h;
     const int x0 = std::max(cx - 1, 0), x1 = std::min(cx + 1, g.w - 1);
     const int y0 = std::max(cy - 1, 0), y1 = std::min(cy + 1, g.h - 1);
-    const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
-    // Touch_Flat's test, lane by lane, on the grid's copy.
-    const F vx = F::Set(p[0]), vy = F::Set(p[1]), vr = F::Set(p[2]);
-    const uint32_t id = c.index[k];
-    // The row's own cell first, then the sides, then the corners: the
-    // nearer the cell, the likelier an early touch, and the lower the bound
-    // that ends the other cells' scans.
-    int lowest = k;
+    // The neighbouring cells that hold rows: the own cell first, then the
+    // sides, then the corners (the nearer the cell, the likelier an early
+    // touch, and the lower the bound that ends the other cells' scans).
+    int lo[9], hi[9], ranges = 0;
     for (const Cell_Step& d : kNeighbour_Order) {
       const int ax = cx + d.dx, ay = cy + d.dy;
       if (ax < x0 || ax > x1 || ay < y0 || ay > y1) continue;
       const int cn = ax * g.h + ay;
-      // Four at a time: the first touching entry ends the cell (its rows
-      // rise), unless it shares the row's id.
-      for (int q = start[cn], end = start[cn + 1]; q < end && items[q] < lowest; q += 4) {
-        const F touch = vr + F::Load(gr + q);
-        const F dx = vx - F::Load(gx + q), dy = vy - F::Load(gy + q);
-        int hit = Bits((Abs(dx) < touch) & (Abs(dy) < touch) & (dx * dx + dy * dy < touch * touch));
-        if (end - q < 4) hit &= (1 << (end - q)) - 1;
-        bool done = false;
-        for (; hit; hit &= hit - 1) {
-          const int at = q + std::countr_zero(static_cast<unsigned>(hit));
-          if (items[at] >= lowest) {
-            done = true;
-            break;
-          }
-          if (gid[at] != id) {
-            lowest = items[at];
-            done = true;
-            break;
-          }
+      if (start[cn] == start[cn + 1]) continue;
+      lo[ranges] = start[cn];
+      hi[ranges++] = start[cn + 1];
+    }
+    // The neighbourhood's four lowest rows, in ascending order (spare lanes
+    // touch nothing): the first of them a row touches, if below it, is its
+    // lowest touching row below; in a pile it nearly always is.
+    alignas(16) float hx[4], hy[4], hr[4];
+    int head_row[4];
+    uint32_t head_id[4];
+    {
+      int at[9];
+      std::copy(lo, lo + ranges, at);
+      for (int h = 0; h < 4; ++h) {
+        int best = -1;
+        for (int i = 0; i < ranges; ++i)
+          if (at[i] < hi[i] && (best < 0 || items[at[i]] < items[at[best]])) best = i;
+        if (best < 0) {
+          hx[h] = hy[h] = std::numeric_limits<float>::quiet_NaN();
+          hr[h] = 0;
+          head_row[h] = none;
+          head_id[h] = 0;
+          continue;
         }
-        if (done) break;
+        const int e = at[best]++;
+        hx[h] = gx[e];
+        hy[h] = gy[e];
+        hr[h] = gr[e];
+        head_row[h] = items[e];
+        head_id[h] = gid[e];
       }
     }
-    if (lowest < k) {
-      ++pg.below;
-      c.push_row.push_back(k);
-      c.push_other.push_back(lowest);
-      c.push_row_first.push_back(0);
-      continue;
-    }
-    // No touching row below it: its own sum, highest row first. A column's
-    // neighbouring cells follow one another among the items.
-    pg.above.clear();
-    for (int ax = x0; ax <= x1; ++ax) {
-      const int end = start[ax * g.h + y1 + 1];
-      for (int q = start[ax * g.h + y0]; q < end; q += 4) {
-        const F touch = vr + F::Load(gr + q);
-        const F dx = vx - F::Load(gx + q), dy = vy - F::Load(gy + q);
-        int hit = Bits((Abs(dx) < touch) & (Abs(dy) < touch) & (dx * dx + dy * dy < touch * touch));
-        if (end - q < 4) hit &= (1 << (end - q)) - 1;
-        for (; hit; hit &= hit - 1) {
-          const int at = q + std::countr_zero(static_cast<unsigned>(hit));
-          if (items[at] > k && gid[at] != id) pg.above.push_back(items[at]);
+    const F head_x = F::Load(hx), head_y = F::Load(hy), head_r = F::Load(hr);
+    for (size_t q = q0; q < q1; ++q) {
+      const int k = items[q];
+      // Touch_Flat's test, lane by lane, on the grid's copy.
+      const F vx = F::Set(gx[q]), vy = F::Set(gy[q]), vr = F::Set(gr[q]);
+      const uint32_t id = gid[q];
+      int lowest = k;
+      // Known once a row at or above it touches, or the neighbourhood has
+      // no more rows below it than the four.
+      bool known = head_row[3] >= k;
+      if (First_Touch_Below(Touch_Bits(vx, vy, vr, head_x, head_y, head_r), head_row, head_id, id,
+                            lowest))
+        known = true;
+      for (int i = 0; i < ranges && !known; ++i) {
+        // Four at a time: the first touching entry ends the cell (its rows
+        // rise), unless it shares the row's id.
+        for (int e = lo[i], end = hi[i]; e < end && items[e] < lowest; e += 4) {
+          int hit = Touch_Bits(vx, vy, vr, F::Load(gx + e), F::Load(gy + e), F::Load(gr + e));
+          if (end - e < 4) hit &= (1 << (end - e)) - 1;
+          if (First_Touch_Below(hit, items + e, gid + e, id, lowest)) break;
         }
       }
+      if (lowest < k) {
+        ++pg.below;
+        c.push_row.push_back(k);
+        c.push_other.push_back(lowest);
+        c.push_row_first.push_back(0);
+        continue;
+      }
+      // No touching row below it: its own sum, highest row first. A
+      // column's neighbouring cells follow one another among the items.
+      pg.above.clear();
+      for (int ax = x0; ax <= x1; ++ax) {
+        const int end = start[ax * g.h + y1 + 1];
+        for (int e = start[ax * g.h + y0]; e < end; e += 4) {
+          int hit = Touch_Bits(vx, vy, vr, F::Load(gx + e), F::Load(gy + e), F::Load(gr + e));
+          if (end - e < 4) hit &= (1 << (end - e)) - 1;
+          for (; hit; hit &= hit - 1) {
+            const int at = e + std::countr_zero(static_cast<unsigned>(hit));
+            if (items[at] > k && gid[at] != id) pg.above.push_back(items[at]);
+          }
+        }
+      }
+      std::sort(pg.above.begin(), pg.above.end(), std::greater<int>());
+      for (int j : pg.above) {
+        c.push_row.push_back(k);
+        c.push_other.push_back(j);
+        c.push_row_first.push_back(1);
+      }
     }
-    std::sort(pg.above.begin(), pg.above.end(), std::greater<int>());
-    for (int j : pg.above) {
-      c.push_row.push_back(k);
-      c.push_other.push_back(j);
-      c.push_row_first.push_back(1);
-    }
+    q0 = q1;
   }
   Push_Listed<F>(c);
   return true;
