@@ -1261,51 +1261,62 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
       lo[ranges] = start[cn];
       hi[ranges++] = start[cn + 1];
     }
-    // The neighbourhood's four lowest rows, in ascending order (spare lanes
-    // touch nothing): the first of them a row touches, if below it, is its
-    // lowest touching row below; in a pile it nearly always is.
-    alignas(16) float hx[4], hy[4], hr[4];
-    int head_row[4];
-    uint32_t head_id[4];
-    {
-      int at[9];
-      std::copy(lo, lo + ranges, at);
-      for (int h = 0; h < 4; ++h) {
-        int best = -1;
-        for (int i = 0; i < ranges; ++i)
-          if (at[i] < hi[i] && (best < 0 || items[at[i]] < items[at[best]])) best = i;
-        if (best < 0) {
-          hx[h] = hy[h] = std::numeric_limits<float>::quiet_NaN();
-          hr[h] = 0;
-          head_row[h] = none;
-          head_id[h] = 0;
-          continue;
-        }
-        const int e = at[best]++;
-        hx[h] = gx[e];
-        hy[h] = gy[e];
-        hr[h] = gr[e];
-        head_row[h] = items[e];
-        head_id[h] = gid[e];
-      }
+    // The neighbourhood's lowest rows, in ascending order, four at a time
+    // (spare lanes touch nothing): the first of them a row touches, if
+    // below it, is its lowest touching row below. A few are enough for a
+    // cell of few rows; a pile's core cells hold hundreds, whose lowest
+    // touching row below mostly lies among the neighbourhood's lowest 64
+    // (tried in one run, not nine cells' scans each ending on a guess).
+    const size_t rows_here = q1 - q0;
+    const int wanted = rows_here >= 64 ? 64 : rows_here >= 16 ? 16 : 4;
+    alignas(16) float hx[64], hy[64], hr[64];
+    int head_row[64];
+    uint32_t head_id[64];
+    // Where each cell's rows after the heads begin.
+    int after[9];
+    std::copy(lo, lo + ranges, after);
+    int heads = 0;
+    for (; heads < wanted; ++heads) {
+      int best = -1;
+      for (int i = 0; i < ranges; ++i)
+        if (after[i] < hi[i] && (best < 0 || items[after[i]] < items[after[best]])) best = i;
+      if (best < 0) break;
+      const int e = after[best]++;
+      hx[heads] = gx[e];
+      hy[heads] = gy[e];
+      hr[heads] = gr[e];
+      head_row[heads] = items[e];
+      head_id[heads] = gid[e];
     }
-    const F head_x = F::Load(hx), head_y = F::Load(hy), head_r = F::Load(hr);
+    for (int h = heads; h < ((heads + 3) & ~3); ++h) {
+      hx[h] = hy[h] = std::numeric_limits<float>::quiet_NaN();
+      hr[h] = 0;
+      head_row[h] = none;
+      head_id[h] = 0;
+    }
+    // Whether rows of the neighbourhood are left after the heads.
+    bool more = false;
+    for (int i = 0; i < ranges; ++i) more |= after[i] < hi[i];
     for (size_t q = q0; q < q1; ++q) {
       const int k = items[q];
       // Touch_Flat's test, lane by lane, on the grid's copy.
       const F vx = F::Set(gx[q]), vy = F::Set(gy[q]), vr = F::Set(gr[q]);
       const uint32_t id = gid[q];
       int lowest = k;
-      // Known once a row at or above it touches, or the neighbourhood has
-      // no more rows below it than the four.
-      bool known = head_row[3] >= k;
-      if (First_Touch_Below(Touch_Bits(vx, vy, vr, head_x, head_y, head_r), head_row, head_id, id,
-                            lowest))
-        known = true;
+      // Known once a row at or above it touches, a lower one of another id
+      // does, or the heads hold every row of the neighbourhood below it.
+      bool known = !more;
+      for (int h = 0; h < heads; h += 4) {
+        const int hit = Touch_Bits(vx, vy, vr, F::Load(hx + h), F::Load(hy + h), F::Load(hr + h));
+        if (First_Touch_Below(hit, head_row + h, head_id + h, id, lowest) || head_row[h + 3] >= k) {
+          known = true;
+          break;
+        }
+      }
       for (int i = 0; i < ranges && !known; ++i) {
         // Four at a time: the first touching entry ends the cell (its rows
         // rise), unless it shares the row's id.
-        for (int e = lo[i], end = hi[i]; e < end && items[e] < lowest; e += 4) {
+        for (int e = after[i], end = hi[i]; e < end && items[e] < lowest; e += 4) {
           int hit = Touch_Bits(vx, vy, vr, F::Load(gx + e), F::Load(gy + e), F::Load(gr + e));
           if (end - e < 4) hit &= (1 << (end - e)) - 1;
           if (First_Touch_Below(hit, items + e, gid + e, id, lowest)) break;
