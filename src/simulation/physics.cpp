@@ -1133,12 +1133,17 @@ struct Cell_Step {
 constexpr Cell_Step kNeighbour_Order[9] = {{0, 0},   {0, -1}, {0, 1},  {-1, 0}, {1, 0},
                                            {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
-// Touch_Flat's test of one row against four, lane by lane, one bit each.
+// Touch_Flat's answers for one row against four, one bit each. Its box
+// test adds nothing where the touch distance is positive: a side at least
+// that long squares, rounded, to at least the distance's square, and
+// adding the other square's rounding cannot make it smaller (nor can
+// infinities or an overflowing square); where it is not positive, the box
+// test alone fails, as this one does.
 template <class F>
 inline int Touch_Bits(F vx, F vy, F vr, F ox, F oy, F o_r) {
   const F touch = vr + o_r;
   const F dx = vx - ox, dy = vy - oy;
-  return Bits((Abs(dx) < touch) & (Abs(dy) < touch) & (dx * dx + dy * dy < touch * touch));
+  return Bits((dx * dx + dy * dy < touch * touch) & (touch > F::Zero()));
 }
 
 // The touching lanes of a group of rows in ascending order, and their ids:

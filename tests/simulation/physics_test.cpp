@@ -626,6 +626,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  g.physics_iterations = 5;
                                },
                                nullptr, 20},
+                      // Bodies of no size, and of a negative one, some right on another
+                      // body: a touch distance that is not positive touches nothing,
+                      // however near the two.
+                      Odd_Case{"bodies of no size or less in a pile",
+                               [](GAME& g) {
+                                 Pile_and_Scattered(g);
+                                 Body_List& l = g.all_ground_Units_DATA;
+                                 for (size_t i = 0; i < 500; i += 9) {
+                                   Physics_Object* b = l[i];
+                                   b->radius = i % 2 ? 0.0f : -0.45f;
+                                   const Physics_Object* on = l[i + 1];
+                                   b->x = on->x + 0.01f * static_cast<float>(i % 3);
+                                   b->y = on->y;
+                                 }
+                               },
+                               nullptr, 10},
                       // A radius that is not finite sends the step to the plain loops;
                       // the walkers must come out the same.
                       Odd_Case{"walking turns with a body of no finite size",
