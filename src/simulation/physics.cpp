@@ -163,6 +163,7 @@ inline void Prefetch(const void* p) {
 struct Grid_Shape {
   float min_x = 0, min_y = 0, size = 1, inverse = 1;
   int w = 1, h = 1;
+  int doublings = 0;  // of the size asked for
   // Any rising function of the coordinate finds the same cells as long as
   // filling and looking up share it; a product is cheaper than a quotient.
   int Cell_X(float x) const { return Clamped((x - min_x) * inverse, w); }
@@ -190,6 +191,7 @@ Grid_Shape Make_Grid(float min_x, float min_y, float max_x, float max_y, float s
       return g;
     }
     g.size *= 2;
+    ++g.doublings;
   }
 }
 
@@ -225,13 +227,20 @@ void Crowd_Figures(const std::vector<int>& start, const Grid_Shape& g, int& occu
 // order of their position in the list. start[c] .. start[c + 1] is cell c.
 void Bucket(const std::vector<int>& item_cell, int cells, std::vector<int>& start,
             std::vector<int>& items) {
-  Count_Cells(item_cell, cells, start);
-  items.resize(static_cast<size_t>(start[cells]));
-  // Use start[c] as the cell's write cursor, then shift the array back.
+  // Counted one place further on than Count_Cells does, the sums leave
+  // start[c + 1] where cell c begins; as cell c's write cursor it ends
+  // where cell c + 1 begins, so nothing need be shifted back (a pile's
+  // grid has tens of thousands of cells).
+  const size_t cells_z = static_cast<size_t>(cells);
+  start.assign(cells_z + 2, 0);
+  for (int c : item_cell)
+    if (c >= 0) ++start[static_cast<size_t>(c) + 2];
+  for (size_t c = 0; c < cells_z; ++c) start[c + 2] += start[c + 1];
+  items.resize(static_cast<size_t>(start[cells_z + 1]));
   for (size_t i = 0; i < item_cell.size(); ++i)
-    if (item_cell[i] >= 0) items[start[item_cell[i]]++] = static_cast<int>(i);
-  for (int c = cells; c > 0; --c) start[c] = start[c - 1];
-  start[0] = 0;
+    if (item_cell[i] >= 0)
+      items[start[static_cast<size_t>(item_cell[i]) + 1]++] = static_cast<int>(i);
+  start.pop_back();
 }
 
 // The humans' buildings for the alien stage. They do not move during the
@@ -1198,24 +1207,41 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
   // core would crowd into a handful of cells.
   const float touch_size = (max_r + max_r) * 1.0625f;
   const Grid_Shape g = Make_Grid(min_x, min_y, max_x, max_y, touch_size, 32.0 * n + 64, 65536);
+  // Whether the crowd is a pile is judged on cells of at most 2n + 64 to
+  // the grid, whatever the pass's own cells: the thresholds were set on
+  // those. Where they are the pass's cells doubled d times, a row's is its
+  // cell's place shifted by d: both sizes are powers of two times the same
+  // one, so the products that place a row differ by that power exactly, as
+  // do the grids' extents.
+  const Grid_Shape judged = Make_Grid(min_x, min_y, max_x, max_y, touch_size, 2.0 * n + 64);
+  const int shift = judged.doublings - g.doublings;
   pg.cell_of.resize(static_cast<size_t>(n));
+  if (shift > 0) pg.judged_cell.resize(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) {
     const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
-    pg.cell_of[k] = Finite(p[0]) && Finite(p[1]) ? g.Cell_X(p[0]) * g.h + g.Cell_Y(p[1]) : -1;
+    if (!Finite(p[0]) || !Finite(p[1])) {
+      pg.cell_of[k] = -1;
+      if (shift > 0) pg.judged_cell[k] = -1;
+      continue;
+    }
+    const int cx = g.Cell_X(p[0]), cy = g.Cell_Y(p[1]);
+    pg.cell_of[k] = cx * g.h + cy;
+    if (shift > 0) pg.judged_cell[k] = (cx >> shift) * judged.h + (cy >> shift);
   }
   Bucket(pg.cell_of, g.w * g.h, pg.start, pg.items);
   const size_t m = pg.items.size();
-  // Whether the crowd is a pile is judged on cells of at most 2n + 64 to
-  // the grid, whatever the pass's own cells: the thresholds were set on
-  // those.
-  const Grid_Shape judged = Make_Grid(min_x, min_y, max_x, max_y, touch_size, 2.0 * n + 64);
   const std::vector<int>* judged_start = &pg.start;
-  if (judged.size != g.size) {
-    pg.judged_cell.resize(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) {
-      const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
-      pg.judged_cell[k] =
-          Finite(p[0]) && Finite(p[1]) ? judged.Cell_X(p[0]) * judged.h + judged.Cell_Y(p[1]) : -1;
+  if (shift != 0) {
+    if (shift < 0) {
+      // The pass's cells grown past the judged ones (a long thin crowd
+      // whose grid would be too many cells to a side).
+      pg.judged_cell.resize(static_cast<size_t>(n));
+      for (int k = 0; k < n; ++k) {
+        const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
+        pg.judged_cell[k] = Finite(p[0]) && Finite(p[1])
+                                ? judged.Cell_X(p[0]) * judged.h + judged.Cell_Y(p[1])
+                                : -1;
+      }
     }
     Count_Cells(pg.judged_cell, judged.w * judged.h, pg.judged_start);
     judged_start = &pg.judged_start;
