@@ -1306,13 +1306,17 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
     // Where each cell's rows after the heads begin.
     int after[9];
     std::copy(lo, lo + ranges, after);
+    // The row each cell offers next, `none` past its last (and for the
+    // places no cell fills): the lowest is taken, without a branch per cell.
+    int offered[9];
+    for (int i = 0; i < 9; ++i) offered[i] = i < ranges ? items[lo[i]] : none;
     int heads = 0;
     for (; heads < wanted; ++heads) {
-      int best = -1;
-      for (int i = 0; i < ranges; ++i)
-        if (after[i] < hi[i] && (best < 0 || items[after[i]] < items[after[best]])) best = i;
-      if (best < 0) break;
+      int best = 0;
+      for (int i = 1; i < 9; ++i) best = offered[i] < offered[best] ? i : best;
+      if (offered[best] == none) break;
       const int e = after[best]++;
+      offered[best] = after[best] < hi[best] ? items[after[best]] : none;
       hx[heads] = gx[e];
       hy[heads] = gy[e];
       hr[heads] = gr[e];
