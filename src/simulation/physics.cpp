@@ -1295,11 +1295,13 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
     // The neighbourhood's lowest rows, in ascending order, four at a time
     // (spare lanes touch nothing): the first of them a row touches, if
     // below it, is its lowest touching row below. A few are enough for a
-    // cell of few rows; a pile's core cells hold hundreds, whose lowest
+    // cell of some rows; a pile's core cells hold hundreds, whose lowest
     // touching row below mostly lies among the neighbourhood's lowest 64
-    // (tried in one run, not nine cells' scans each ending on a guess).
+    // (tried in one run, not nine cells' scans each ending on a guess). A
+    // cell of a handful, at a pile's edge, costs more to merge than its
+    // rows' scans do.
     const size_t rows_here = q1 - q0;
-    const int wanted = rows_here >= 64 ? 64 : rows_here >= 16 ? 16 : 4;
+    const int wanted = rows_here >= 64 ? 64 : rows_here >= 16 ? 16 : rows_here >= 8 ? 4 : 0;
     alignas(16) float hx[64], hy[64], hr[64];
     int head_row[64];
     uint32_t head_id[64];
