@@ -1131,8 +1131,8 @@ void Pairs_by_Rows(Cols& c, const Lists& pl) {
 // A pile's pairs through a grid made for this pass (Phys_Pass_Grid): the
 // same pushes, each row's in the same order, as the kept lists give. A
 // row's first touching row below it is the lowest of each neighbouring
-// cell's first (each cell lists its rows in ascending order), and nearly
-// always one of the neighbourhood's lowest four, tried first; without one,
+// cell's first (each cell lists its rows in ascending order), in a pile
+// mostly among the neighbourhood's lowest few, tried first; without one,
 // its touching rows above are gathered and pushed highest first. False
 // when the rows are too many or too spread for the grid's cells to be
 // trusted.
@@ -1201,12 +1201,12 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
   // each axis: with cells a sixteenth wider, their cells differ by at most
   // one on each axis, rounding and all (with at most 65,536 cells a side,
   // the rounding of a cell's place stays well under a sixteenth).
-  // The cells are that small wherever the grid's room allows: a pile with a
-  // few stragglers across the map would otherwise have its cells doubled
-  // and doubled until the map fits in a grid sized for the rows, and its
-  // core would crowd into a handful of cells.
+  // The cells are that small wherever a grid of 16 cells a row allows: a
+  // pile with a few stragglers across the map would otherwise have its
+  // cells doubled and doubled until the map fits in a grid sized for the
+  // rows, and its core would crowd into a handful of cells.
   const float touch_size = (max_r + max_r) * 1.0625f;
-  const Grid_Shape g = Make_Grid(min_x, min_y, max_x, max_y, touch_size, 32.0 * n + 64, 65536);
+  const Grid_Shape g = Make_Grid(min_x, min_y, max_x, max_y, touch_size, 16.0 * n + 64, 65536);
   // Whether the crowd is a pile is judged on cells of at most 2n + 64 to
   // the grid, whatever the pass's own cells: the thresholds were set on
   // those. Where they are the pass's cells doubled d times, a row's is its
