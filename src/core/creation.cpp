@@ -51,10 +51,13 @@ void GAME::Create_Unit_View(Physics_Object* unit) {
 
   std::string asset = type == human_hero ? std::string("Hero")
                                          : "Alien/" + (In_Catalogue(type) ? res_name[type] : "");
-  // Made switched off: every new unit is hidden until some vision step
-  // shows it (below), and most of a crowd's never are; the view's parts
-  // are then made only when it is first shown.
-  v->view_Object = vs->Create_Hidden(asset, units_group, unit->x, unit->y, 0);
+  // An alien's view is made switched off: every new unit is hidden until
+  // some vision step shows it (below), and most of a crowd's never are; its
+  // parts are then made only when it is first shown. A hero's is made
+  // whole at once (his name, glow and camera target are asked for soon).
+  v->view_Object = type == human_hero || v->player_Control
+                       ? vs->Create(asset, units_group, unit->x, unit->y, 0)
+                       : vs->Create_Hidden(asset, units_group, unit->x, unit->y, 0);
   v->sprite_Control = v->view_Object;
 
   // The hole opens to the size of the mob that climbs out of it.
