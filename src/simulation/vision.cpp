@@ -858,8 +858,9 @@ void GAME::VISION() {
   // pass now and then to see whether the crowd still is.
   const size_t bar = vc.team_split_entries;
   const size_t kept = vc.kept_last_pass, looks = vc.looks_last_pass;
+  const size_t unkept = vc.unkept_last_pass, split_cost = vc.split_cost_last_pass;
   bool split = bar != SIZE_MAX && Grid_Writes_Current() &&
-               (bar == 0 || kept > bar * std::max<size_t>(looks, 1));
+               (bar == 0 || kept > bar * std::max<size_t>(looks, 1) || unkept > split_cost);
   // Now and then a crowd split by teams is looked at whole to see whether
   // it still is one; those that keep their enemies alone still do.
   // So is a pass that knows nothing of the crowd yet (the first).
@@ -869,11 +870,16 @@ void GAME::VISION() {
   vc.split_last_pass = split;
   vc.enemies_only_last_pass = split || recount;
   vc.kept_last_pass = vc.looks_last_pass = 0;
+  vc.unkept_last_pass = 0;
+  vc.observing_teams = 0;
   if (!split) {
     Vision_Take_Grid_Picture();
     vc.enemies_only = recount;
     Vision_Look_at(vision_able_objects.data(), vision_able_objects.size());
     vc.enemies_only = false;
+    const size_t blocks = vc.near_start.empty() ? 0 : vc.near_start.size() - 1;
+    vc.split_cost_last_pass = static_cast<size_t>(Bits_Set(vc.observing_teams)) *
+                              (grid_cache->writes.size() + vc.statics.size() + blocks / 4);
     return;
   }
   // Each observer's enemies depend on the grid's units of other teams and
@@ -914,6 +920,8 @@ void GAME::VISION() {
   // measure stands.
   vc.kept_last_pass = kept;
   vc.looks_last_pass = looks;
+  vc.unkept_last_pass = unkept;
+  vc.split_cost_last_pass = split_cost;
 }
 
 void GAME::Vision_Look_at(Physics_Object* const* list, size_t m) {
@@ -1050,6 +1058,11 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
 
   vc.kept_last_pass += o.objects_in_Vision.size();
   ++vc.looks_last_pass;
+  if (vc.pass_open && !Vision_Keeps_Whole_Sight(o, my_VARS)) {
+    vc.unkept_last_pass += o.objects_in_Vision.size() -
+                           std::min(o.objects_in_Vision.size(), o.enemies_in_Vision.size());
+    vc.observing_teams |= uint64_t{1} << (static_cast<uint32_t>(o.team) & 63);
+  }
   if (!whole) {
     o.objects_in_Vision.swap(vc.unkept_objects);
     o.objects_in_Build_Repair_Range.swap(vc.unkept_reach);

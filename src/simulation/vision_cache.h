@@ -169,6 +169,14 @@ struct Vision_Cache {
   // 0 always, SIZE_MAX never.
   size_t team_split_entries = 32;
   size_t kept_last_pass = 0, looks_last_pass = 0;
+  // A thin crowd splits too when what its observers read for their enemies
+  // alone kept besides their enemies in the last whole pass (themselves
+  // among it) outweighs what the split's pictures take: one per observing
+  // team of the other teams' units, the statics and the map's blocks. A
+  // world of aliens spread wide then looks at its few humans, while a
+  // mission's handful of turrets and aliens looks at one picture.
+  size_t unkept_last_pass = 0, split_cost_last_pass = 0;
+  uint64_t observing_teams = 0;         // bit team % 64 per team read for its enemies alone
   bool split_last_pass = false;         // the last pass looked by teams (for tests)
   bool enemies_only_last_pass = false;  // and its observers read for their enemies kept those alone
   bool enemies_only = false;            // the observers looking now keep their enemies alone

@@ -886,3 +886,46 @@ TEST_F(Vision, APileStaysSplitAndItsRecountKeepsNoRoom) {
   EXPECT_EQ(recounts, 1);
   EXPECT_EQ(split, 69);
 }
+
+// A thin crowd is split by teams too when enough of it looks for its
+// enemies alone: hundreds of aliens spread wide, each seeing a few of its
+// own around one hero, look at a picture of the hero; a hero, a turret and
+// three aliens by a few walls look at one picture. Every pass matches the
+// plain pass either way.
+TEST_F(Vision, AWideThinCrowdSplitsAndAHandfulDoesNot) {
+  const struct {
+    const char* name;
+    int aliens;
+    float alien_vision;
+    bool split;
+  } cases[] = {{"wide thin crowd", 600, 2, true}, {"handful", 3, 5, false}};
+  for (const auto& c : cases) {
+    Test_World w;
+    GAME& gg = *w.game;
+    sim_scene::Square_Map(gg, 60);
+    std::mt19937 rng(5);
+    auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    Physics_Object* hero = Unit(gg, 15, 15, 0.25f, 100, humans_Team);
+    hero->vars->player_Control = true;
+    hero->vars->vision = 5;
+    Put_Static(gg, 30, 34, 1, humans_Team, 4);  // a turret
+    for (int cx = 26; cx < 34; ++cx) Put_Static(gg, cx, 36, 3, humans_Team, 0);
+    for (int i = 0; i < c.aliens; ++i) {
+      Physics_Object* a = Unit(gg, uni(1, 29), uni(1, 29), 0.2f, 10, aliens_Team);
+      a->vars->vision = c.alien_vision;
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+      gg.Rebuild_Unit_Grid();
+      gg.VISION();
+      // The first pass knows nothing of the crowd yet.
+      if (pass > 0) {
+        EXPECT_EQ(gg.vision_cache->split_last_pass, c.split) << c.name;
+      }
+      // Few enough around each to stay under the crowd's own bar.
+      EXPECT_LE(gg.vision_cache->kept_last_pass,
+                gg.vision_cache->team_split_entries * gg.vision_cache->looks_last_pass)
+          << c.name;
+      Expect_Plain_Sight(gg, std::string(c.name) + ", pass " + std::to_string(pass));
+    }
+  }
+}
