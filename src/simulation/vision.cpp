@@ -339,12 +339,13 @@ size_t Vision_Test_Aside_Lanes(const Vision_Run_Copy& c, const int32_t* col, uin
                                                  kept_flag);
 }
 
-// The blocks within two of one holding a static, from the blocks' counts.
+// The blocks within two of one holding a building or floor, from the
+// blocks' counts.
 void Mark_Static_Near(Vision_Cache& vc, int32_t bw, int32_t bh) {
   const size_t blocks = static_cast<size_t>(bw) * static_cast<size_t>(bh);
   vc.static_near.assign(blocks, 0);
   for (size_t b = 0; b < blocks; ++b) {
-    if (vc.block_static_start[b + 1] == vc.block_static_start[b]) continue;
+    if (vc.block_solid_start[b + 1] == vc.block_solid_start[b]) continue;
     const int32_t sx = static_cast<int32_t>(b / static_cast<size_t>(bh));
     const int32_t sy = static_cast<int32_t>(b % static_cast<size_t>(bh));
     for (int32_t bx = std::max(sx - 2, 0); bx <= std::min(sx + 2, bw - 1); ++bx)
@@ -571,14 +572,31 @@ bool GAME::Vision_Picture_from_Writes() {
     vc.statics_order_height = h;
     vc.statics_order_kept = true;
   }
-  // The blocks within two of one with a building, floor or deposit: where
-  // an observer will likely read its weapon (only a guess for fetching).
+  // The buildings and floors by blocks, in the blocks' order of statics (a
+  // building or floor may come or go in a cell that keeps its deposit, so
+  // these are taken again with every picture).
+  vc.block_solid_start.resize(blocks + 1);
+  vc.block_solid.resize(vc.statics.size());
+  {
+    size_t kept = 0;
+    const uint32_t* start = vc.block_static_start.data();
+    for (size_t b = 0; b < blocks; ++b) {
+      vc.block_solid_start[b] = static_cast<uint32_t>(kept);
+      for (uint32_t i = start[b]; i < start[b + 1]; ++i) {
+        const Vision_Static& st = vc.statics[vc.block_statics[i]];
+        if (st.building >= 0 || st.floor >= 0) vc.block_solid[kept++] = st;
+      }
+    }
+    vc.block_solid_start[blocks] = static_cast<uint32_t>(kept);
+  }
+  // The blocks within two of one with a building or floor: where an
+  // observer will likely read its weapon (only a guess for fetching).
   // Marked once per block that holds any (a base's floor puts dozens of
-  // statics in one block), and kept while the blocks' counts stay as they
+  // them in one block), and kept while the blocks' counts stay as they
   // were (buildings seldom come or go).
   if (vc.static_near.size() != blocks || vc.static_near_high != bh ||
-      vc.static_near_counts != vc.block_static_start) {
-    vc.static_near_counts = vc.block_static_start;
+      vc.static_near_counts != vc.block_solid_start) {
+    vc.static_near_counts = vc.block_solid_start;
     vc.static_near_high = bh;
     Mark_Static_Near(vc, bw, bh);
   }
@@ -1619,21 +1637,25 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
   auto key_of = [](int cx, int cy) {
     return (static_cast<uint64_t>(cx) << 32) | static_cast<uint64_t>(cy);
   };
-  const uint32_t* static_start = vc.block_static_start.data();
+  auto read_static = [&](const Vision_Static& st) {
+    if (st.cx < r.left || st.cx > r.right || st.cy < r.bottom || st.cy > r.top) return;
+    const int32_t cell = Few_Cell(st.cx - r.left, st.cy - r.bottom);
+    // An exploding alien ignores walls and floors.
+    if (st.building >= 0 && !(sbasic[st.building] == wall_BT && exploding()))
+      static_at(st.building, cell, 0x800000);
+    if (st.floor >= 0 && !exploding()) static_at(st.floor, cell, 0x800001);
+    if (o.player_Control && st.source) vc.met_sources.push_back({key_of(st.cx, st.cy), st.source});
+  };
+  // Only a hero reads the bare deposits.
+  const uint32_t* static_start =
+      o.player_Control ? vc.block_static_start.data() : vc.block_solid_start.data();
   for (int bx = r.left / 8; bx <= bx1; ++bx) {
     const uint32_t a = static_start[static_cast<size_t>(bx) * bh + r.bottom / 8];
     const uint32_t b = static_start[static_cast<size_t>(bx) * bh + by1 + 1];
-    for (uint32_t i = a; i < b; ++i) {
-      const Vision_Static& st = vc.statics[vc.block_statics[i]];
-      if (st.cx < r.left || st.cx > r.right || st.cy < r.bottom || st.cy > r.top) continue;
-      const int32_t cell = Few_Cell(st.cx - r.left, st.cy - r.bottom);
-      // An exploding alien ignores walls and floors.
-      if (st.building >= 0 && !(sbasic[st.building] == wall_BT && exploding()))
-        static_at(st.building, cell, 0x800000);
-      if (st.floor >= 0 && !exploding()) static_at(st.floor, cell, 0x800001);
-      if (o.player_Control && st.source)
-        vc.met_sources.push_back({key_of(st.cx, st.cy), st.source});
-    }
+    if (o.player_Control)
+      for (uint32_t i = a; i < b; ++i) read_static(vc.statics[vc.block_statics[i]]);
+    else
+      for (uint32_t i = a; i < b; ++i) read_static(vc.block_solid[i]);
   }
   if (o.player_Control && !vc.met_sources.empty()) {
     // The deposits in sweep order, each once (one may be filed under more

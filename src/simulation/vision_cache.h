@@ -132,11 +132,16 @@ struct Vision_Cache {
   std::vector<VARS*> seen;                   // the kept records
   Vision_Near near;
   std::vector<uint32_t> near_start, block_static_start, block_statics;
-  // The block_static_start and blocks_high static_near was made from.
+  // The statics with a building or floor, by the same blocks, each copied
+  // out: the only ones an observer that sees no deposits reads (most
+  // statics of the open world are bare deposits).
+  std::vector<uint32_t> block_solid_start;
+  std::vector<Vision_Static> block_solid;
+  // The block_solid_start and blocks_high static_near was made from.
   std::vector<uint32_t> static_near_counts;
   int32_t static_near_high = 0;
   int32_t blocks_high = 0, unit_extent = 0;
-  std::vector<uint8_t> static_near;  // per block: a static within two blocks
+  std::vector<uint8_t> static_near;  // per block: a building or floor within two blocks
   bool near_ok = false;
   Vision_Met met;
   // What the crowd observers gathered from blocks in this pass, before the

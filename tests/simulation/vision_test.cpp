@@ -887,6 +887,33 @@ TEST_F(Vision, APileStaysSplitAndItsRecountKeepsNoRoom) {
   EXPECT_EQ(split, 69);
 }
 
+// A floor or building coming onto a bare deposit's cell, and going again,
+// is seen by an alien that reads no deposits from the next pass on, as is
+// the deposit by a hero beside it.
+TEST_F(Vision, AStaticComingOntoADepositsCellIsSeenNextPass) {
+  Physics_Object* hero = Unit(g, 12, 12, 0.25f, 100, humans_Team);
+  hero->vars->player_Control = true;
+  Physics_Object* alien = Unit(g, 11, 11, 0.2f, 10, aliens_Team);
+  alien->vars->vision = 3;
+  Source* deposit = Deposit(21, 21);  // (10.75, 10.75)
+  Look();
+  Expect_Plain_Sight(g, "the deposit alone");
+  EXPECT_EQ(hero->vars->sources_in_Vision, std::vector<Source*>{deposit});
+  EXPECT_EQ(alien->vars->enemies_in_Vision, VARS_List{hero->vars});
+  Physics_Object* floor = Floor(g, 21, 21, humans_Team);
+  Look();
+  Expect_Plain_Sight(g, "a floor on it");
+  EXPECT_EQ(Count(alien->vars->enemies_in_Vision, floor->vars), 2);
+  Take_Building_Away(g, g.buildings_DATA.size() - 1);
+  Look();
+  Expect_Plain_Sight(g, "the floor taken away");
+  EXPECT_EQ(alien->vars->enemies_in_Vision, VARS_List{hero->vars});
+  Physics_Object* wall = Building(g, 21, 21, 0.25f, humans_Team);
+  Look();
+  Expect_Plain_Sight(g, "a wall on it");
+  EXPECT_EQ(Count(alien->vars->enemies_in_Vision, wall->vars), 2);
+}
+
 // A thin crowd is split by teams too when enough of it looks for its
 // enemies alone: hundreds of aliens spread wide, each seeing a few of its
 // own around one hero, look at a picture of the hero; a hero, a turret and
