@@ -110,6 +110,9 @@ void GAME::Frame_Update(float frame_dt) {
   // Thousands of records, bodies and views scattered in memory: each is
   // asked for a few units ahead, the record first, then what it names.
   constexpr size_t record_ahead = 16, lookup_ahead = 12, view_ahead = 8;
+  // The views share a parent or two: its place in the world is worked out
+  // once, not for each read and write of each view.
+  v->Hold_Parent_Frames(true);
   for (size_t i = all_Units_DATA.size(); i-- > 0;) {
     if (i >= record_ahead)
       if (const VARS* r = all_Units_DATA[i - record_ahead]) {
@@ -158,6 +161,7 @@ void GAME::Frame_Update(float frame_dt) {
       }
     }
   }
+  v->Hold_Parent_Frames(false);
 
   // 3. Turret heads.
   for (size_t i = turret_Towers_DATA.size(); i-- > 0;) {
