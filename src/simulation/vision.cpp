@@ -1046,6 +1046,33 @@ void GAME::Vision_Look_at(Physics_Object* const* list, size_t m) {
   vc.pass_open = false;
 }
 
+namespace {
+
+// Whether a look at the blocks would meet nothing at all: no unit of the
+// picture in the blocks under the sight rectangle (and far enough left and
+// below to reach into it), and no building or floor in the blocks under
+// it. Only for an observer that sees no deposits.
+bool Vision_Sees_Nothing(const GAME& g, const Physics_Object& unit, const VARS& o) {
+  const Vision_Cache& vc = *g.vision_cache;
+  if (!vc.from_writes || !vc.near_ok || o.player_Control) return false;
+  const Cell_Rect r =
+      Circle_Cell_Rect(unit.x, unit.y, o.vision, g.map_cell_size, g.map_Width, g.map_Height);
+  const int32_t bh = vc.blocks_high, e = vc.unit_extent;
+  const int bx0 = std::max(r.left - e, 0) / 8, bx1 = r.right / 8;
+  const int by0 = std::max(r.bottom - e, 0) / 8, by1 = r.top / 8;
+  const uint32_t* near_start = vc.near_start.data();
+  const uint32_t* solid_start = vc.block_solid_start.data();
+  for (int bx = bx0; bx <= bx1; ++bx) {
+    const size_t column = static_cast<size_t>(bx) * bh;
+    if (near_start[column + by1 + 1] != near_start[column + by0]) return false;
+    if (bx >= r.left / 8 && solid_start[column + by1 + 1] != solid_start[column + r.bottom / 8])
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
   Vision_Cache& vc = *vision_cache;
   if (!unit || !unit->vars) return;
@@ -1056,6 +1083,21 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
   // only the other teams' units: the rest of what it sees is written to
   // shared room, and it keeps none of it.
   const bool whole = !(vc.pass_open && vc.enemies_only) || Vision_Keeps_Whole_Sight(o, my_VARS);
+  if (!whole && Vision_Sees_Nothing(*this, *unit, o)) {
+    // Most of a crowd spread wide, looking at the other teams alone: all
+    // its lists are empty, with nothing to look at (and it is not the
+    // local hero, whose sight is always whole).
+    o.objects_in_Vision.clear();
+    o.enemies_in_Vision.clear();
+    o.objects_in_Build_Repair_Range.clear();
+    o.sources_in_Vision.clear();
+    ++vc.looks_last_pass;
+    Give_Back_Room(o.objects_in_Vision);
+    Give_Back_Room(o.enemies_in_Vision);
+    Give_Back_Room(o.objects_in_Build_Repair_Range);
+    Give_Back_Room(o.sources_in_Vision);
+    return;
+  }
   if (!whole) {
     o.objects_in_Vision.swap(vc.unkept_objects);
     o.objects_in_Build_Repair_Range.swap(vc.unkept_reach);

@@ -914,6 +914,35 @@ TEST_F(Vision, AStaticComingOntoADepositsCellIsSeenNextPass) {
   EXPECT_EQ(Count(alien->vars->enemies_in_Vision, wall->vars), 2);
 }
 
+// Aliens looking at the other teams alone: one loses the hero walking off,
+// one keeps a wall with no unit of the picture near it, one sees nothing
+// all along; each pass leaves just what the plain pass finds.
+TEST_F(Vision, AliensLookingAtTheOtherTeamsLoseWhatGoes) {
+  g.vision_cache->team_split_entries = 0;
+  Physics_Object* hero = Unit(g, 5, 5, 0.25f, 100, humans_Team);
+  hero->vars->player_Control = true;
+  Physics_Object* chaser = Unit(g, 6, 5, 0.2f, 10, aliens_Team);
+  Physics_Object* by_wall = Unit(g, 20, 20, 0.2f, 10, aliens_Team);
+  Physics_Object* alone = Unit(g, 25, 5, 0.2f, 10, aliens_Team);
+  for (Physics_Object* a : {chaser, by_wall, alone}) a->vars->vision = 3;
+  Physics_Object* wall = Building(g, 41, 41, 0.25f, humans_Team);  // (20.75, 20.75)
+  Look();
+  ASSERT_TRUE(g.vision_cache->split_last_pass);
+  Expect_Plain_Sight(g, "all in place");
+  EXPECT_EQ(chaser->vars->enemies_in_Vision, VARS_List{hero->vars});
+  EXPECT_EQ(by_wall->vars->enemies_in_Vision, (VARS_List{wall->vars, wall->vars}));
+  EXPECT_TRUE(alone->vars->enemies_in_Vision.empty());
+  hero->x = hero->y = 12;
+  Look();
+  Expect_Plain_Sight(g, "the hero gone");
+  EXPECT_TRUE(chaser->vars->enemies_in_Vision.empty());
+  EXPECT_EQ(by_wall->vars->enemies_in_Vision, (VARS_List{wall->vars, wall->vars}));
+  Take_Building_Away(g, 0);
+  Look();
+  Expect_Plain_Sight(g, "the wall gone");
+  EXPECT_TRUE(by_wall->vars->enemies_in_Vision.empty());
+}
+
 // A thin crowd is split by teams too when enough of it looks for its
 // enemies alone: hundreds of aliens spread wide, each seeing a few of its
 // own around one hero, look at a picture of the hero; a hero, a turret and
