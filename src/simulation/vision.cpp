@@ -572,22 +572,27 @@ bool GAME::Vision_Picture_from_Writes() {
     vc.statics_order_height = h;
     vc.statics_order_kept = true;
   }
-  // The buildings and floors by blocks, in the blocks' order of statics (a
-  // building or floor may come or go in a cell that keeps its deposit, so
-  // these are taken again with every picture).
-  vc.block_solid_start.resize(blocks + 1);
-  vc.block_solid.resize(vc.statics.size());
-  {
-    size_t kept = 0;
+  // The buildings and floors by blocks, in the blocks' order of statics: a
+  // building or floor may come or go in a cell that keeps its deposit, and
+  // the cells still be read in the same order.
+  bool solid_same = same_cells && vc.block_solid_kept && vc.statics_solid.size() == ns;
+  vc.statics_solid.resize(ns);
+  for (size_t i = 0; i < ns; ++i) {
+    const uint8_t solid = vc.statics[i].building >= 0 || vc.statics[i].floor >= 0;
+    solid_same = solid_same && vc.statics_solid[i] == solid;
+    vc.statics_solid[i] = solid;
+  }
+  if (!solid_same) {
+    vc.block_solid_start.resize(blocks + 1);
+    vc.block_solid.clear();
     const uint32_t* start = vc.block_static_start.data();
     for (size_t b = 0; b < blocks; ++b) {
-      vc.block_solid_start[b] = static_cast<uint32_t>(kept);
-      for (uint32_t i = start[b]; i < start[b + 1]; ++i) {
-        const Vision_Static& st = vc.statics[vc.block_statics[i]];
-        if (st.building >= 0 || st.floor >= 0) vc.block_solid[kept++] = st;
-      }
+      vc.block_solid_start[b] = static_cast<uint32_t>(vc.block_solid.size());
+      for (uint32_t i = start[b]; i < start[b + 1]; ++i)
+        if (vc.statics_solid[vc.block_statics[i]]) vc.block_solid.push_back(vc.block_statics[i]);
     }
-    vc.block_solid_start[blocks] = static_cast<uint32_t>(kept);
+    vc.block_solid_start[blocks] = static_cast<uint32_t>(vc.block_solid.size());
+    vc.block_solid_kept = true;
   }
   // The blocks within two of one with a building or floor: where an
   // observer will likely read its weapon (only a guess for fetching).
@@ -893,7 +898,9 @@ void GAME::VISION() {
   if (!split) {
     Vision_Take_Grid_Picture();
     vc.enemies_only = recount;
+    vc.counting_unkept = true;
     Vision_Look_at(vision_able_objects.data(), vision_able_objects.size());
+    vc.counting_unkept = false;
     vc.enemies_only = false;
     const size_t blocks = vc.near_start.empty() ? 0 : vc.near_start.size() - 1;
     vc.split_cost_last_pass = static_cast<size_t>(Bits_Set(vc.observing_teams)) *
@@ -1083,7 +1090,7 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
   // only the other teams' units: the rest of what it sees is written to
   // shared room, and it keeps none of it.
   const bool whole = !(vc.pass_open && vc.enemies_only) || Vision_Keeps_Whole_Sight(o, my_VARS);
-  if (!whole && Vision_Sees_Nothing(*this, *unit, o)) {
+  if (!whole && o.enemies_in_Vision.empty() && Vision_Sees_Nothing(*this, *unit, o)) {
     // Most of a crowd spread wide, looking at the other teams alone: all
     // its lists are empty, with nothing to look at (and it is not the
     // local hero, whose sight is always whole).
@@ -1118,7 +1125,7 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
 
   vc.kept_last_pass += o.objects_in_Vision.size();
   ++vc.looks_last_pass;
-  if (vc.pass_open && !Vision_Keeps_Whole_Sight(o, my_VARS)) {
+  if (vc.counting_unkept && !Vision_Keeps_Whole_Sight(o, my_VARS)) {
     vc.unkept_last_pass += o.objects_in_Vision.size() -
                            std::min(o.objects_in_Vision.size(), o.enemies_in_Vision.size());
     vc.observing_teams |= uint64_t{1} << (static_cast<uint32_t>(o.team) & 63);
@@ -1694,10 +1701,8 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
   for (int bx = r.left / 8; bx <= bx1; ++bx) {
     const uint32_t a = static_start[static_cast<size_t>(bx) * bh + r.bottom / 8];
     const uint32_t b = static_start[static_cast<size_t>(bx) * bh + by1 + 1];
-    if (o.player_Control)
-      for (uint32_t i = a; i < b; ++i) read_static(vc.statics[vc.block_statics[i]]);
-    else
-      for (uint32_t i = a; i < b; ++i) read_static(vc.block_solid[i]);
+    const uint32_t* listed = o.player_Control ? vc.block_statics.data() : vc.block_solid.data();
+    for (uint32_t i = a; i < b; ++i) read_static(vc.statics[listed[i]]);
   }
   if (o.player_Control && !vc.met_sources.empty()) {
     // The deposits in sweep order, each once (one may be filed under more

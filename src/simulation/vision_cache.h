@@ -132,11 +132,13 @@ struct Vision_Cache {
   std::vector<VARS*> seen;                   // the kept records
   Vision_Near near;
   std::vector<uint32_t> near_start, block_static_start, block_statics;
-  // The statics with a building or floor, by the same blocks, each copied
-  // out: the only ones an observer that sees no deposits reads (most
-  // statics of the open world are bare deposits).
-  std::vector<uint32_t> block_solid_start;
-  std::vector<Vision_Static> block_solid;
+  // The statics with a building or floor, by the same blocks (places in
+  // statics): the only ones an observer that sees no deposits reads (most
+  // statics of the open world are bare deposits). Worked out again when the
+  // statics' cells, or which of them hold a building or floor, change.
+  std::vector<uint32_t> block_solid_start, block_solid;
+  std::vector<uint8_t> statics_solid;  // per static, as block_solid was made
+  bool block_solid_kept = false;
   // The block_solid_start and blocks_high static_near was made from.
   std::vector<uint32_t> static_near_counts;
   int32_t static_near_high = 0;
@@ -181,6 +183,7 @@ struct Vision_Cache {
   // world of aliens spread wide then looks at its few humans, while a
   // mission's handful of turrets and aliens looks at one picture.
   size_t unkept_last_pass = 0, split_cost_last_pass = 0;
+  bool counting_unkept = false;         // a whole pass's looks are counted for the above
   uint64_t observing_teams = 0;         // bit team % 64 per team read for its enemies alone
   bool split_last_pass = false;         // the last pass looked by teams (for tests)
   bool enemies_only_last_pass = false;  // and its observers read for their enemies kept those alone
