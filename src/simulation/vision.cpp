@@ -912,25 +912,43 @@ void GAME::VISION() {
   // the rest are left out), so each team looks at a picture of those.
   vc.whole_observers.clear();
   vc.team_observers.clear();
+  vc.observer_teams.clear();
+  bool one_team = true;
   for (Physics_Object* b : vision_able_objects) {
-    if (b && b->vars && !Vision_Keeps_Whole_Sight(*b->vars, my_VARS))
+    if (b && b->vars && !Vision_Keeps_Whole_Sight(*b->vars, my_VARS)) {
+      const int32_t team = b->vars->team;
+      one_team = one_team && (vc.observer_teams.empty() || team == vc.observer_teams.back());
       vc.team_observers.push_back(b);
-    else
+      vc.observer_teams.push_back(team);
+    } else {
       vc.whole_observers.push_back(b);
+    }
   }
   if (!vc.whole_observers.empty()) {
     Vision_Take_Grid_Picture();
     Vision_Look_at(vc.whole_observers.data(), vc.whole_observers.size());
   }
-  std::stable_sort(vc.team_observers.begin(), vc.team_observers.end(),
-                   [](const Physics_Object* a, const Physics_Object* b) {
-                     return a->vars->team < b->vars->team;
-                   });
+  if (!one_team) {
+    // By team, each team's observers in their order (most often all are
+    // aliens, and nothing moves).
+    const size_t n = vc.team_observers.size();
+    std::vector<uint32_t>& by_team = vc.observer_order;
+    by_team.resize(n);
+    for (size_t i = 0; i < n; ++i) by_team[i] = static_cast<uint32_t>(i);
+    std::stable_sort(by_team.begin(), by_team.end(), [&](uint32_t a, uint32_t b) {
+      return vc.observer_teams[a] < vc.observer_teams[b];
+    });
+    vc.whole_observers.resize(n);  // room for the sorted list
+    for (size_t i = 0; i < n; ++i) vc.whole_observers[i] = vc.team_observers[by_team[i]];
+    vc.team_observers.swap(vc.whole_observers);
+  }
   vc.all_writes.swap(gc.writes);
+  // The team of the k-th observer as now ordered, from the teams listed.
+  auto team_at = [&](size_t k) { return vc.observer_teams[one_team ? k : vc.observer_order[k]]; };
   for (size_t i = 0; i < vc.team_observers.size();) {
-    const int32_t team = vc.team_observers[i]->vars->team;
+    const int32_t team = team_at(i);
     size_t end = i + 1;
-    while (end < vc.team_observers.size() && vc.team_observers[end]->vars->team == team) ++end;
+    while (end < vc.team_observers.size() && team_at(end) == team) ++end;
     gc.writes.clear();
     for (const Grid_Write& w : vc.all_writes)
       if (w.vars->team != team) gc.writes.push_back(w);

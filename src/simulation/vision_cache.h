@@ -191,6 +191,8 @@ struct Vision_Cache {
   uint32_t split_passes = 0;            // crowded passes in a row, split by teams
   std::vector<Grid_Write> all_writes;
   std::vector<Physics_Object*> whole_observers, team_observers;
+  std::vector<int32_t> observer_teams;   // of team_observers, as they were listed
+  std::vector<uint32_t> observer_order;  // room for sorting them by team
   // Where the looks of an observer that keeps only its enemies write the
   // rest (room shared by all of them, not kept).
   VARS_List unkept_objects, unkept_reach;
