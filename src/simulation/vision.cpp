@@ -354,9 +354,14 @@ void Mark_Static_Near(Vision_Cache& vc, int32_t bw, int32_t bh) {
   }
 }
 
-// A static's cell as one number, in the statics' order (column, then row).
+// A static's cell as one number, in the statics' order (column, then row),
+// with the top bit set where it holds a building or floor (cells are far
+// fewer than 2^31 columns wide): read in the same order, the same keys mean
+// the same cells holding the same kinds.
+constexpr uint64_t static_solid_bit = uint64_t{1} << 63;
 inline uint64_t Static_Cell_Key(const Vision_Static& st) {
-  return uint64_t{static_cast<uint32_t>(st.cx)} << 32 | static_cast<uint32_t>(st.cy);
+  const uint64_t solid = st.building >= 0 || st.floor >= 0 ? static_solid_bit : 0;
+  return solid | uint64_t{static_cast<uint32_t>(st.cx)} << 32 | static_cast<uint32_t>(st.cy);
 }
 
 template <class List>
@@ -509,7 +514,8 @@ bool GAME::Vision_Picture_from_Writes() {
     vc.statics_order.resize(ns);
     for (size_t i = 0; i < ns; ++i) vc.statics_order[i] = static_cast<uint32_t>(i);
     std::sort(vc.statics_order.begin(), vc.statics_order.end(), [&](uint32_t a, uint32_t b) {
-      return vc.statics_read_at[a] < vc.statics_read_at[b];
+      return (vc.statics_read_at[a] & ~static_solid_bit) <
+             (vc.statics_read_at[b] & ~static_solid_bit);
     });
     Vision_Index_Statics();
   }
@@ -572,38 +578,30 @@ bool GAME::Vision_Picture_from_Writes() {
     vc.statics_order_height = h;
     vc.statics_order_kept = true;
   }
-  // The buildings and floors by blocks, in the blocks' order of statics: a
-  // building or floor may come or go in a cell that keeps its deposit, and
-  // the cells still be read in the same order.
-  bool solid_same = same_cells && vc.block_solid_kept && vc.statics_solid.size() == ns;
-  vc.statics_solid.resize(ns);
-  for (size_t i = 0; i < ns; ++i) {
-    const uint8_t solid = vc.statics[i].building >= 0 || vc.statics[i].floor >= 0;
-    solid_same = solid_same && vc.statics_solid[i] == solid;
-    vc.statics_solid[i] = solid;
-  }
-  if (!solid_same) {
+  if (!same_cells) {
+    // The buildings and floors by blocks, in the blocks' order of statics.
     vc.block_solid_start.resize(blocks + 1);
     vc.block_solid.clear();
     const uint32_t* start = vc.block_static_start.data();
     for (size_t b = 0; b < blocks; ++b) {
       vc.block_solid_start[b] = static_cast<uint32_t>(vc.block_solid.size());
-      for (uint32_t i = start[b]; i < start[b + 1]; ++i)
-        if (vc.statics_solid[vc.block_statics[i]]) vc.block_solid.push_back(vc.block_statics[i]);
+      for (uint32_t i = start[b]; i < start[b + 1]; ++i) {
+        const Vision_Static& st = vc.statics[vc.block_statics[i]];
+        if (st.building >= 0 || st.floor >= 0) vc.block_solid.push_back(vc.block_statics[i]);
+      }
     }
     vc.block_solid_start[blocks] = static_cast<uint32_t>(vc.block_solid.size());
-    vc.block_solid_kept = true;
-  }
-  // The blocks within two of one with a building or floor: where an
-  // observer will likely read its weapon (only a guess for fetching).
-  // Marked once per block that holds any (a base's floor puts dozens of
-  // them in one block), and kept while the blocks' counts stay as they
-  // were (buildings seldom come or go).
-  if (vc.static_near.size() != blocks || vc.static_near_high != bh ||
-      vc.static_near_counts != vc.block_solid_start) {
-    vc.static_near_counts = vc.block_solid_start;
-    vc.static_near_high = bh;
-    Mark_Static_Near(vc, bw, bh);
+    // The blocks within two of one with a building or floor: where an
+    // observer will likely read its weapon (only a guess for fetching).
+    // Marked once per block that holds any (a base's floor puts dozens of
+    // them in one block), and kept while the blocks' counts stay as they
+    // were (buildings seldom come or go).
+    if (vc.static_near.size() != blocks || vc.static_near_high != bh ||
+        vc.static_near_counts != vc.block_solid_start) {
+      vc.static_near_counts = vc.block_solid_start;
+      vc.static_near_high = bh;
+      Mark_Static_Near(vc, bw, bh);
+    }
   }
 
   vc.own_lists = true;

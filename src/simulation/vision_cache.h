@@ -117,8 +117,9 @@ struct Vision_Cache {
   // The marked cells with a building, floor or deposit, column by column.
   std::vector<Vision_Static> statics, statics_sorted;  // the second: room for sorting
   std::vector<uint32_t> static_col;                    // column x's run: [col[x], col[x + 1])
-  // The cells of the statics as they were read (column << 32 | row) when
-  // the order above and the statics' blocks were last worked out, and that
+  // The cells of the statics as they were read (column << 32 | row, the
+  // top bit set for a building or floor there) when the order above and
+  // the statics' blocks were last worked out, and that
   // order (for each place, the static read so many-th): while the statics
   // are read from the same cells in the same order (buildings seldom come
   // or go), both hold, and only the statics' slots are taken again.
@@ -134,11 +135,10 @@ struct Vision_Cache {
   std::vector<uint32_t> near_start, block_static_start, block_statics;
   // The statics with a building or floor, by the same blocks (places in
   // statics): the only ones an observer that sees no deposits reads (most
-  // statics of the open world are bare deposits). Worked out again when the
-  // statics' cells, or which of them hold a building or floor, change.
+  // statics of the open world are bare deposits). Worked out with the
+  // blocks, when the statics' cells, or which of them hold a building or
+  // floor, change.
   std::vector<uint32_t> block_solid_start, block_solid;
-  std::vector<uint8_t> statics_solid;  // per static, as block_solid was made
-  bool block_solid_kept = false;
   // The block_solid_start and blocks_high static_near was made from.
   std::vector<uint32_t> static_near_counts;
   int32_t static_near_high = 0;
