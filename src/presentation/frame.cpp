@@ -132,6 +132,9 @@ void GAME::Frame_Update(float frame_dt) {
         __builtin_prefetch(&r->rotating_Angle);
         __builtin_prefetch(&r->view_Object);
         __builtin_prefetch(&r->status_hidden);
+        // What sets the turning rate, on lines of their own.
+        __builtin_prefetch(&r->build_repair);
+        __builtin_prefetch(&r->attack_target);
       }
     if (i >= lookup_ahead)
       if (const VARS* r = all_Units_DATA[i - lookup_ahead]) {
