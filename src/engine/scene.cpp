@@ -475,16 +475,32 @@ void Apply_State(Scene& scene, View owner, Animator& a, bool may_wait) {
   constexpr size_t kept_max = 8;
   Node* kept[kept_max];
   const size_t count = a.targets.size();
-  for (size_t i = 0; i < count; ++i) {
-    Node* n = scene.Get(a.targets[i]);
-    if (i < kept_max) kept[i] = n;
-    if (n) {
-      if (n->layer_writer != owner && n->layer_writer) scene.Written_Over(n->layer_writer);
-      Reset_Layer(*n);
-      n->layer_writer = owner;
+  const bool tracked_only = a.holds_targets && a.applied_state == a.current && a.current;
+  if (tracked_only) {
+    // The same state over targets no one has written since: only those its
+    // tracks move are reset (each before any track adds to it), the rest
+    // hold the reset layer already. A walking crowd's animators touch a
+    // third of their targets so.
+    for (const auto& track : a.current->tracks) {
+      if (track.target < 0 || track.target >= static_cast<int>(count)) continue;
+      const size_t at = static_cast<size_t>(track.target);
+      Node* n = scene.Get(a.targets[at]);
+      if (at < kept_max) kept[at] = n;
+      if (n) Reset_Layer(*n);
+    }
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      Node* n = scene.Get(a.targets[i]);
+      if (i < kept_max) kept[i] = n;
+      if (n) {
+        if (n->layer_writer != owner && n->layer_writer) scene.Written_Over(n->layer_writer);
+        Reset_Layer(*n);
+        n->layer_writer = owner;
+      }
     }
   }
   a.holds_targets = true;
+  a.applied_state = a.current;
   // Whether the transforms are left as reset, found on the way.
   a.applied_tint_only = true;
   if (!a.current) return;

@@ -197,6 +197,9 @@ struct Animator {
   // write, cleared when another animator writes over one of them (what
   // comparing each target's layer_writer would tell, without the look).
   bool holds_targets = false;
+  // The state the last write was of: while it holds its targets and plays
+  // the same state, the targets no track moves still hold the reset layer.
+  const Anim_State* applied_state = nullptr;
   // Off the step's list because nothing it does can show until it is
   // played again or another animator writes over one of its targets (an
   // ended state, or a loop whose keys never change, already written).

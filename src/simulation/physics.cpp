@@ -163,6 +163,7 @@ inline void Prefetch(const void* p) {
 struct Grid_Shape {
   float min_x = 0, min_y = 0, size = 1, inverse = 1;
   int w = 1, h = 1;
+  int doublings = 0;  // of the size asked for
   // Any rising function of the coordinate finds the same cells as long as
   // filling and looking up share it; a product is cheaper than a quotient.
   int Cell_X(float x) const { return Clamped((x - min_x) * inverse, w); }
@@ -175,7 +176,7 @@ struct Grid_Shape {
 };
 
 Grid_Shape Make_Grid(float min_x, float min_y, float max_x, float max_y, float size,
-                     double max_cells) {
+                     double max_cells, double max_side = std::numeric_limits<double>::infinity()) {
   Grid_Shape g;
   g.min_x = min_x;
   g.min_y = min_y;
@@ -183,13 +184,42 @@ Grid_Shape Make_Grid(float min_x, float min_y, float max_x, float max_y, float s
   for (;;) {
     double w = std::floor((static_cast<double>(max_x) - min_x) / g.size) + 1;
     double h = std::floor((static_cast<double>(max_y) - min_y) / g.size) + 1;
-    if (w * h <= max_cells) {
+    if (w * h <= max_cells && w <= max_side && h <= max_side) {
       g.w = static_cast<int>(w);
       g.h = static_cast<int>(h);
       g.inverse = 1.0f / g.size;
       return g;
     }
     g.size *= 2;
+    ++g.doublings;
+  }
+}
+
+// Where each cell's items would start after a counting sort (Bucket):
+// start[c] .. start[c + 1] is cell c.
+void Count_Cells(const std::vector<int>& item_cell, int cells, std::vector<int>& start) {
+  start.assign(static_cast<size_t>(cells) + 1, 0);
+  for (int c : item_cell)
+    if (c >= 0) ++start[c + 1];
+  for (int c = 0; c < cells; ++c) start[c + 1] += start[c];
+}
+
+// How many of a grid's cells hold a row, and the most rows any row's
+// neighbourhood holds (about the longest list kept lists would have).
+void Crowd_Figures(const std::vector<int>& start, const Grid_Shape& g, int& occupied, int& most) {
+  occupied = 0;
+  most = 0;
+  for (int cx = 0; cx < g.w; ++cx) {
+    for (int cy = 0; cy < g.h; ++cy) {
+      const int cell = cx * g.h + cy;
+      if (start[cell + 1] == start[cell]) continue;
+      ++occupied;
+      int near = 0;
+      for (int ax = std::max(cx - 1, 0); ax <= std::min(cx + 1, g.w - 1); ++ax)
+        near +=
+            start[ax * g.h + std::min(cy + 1, g.h - 1) + 1] - start[ax * g.h + std::max(cy - 1, 0)];
+      most = std::max(most, near);
+    }
   }
 }
 
@@ -197,16 +227,20 @@ Grid_Shape Make_Grid(float min_x, float min_y, float max_x, float max_y, float s
 // order of their position in the list. start[c] .. start[c + 1] is cell c.
 void Bucket(const std::vector<int>& item_cell, int cells, std::vector<int>& start,
             std::vector<int>& items) {
-  start.assign(static_cast<size_t>(cells) + 1, 0);
+  // Counted one place further on than Count_Cells does, the sums leave
+  // start[c + 1] where cell c begins; as cell c's write cursor it ends
+  // where cell c + 1 begins, so nothing need be shifted back (a pile's
+  // grid has tens of thousands of cells).
+  const size_t cells_z = static_cast<size_t>(cells);
+  start.assign(cells_z + 2, 0);
   for (int c : item_cell)
-    if (c >= 0) ++start[c + 1];
-  for (int c = 0; c < cells; ++c) start[c + 1] += start[c];
-  items.resize(static_cast<size_t>(start[cells]));
-  // Use start[c] as the cell's write cursor, then shift the array back.
+    if (c >= 0) ++start[static_cast<size_t>(c) + 2];
+  for (size_t c = 0; c < cells_z; ++c) start[c + 2] += start[c + 1];
+  items.resize(static_cast<size_t>(start[cells_z + 1]));
   for (size_t i = 0; i < item_cell.size(); ++i)
-    if (item_cell[i] >= 0) items[start[item_cell[i]]++] = static_cast<int>(i);
-  for (int c = cells; c > 0; --c) start[c] = start[c - 1];
-  start[0] = 0;
+    if (item_cell[i] >= 0)
+      items[start[static_cast<size_t>(item_cell[i]) + 1]++] = static_cast<int>(i);
+  start.pop_back();
 }
 
 // The humans' buildings for the alien stage. They do not move during the
@@ -1095,16 +1129,47 @@ void Pairs_by_Rows(Cols& c, const Lists& pl) {
 }
 
 // A pile's pairs through a grid made for this pass (Phys_Pass_Grid): the
-// same pushes, in the same order, as the kept lists give. A row's first
-// touching row below it is the lowest of each neighbouring cell's first
-// (each cell lists its rows in ascending order); without one, its touching
-// rows above are gathered and pushed highest first. False when the rows
-// are too many or too spread for the grid's cells to be trusted.
+// same pushes, each row's in the same order, as the kept lists give. A
+// row's first touching row below it is the lowest of each neighbouring
+// cell's first (each cell lists its rows in ascending order), in a pile
+// mostly among the neighbourhood's lowest few, tried first; without one,
+// its touching rows above are gathered and pushed highest first. False
+// when the rows are too many or too spread for the grid's cells to be
+// trusted.
 struct Cell_Step {
   int dx, dy;
 };
 constexpr Cell_Step kNeighbour_Order[9] = {{0, 0},   {0, -1}, {0, 1},  {-1, 0}, {1, 0},
                                            {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+
+// Touch_Flat's answers for one row against four, one bit each. Its box
+// test adds nothing where the touch distance is positive: a side at least
+// that long squares, rounded, to at least the distance's square, and
+// adding the other square's rounding cannot make it smaller (nor can
+// infinities or an overflowing square); where it is not positive, the box
+// test alone fails, as this one does.
+template <class F>
+inline int Touch_Bits(F vx, F vy, F vr, F ox, F oy, F o_r) {
+  const F touch = vr + o_r;
+  const F dx = vx - ox, dy = vy - oy;
+  return Bits((dx * dx + dy * dy < touch * touch) & (touch > F::Zero()));
+}
+
+// The touching lanes of a group of rows in ascending order, and their ids:
+// true at the first that is not below `lowest` (nothing lower touches among
+// the rest), or the first of another id below it, which becomes `lowest`.
+inline bool First_Touch_Below(int hit, const int* rows, const uint32_t* ids, uint32_t id,
+                              int& lowest) {
+  for (; hit; hit &= hit - 1) {
+    const int b = std::countr_zero(static_cast<unsigned>(hit));
+    if (rows[b] >= lowest) return true;
+    if (ids[b] != id) {
+      lowest = rows[b];
+      return true;
+    }
+  }
+  return false;
+}
 
 template <class F>
 bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
@@ -1134,32 +1199,55 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
   if (!(max_r > 0) || !(min_x <= max_x)) return true;
   // Two rows that touch lie less than the largest touch distance apart on
   // each axis: with cells a sixteenth wider, their cells differ by at most
-  // one on each axis, rounding and all (a grid of at most 2n + 64 cells is
-  // too small for the rounding of a cell's place to reach a sixteenth).
-  const Grid_Shape g =
-      Make_Grid(min_x, min_y, max_x, max_y, (max_r + max_r) * 1.0625f, 2.0 * n + 64);
+  // one on each axis, rounding and all (with at most 65,536 cells a side,
+  // the rounding of a cell's place stays well under a sixteenth).
+  // The cells are that small wherever a grid of 16 cells a row allows: a
+  // pile with a few stragglers across the map would otherwise have its
+  // cells doubled and doubled until the map fits in a grid sized for the
+  // rows, and its core would crowd into a handful of cells.
+  const float touch_size = (max_r + max_r) * 1.0625f;
+  const Grid_Shape g = Make_Grid(min_x, min_y, max_x, max_y, touch_size, 16.0 * n + 64, 65536);
+  // Whether the crowd is a pile is judged on cells of at most 2n + 64 to
+  // the grid, whatever the pass's own cells: the thresholds were set on
+  // those. Where they are the pass's cells doubled d times, a row's is its
+  // cell's place shifted by d: both sizes are powers of two times the same
+  // one, so the products that place a row differ by that power exactly, as
+  // do the grids' extents.
+  const Grid_Shape judged = Make_Grid(min_x, min_y, max_x, max_y, touch_size, 2.0 * n + 64);
+  const int shift = judged.doublings - g.doublings;
   pg.cell_of.resize(static_cast<size_t>(n));
+  if (shift > 0) pg.judged_cell.resize(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) {
     const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
-    pg.cell_of[k] = Finite(p[0]) && Finite(p[1]) ? g.Cell_X(p[0]) * g.h + g.Cell_Y(p[1]) : -1;
+    if (!Finite(p[0]) || !Finite(p[1])) {
+      pg.cell_of[k] = -1;
+      if (shift > 0) pg.judged_cell[k] = -1;
+      continue;
+    }
+    const int cx = g.Cell_X(p[0]), cy = g.Cell_Y(p[1]);
+    pg.cell_of[k] = cx * g.h + cy;
+    if (shift > 0) pg.judged_cell[k] = (cx >> shift) * judged.h + (cy >> shift);
   }
   Bucket(pg.cell_of, g.w * g.h, pg.start, pg.items);
   const size_t m = pg.items.size();
-  // How full the cells are, and the most rows any row's neighbourhood
-  // holds (about the longest list kept lists would have).
-  int occupied = 0, most = 0;
-  for (int cx = 0; cx < g.w; ++cx) {
-    for (int cy = 0; cy < g.h; ++cy) {
-      const int cell = cx * g.h + cy;
-      if (pg.start[cell + 1] == pg.start[cell]) continue;
-      ++occupied;
-      int near = 0;
-      for (int ax = std::max(cx - 1, 0); ax <= std::min(cx + 1, g.w - 1); ++ax)
-        near += pg.start[ax * g.h + std::min(cy + 1, g.h - 1) + 1] -
-                pg.start[ax * g.h + std::max(cy - 1, 0)];
-      most = std::max(most, near);
+  const std::vector<int>* judged_start = &pg.start;
+  if (shift != 0) {
+    if (shift < 0) {
+      // The pass's cells grown past the judged ones (a long thin crowd
+      // whose grid would be too many cells to a side).
+      pg.judged_cell.resize(static_cast<size_t>(n));
+      for (int k = 0; k < n; ++k) {
+        const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
+        pg.judged_cell[k] = Finite(p[0]) && Finite(p[1])
+                                ? judged.Cell_X(p[0]) * judged.h + judged.Cell_Y(p[1])
+                                : -1;
+      }
     }
+    Count_Cells(pg.judged_cell, judged.w * judged.h, pg.judged_start);
+    judged_start = &pg.judged_start;
   }
+  int occupied = 0, most = 0;
+  Crowd_Figures(*judged_start, judged, occupied, most);
   pg.density = static_cast<float>(m) / static_cast<float>(std::max(occupied, 1));
   pg.list_room = static_cast<double>(n) * most;
   // Three blank entries past the last, so that four can be read from any
@@ -1181,76 +1269,125 @@ bool Pairs_by_Grid(Cols& c, Phys_Pass_Grid& pg) {
   const int* items = pg.items.data();
   const float *gx = pg.x.data(), *gy = pg.y.data(), *gr = pg.r.data();
   const uint32_t* gid = pg.index.data();
-  for (int k = 0; k < n; ++k) {
-    const int cell = pg.cell_of[k];
-    if (cell < 0) continue;
+  constexpr int none = std::numeric_limits<int>::max();
+  // Cell by cell: the rows of a cell share their neighbourhood, which in a
+  // pile's core holds thousands. A row's pushes only move the row itself,
+  // so the rows may be taken in any order as long as each row's own pushes
+  // keep theirs.
+  for (size_t q0 = 0; q0 < m;) {
+    const int cell = pg.cell_of[items[q0]];
+    const size_t q1 = static_cast<size_t>(start[cell + 1]);
     const int cx = cell / g.h, cy = cell % g.h;
     const int x0 = std::max(cx - 1, 0), x1 = std::min(cx + 1, g.w - 1);
     const int y0 = std::max(cy - 1, 0), y1 = std::min(cy + 1, g.h - 1);
-    const float* p = xyr + 4 * static_cast<ptrdiff_t>(k);
-    // Touch_Flat's test, lane by lane, on the grid's copy.
-    const F vx = F::Set(p[0]), vy = F::Set(p[1]), vr = F::Set(p[2]);
-    const uint32_t id = c.index[k];
-    // The row's own cell first, then the sides, then the corners: the
-    // nearer the cell, the likelier an early touch, and the lower the bound
-    // that ends the other cells' scans.
-    int lowest = k;
+    // The neighbouring cells that hold rows: the own cell first, then the
+    // sides, then the corners (the nearer the cell, the likelier an early
+    // touch, and the lower the bound that ends the other cells' scans).
+    int lo[9], hi[9], ranges = 0;
     for (const Cell_Step& d : kNeighbour_Order) {
       const int ax = cx + d.dx, ay = cy + d.dy;
       if (ax < x0 || ax > x1 || ay < y0 || ay > y1) continue;
       const int cn = ax * g.h + ay;
-      // Four at a time: the first touching entry ends the cell (its rows
-      // rise), unless it shares the row's id.
-      for (int q = start[cn], end = start[cn + 1]; q < end && items[q] < lowest; q += 4) {
-        const F touch = vr + F::Load(gr + q);
-        const F dx = vx - F::Load(gx + q), dy = vy - F::Load(gy + q);
-        int hit = Bits((Abs(dx) < touch) & (Abs(dy) < touch) & (dx * dx + dy * dy < touch * touch));
-        if (end - q < 4) hit &= (1 << (end - q)) - 1;
-        bool done = false;
-        for (; hit; hit &= hit - 1) {
-          const int at = q + std::countr_zero(static_cast<unsigned>(hit));
-          if (items[at] >= lowest) {
-            done = true;
-            break;
-          }
-          if (gid[at] != id) {
-            lowest = items[at];
-            done = true;
-            break;
+      if (start[cn] == start[cn + 1]) continue;
+      lo[ranges] = start[cn];
+      hi[ranges++] = start[cn + 1];
+    }
+    // The neighbourhood's lowest rows, in ascending order, four at a time
+    // (spare lanes touch nothing): the first of them a row touches, if
+    // below it, is its lowest touching row below. A few are enough for a
+    // cell of some rows; a pile's core cells hold hundreds, whose lowest
+    // touching row below mostly lies among the neighbourhood's lowest 64
+    // (tried in one run, not nine cells' scans each ending on a guess). A
+    // cell of a handful, at a pile's edge, costs more to merge than its
+    // rows' scans do.
+    const size_t rows_here = q1 - q0;
+    const int wanted = rows_here >= 64 ? 64 : rows_here >= 16 ? 16 : rows_here >= 8 ? 4 : 0;
+    alignas(16) float hx[64], hy[64], hr[64];
+    int head_row[64];
+    uint32_t head_id[64];
+    // Where each cell's rows after the heads begin.
+    int after[9];
+    std::copy(lo, lo + ranges, after);
+    // The row each cell offers next, `none` past its last (and for the
+    // places no cell fills): the lowest is taken, without a branch per cell.
+    int offered[9];
+    for (int i = 0; i < 9; ++i) offered[i] = i < ranges ? items[lo[i]] : none;
+    int heads = 0;
+    for (; heads < wanted; ++heads) {
+      int best = 0;
+      for (int i = 1; i < 9; ++i) best = offered[i] < offered[best] ? i : best;
+      if (offered[best] == none) break;
+      const int e = after[best]++;
+      offered[best] = after[best] < hi[best] ? items[after[best]] : none;
+      hx[heads] = gx[e];
+      hy[heads] = gy[e];
+      hr[heads] = gr[e];
+      head_row[heads] = items[e];
+      head_id[heads] = gid[e];
+    }
+    for (int h = heads; h < ((heads + 3) & ~3); ++h) {
+      hx[h] = hy[h] = std::numeric_limits<float>::quiet_NaN();
+      hr[h] = 0;
+      head_row[h] = none;
+      head_id[h] = 0;
+    }
+    // Whether rows of the neighbourhood are left after the heads.
+    bool more = false;
+    for (int i = 0; i < ranges; ++i) more |= after[i] < hi[i];
+    for (size_t q = q0; q < q1; ++q) {
+      const int k = items[q];
+      // Touch_Flat's test, lane by lane, on the grid's copy.
+      const F vx = F::Set(gx[q]), vy = F::Set(gy[q]), vr = F::Set(gr[q]);
+      const uint32_t id = gid[q];
+      int lowest = k;
+      // Known once a row at or above it touches, a lower one of another id
+      // does, or the heads hold every row of the neighbourhood below it.
+      bool known = !more;
+      for (int h = 0; h < heads; h += 4) {
+        const int hit = Touch_Bits(vx, vy, vr, F::Load(hx + h), F::Load(hy + h), F::Load(hr + h));
+        if (First_Touch_Below(hit, head_row + h, head_id + h, id, lowest) || head_row[h + 3] >= k) {
+          known = true;
+          break;
+        }
+      }
+      for (int i = 0; i < ranges && !known; ++i) {
+        // Four at a time: the first touching entry ends the cell (its rows
+        // rise), unless it shares the row's id.
+        for (int e = after[i], end = hi[i]; e < end && items[e] < lowest; e += 4) {
+          int hit = Touch_Bits(vx, vy, vr, F::Load(gx + e), F::Load(gy + e), F::Load(gr + e));
+          if (end - e < 4) hit &= (1 << (end - e)) - 1;
+          if (First_Touch_Below(hit, items + e, gid + e, id, lowest)) break;
+        }
+      }
+      if (lowest < k) {
+        ++pg.below;
+        c.push_row.push_back(k);
+        c.push_other.push_back(lowest);
+        c.push_row_first.push_back(0);
+        continue;
+      }
+      // No touching row below it: its own sum, highest row first. A
+      // column's neighbouring cells follow one another among the items.
+      pg.above.clear();
+      for (int ax = x0; ax <= x1; ++ax) {
+        const int end = start[ax * g.h + y1 + 1];
+        for (int e = start[ax * g.h + y0]; e < end; e += 4) {
+          int hit = Touch_Bits(vx, vy, vr, F::Load(gx + e), F::Load(gy + e), F::Load(gr + e));
+          if (end - e < 4) hit &= (1 << (end - e)) - 1;
+          for (; hit; hit &= hit - 1) {
+            const int at = e + std::countr_zero(static_cast<unsigned>(hit));
+            if (items[at] > k && gid[at] != id) pg.above.push_back(items[at]);
           }
         }
-        if (done) break;
+      }
+      std::sort(pg.above.begin(), pg.above.end(), std::greater<int>());
+      for (int j : pg.above) {
+        c.push_row.push_back(k);
+        c.push_other.push_back(j);
+        c.push_row_first.push_back(1);
       }
     }
-    if (lowest < k) {
-      ++pg.below;
-      c.push_row.push_back(k);
-      c.push_other.push_back(lowest);
-      c.push_row_first.push_back(0);
-      continue;
-    }
-    // No touching row below it: its own sum, highest row first. A column's
-    // neighbouring cells follow one another among the items.
-    pg.above.clear();
-    for (int ax = x0; ax <= x1; ++ax) {
-      const int end = start[ax * g.h + y1 + 1];
-      for (int q = start[ax * g.h + y0]; q < end; q += 4) {
-        const F touch = vr + F::Load(gr + q);
-        const F dx = vx - F::Load(gx + q), dy = vy - F::Load(gy + q);
-        int hit = Bits((Abs(dx) < touch) & (Abs(dy) < touch) & (dx * dx + dy * dy < touch * touch));
-        if (end - q < 4) hit &= (1 << (end - q)) - 1;
-        for (; hit; hit &= hit - 1) {
-          const int at = q + std::countr_zero(static_cast<unsigned>(hit));
-          if (items[at] > k && gid[at] != id) pg.above.push_back(items[at]);
-        }
-      }
-    }
-    std::sort(pg.above.begin(), pg.above.end(), std::greater<int>());
-    for (int j : pg.above) {
-      c.push_row.push_back(k);
-      c.push_other.push_back(j);
-      c.push_row_first.push_back(1);
-    }
+    q0 = q1;
   }
   Push_Listed<F>(c);
   return true;

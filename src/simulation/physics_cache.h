@@ -105,7 +105,10 @@ struct Phys_Pass_Grid {
   std::vector<float> x, y, r;              // per item, as items
   std::vector<uint32_t> index;             // the rows' ids, as items
   std::vector<int> above;                  // one row's touching rows above it
-  uint64_t passes = 0;                     // passes it served (for tests)
+  // The cells the crowd is judged on (see Pairs_by_Grid), where they are
+  // not the pass's own: per row; where each cell's rows would start.
+  std::vector<int> judged_cell, judged_start;
+  uint64_t passes = 0;  // passes it served (for tests)
   // In the last pass: the rows touching a row below them, the rows a cell
   // that holds any, and the rows times the most in any neighbourhood.
   size_t below = 0;

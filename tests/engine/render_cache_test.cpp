@@ -943,6 +943,50 @@ TEST_F(Step_Lists, An_Animator_At_Rest_Still_Shows_Its_Value) {
   EXPECT_NEAR(turn(), 20, 1e-4) << "moving again once the loop comes round";
 }
 
+TEST_F(Step_Lists, A_Part_No_Track_Moves_Shows_The_Reset_Layer_Whoever_Wrote_It_Before) {
+  // A walker's animator over a body and a leg: "Walk" moves the leg alone,
+  // "Lean" the body alone. Playing the same moving state step after step
+  // writes only the leg; the body must still show the reset layer after the
+  // walker leaned, and after an older animator pushed the body in the same
+  // step (the newer walker is applied last).
+  engine::Scene& sc = eng->Scene_Graph();
+  View pusher = sc.New_Node("pusher", 0), walker = sc.New_Node("walker", 0);
+  View body = sc.New_Node("body", 0), leg = sc.New_Node("leg", 0);
+  auto table = std::make_shared<engine::Anim_Table>();
+  Add_Turn_State(*table, "Walk", true, {{0, {0}}, {1, {360}}});
+  Add_Turn_State(*table, "Lean", true, {{0, {0, 0}}, {1, {4, 0}}}, engine::Anim_Property::Offset);
+  Add_Turn_State(*table, "Push", true, {{0, {0, 0}}, {1, {0, 8}}}, engine::Anim_Property::Offset);
+  Give_Animators({pusher}, table, body);
+  Give_Animators({walker}, table, body);
+  sc.Get(walker)->animator->targets = {body, leg};
+  table->states[0].tracks[0].target = 1;  // Walk: the leg
+  auto steps = [&](int n) { Animate_Steps(n); };
+  auto body_moved = [&] { return std::hypot(sc.Get(body)->anim_dx, sc.Get(body)->anim_dy); };
+
+  engine::Animator_Play(sc, *sc.Get(walker), "Walk", 0);
+  steps(2);
+  EXPECT_NEAR(sc.Get(leg)->anim_rotation, 72, 1e-3);
+  EXPECT_EQ(body_moved(), 0);
+  engine::Animator_Play(sc, *sc.Get(walker), "Lean", 0);
+  steps(5);
+  EXPECT_NEAR(sc.Get(body)->anim_dx, 2, 1e-4);
+  EXPECT_EQ(sc.Get(leg)->anim_rotation, 0) << "the leg no track of Lean moves";
+  engine::Animator_Play(sc, *sc.Get(walker), "Walk", 0);
+  steps(2);
+  EXPECT_EQ(body_moved(), 0) << "the body once the walker walks again";
+  EXPECT_NEAR(sc.Get(leg)->anim_rotation, 72, 1e-3);
+
+  engine::Animator_Play(sc, *sc.Get(pusher), "Push", 0);
+  for (int t = 0; t < 3; ++t) {
+    steps(1);
+    EXPECT_EQ(body_moved(), 0) << "pushed by the older animator in step " << t;
+    EXPECT_NEAR(sc.Get(leg)->anim_rotation, 36.0f * static_cast<float>(t + 3), 1e-3);
+  }
+  sc.Get(walker)->active = false;
+  steps(1);
+  EXPECT_NEAR(sc.Get(body)->anim_dy, 3.2f, 1e-4) << "the push shows once the walker stops";
+}
+
 TEST_F(Step_Lists, An_Animator_With_Nothing_More_To_Show_Leaves_The_List_Until_Written_Over) {
   // An ended state and a loop whose keys never change rest off the list.
   // When another animator writes over the part, the resting one writes

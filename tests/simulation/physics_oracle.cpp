@@ -344,7 +344,9 @@ void Random_Scene(GAME& g, const Random_Options& o) {
     int team = kind == 5 ? humans_Team : aliens_Team;
     // Some equal masses, some quantised positions, so the equal-mass and
     // aligned branches are met too.
-    float x = uniform(lo, hi), y = uniform(lo, hi);
+    const bool straggler = i >= o.units - o.stragglers;
+    float x = uniform(straggler ? 0 : lo, straggler ? world : hi);
+    float y = uniform(straggler ? 0 : lo, straggler ? world : hi);
     if (std::uniform_int_distribution<int>(0, 9)(rng) < o.snapped_in_ten) x = std::round(x * 4) / 4;
     if (std::uniform_int_distribution<int>(0, 9)(rng) < o.snapped_in_ten) y = std::round(y * 4) / 4;
     Physics_Object* b = Unit(g, x, y, radii[kind], masses[kind], team);

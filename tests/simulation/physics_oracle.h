@@ -51,6 +51,9 @@ struct Random_Options {
   // In how many of ten units each coordinate is snapped to a quarter, so
   // that bodies share an axis (the aligned pushes).
   int snapped_in_ten = 1;
+  // The last this many units start anywhere on the map instead, far from
+  // the square.
+  int stragglers = 0;
 };
 // Same options and seed, same scene, in any GAME with the same map.
 void Random_Scene(GAME& game, const Random_Options& options);

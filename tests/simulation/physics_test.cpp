@@ -317,6 +317,11 @@ sim_scene::Random_Options Opt(int units, float area, int buildings, uint32_t see
   return o;
 }
 
+sim_scene::Random_Options With_Stragglers(sim_scene::Random_Options o, int stragglers) {
+  o.stragglers = stragglers;
+  return o;
+}
+
 sim_scene::Random_Options Snapped(sim_scene::Random_Options o, int in_ten) {
   o.snapped_in_ten = in_ten;
   return o;
@@ -344,6 +349,10 @@ INSTANTIATE_TEST_SUITE_P(
         // pushes side by side in one pile.
         Oracle_Case{"pile on a quarter lattice", 40, Snapped(Opt(600, 9, 0, 17, true, false), 7),
                     30},
+        // A pile and a few bodies across a wide map: the grid's cells are
+        // sized for the pile, not for the map's whole extent.
+        Oracle_Case{"pile with stragglers across the map", 200,
+                    With_Stragglers(Opt(900, 8, 0, 21, true, false, 4), 30), 30},
         Oracle_Case{"three thousand, crowded", 300, Opt(3000, 60, 150, 9), 2},
         Oracle_Case{"three thousand, sparse", 568, Opt(3000, 0, 100, 10), 2}),
     [](const ::testing::TestParamInfo<Oracle_Case>& info) {
@@ -617,6 +626,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  g.physics_iterations = 5;
                                },
                                nullptr, 20},
+                      // Bodies of no size, and of a negative one, some right on another
+                      // body: a touch distance that is not positive touches nothing,
+                      // however near the two.
+                      Odd_Case{"bodies of no size or less in a pile",
+                               [](GAME& g) {
+                                 Pile_and_Scattered(g);
+                                 Body_List& l = g.all_ground_Units_DATA;
+                                 for (size_t i = 0; i < 500; i += 9) {
+                                   Physics_Object* b = l[i];
+                                   b->radius = i % 2 ? 0.0f : -0.45f;
+                                   const Physics_Object* on = l[i + 1];
+                                   b->x = on->x + 0.01f * static_cast<float>(i % 3);
+                                   b->y = on->y;
+                                 }
+                               },
+                               nullptr, 10},
                       // A radius that is not finite sends the step to the plain loops;
                       // the walkers must come out the same.
                       Odd_Case{"walking turns with a body of no finite size",
