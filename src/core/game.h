@@ -867,6 +867,16 @@ class GAME {
   // position Slerp (direction turns, length goes linearly, t clamped).
   static float Lerp_Rotation_Z(float from_degrees, float to_degrees, float t);
   static View_Position Slerp_Position(View_Position a, View_Position b, float t);
+  // A heading as the Lerp turns toward it: the angle, and the cosine and
+  // sine of its half. The frame keeps one per place in all_Units_DATA, good
+  // for whatever unit stands there with the very same angle (a heading
+  // changes once a tick; the views turn toward it every frame).
+  struct Turn_Toward {
+    float degrees = 0, w = 1, z = 0;
+  };
+  static Turn_Toward Turn_Toward_of(float to_degrees);
+  static float Lerp_Rotation_Z(float from_degrees, const Turn_Toward& to, float t);
+  std::vector<Turn_Toward> unit_turns;
 
   // ===== presentation: bars, hero display, sound (bars.cpp, sound.cpp; client library) =====
   void UPDATE_BUILDBARS_GUI();

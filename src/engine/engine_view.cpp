@@ -123,6 +123,8 @@ Node* Engine_View::Whole(View v) {
 }
 
 void Engine_View::Make_Whole(Node& n) {
+  // Its parts and animator come into the scene: no frame held stands.
+  held_.valid = false;
   const Put_Off off = put_off_[n.put_off - 1];
   Free_Slot(n);
   const Put_Off_Kind& kind = Kind_Of(off);
@@ -195,11 +197,13 @@ View Engine_View::Child(View v, std::string_view name) {
 
 bool Engine_View::Exists(View v) { return scene_.Get(v) != nullptr; }
 void Engine_View::Destroy(View v) {
+  held_.valid = false;
   if (Node* n = scene_.Get(v); n && n->put_off) Free_Slot(*n);
   scene_.Destroy(v);
 }
 
 void Engine_View::Set_Active(View v, bool active) {
+  held_.valid = false;
   Node* n = active ? Whole(v) : scene_.Get(v);
   if (!n) return;
   const bool was = n->active;
@@ -215,6 +219,7 @@ bool Engine_View::Active(View v) {
 }
 
 void Engine_View::Set_Parent(View v, View parent) {
+  held_.valid = false;
   Node* n = Whole(v);
   if (!n || (parent && !Whole(parent))) return;
   bool same_space = scene_.Screen_Canvas_Of(n->parent) == scene_.Screen_Canvas_Of(parent);
@@ -230,10 +235,47 @@ void Engine_View::Set_Parent(View v, View parent) {
   }
 }
 
+const Engine_View::Parent_Values* Engine_View::Held_Parent_Of(const Node& n) {
+  if (!held_.hold || !n.parent) return nullptr;
+  if (held_.valid && held_.parent == n.parent) return &held_.values;
+  const Node* p = scene_.Get(n.parent);
+  if (!p || p->Is_Screen_Canvas()) return nullptr;
+  // The same sums as the reads below make, kept.
+  held_.parent = n.parent;
+  held_.values.frame = scene_.World_Matrix(n.parent);
+  held_.values.inverse = held_.values.frame.Inverse();
+  held_.values.rotation = scene_.World_Rotation(n.parent);
+  held_.values.z = scene_.World_Z(n.parent);
+  // Those sums read the parent and the nodes above it up to a screen
+  // canvas or the top, the canvas itself included.
+  held_.chain.clear();
+  for (const Node* a = p; a; a = a->Is_Screen_Canvas() ? nullptr : scene_.Get(a->parent))
+    held_.chain.push_back(a->id);
+  held_.valid = true;
+  return &held_.values;
+}
+
+void Engine_View::Let_Go_If_Held(View v) {
+  if (!held_.valid) return;
+  for (View c : held_.chain)
+    if (c == v) {
+      held_.valid = false;
+      return;
+    }
+}
+
 void Engine_View::Set_Position(View v, float x, float y, float z) {
   Node* n = scene_.Get(v);
   if (!n) return;
   if (n->Is_Screen_Canvas()) return;  // a screen canvas covers the screen
+  Let_Go_If_Held(v);
+  if (const Parent_Values* held = Held_Parent_Of(*n)) {
+    Vec2 local = held->inverse.Apply({x, y});
+    n->x = local.x;
+    n->y = local.y;
+    n->z = z - held->z;
+    return;
+  }
   Vec2 local = Parent_Frame(scene_, *n).Inverse().Apply({x, y});
   n->x = local.x;
   n->y = local.y;
@@ -243,6 +285,10 @@ void Engine_View::Set_Position(View v, float x, float y, float z) {
 View_Position Engine_View::Position(View v) {
   Node* n = scene_.Get(v);
   if (!n) return {};
+  if (const Parent_Values* held = Held_Parent_Of(*n)) {
+    Vec2 p = held->frame.Apply({n->x, n->y});
+    return {p.x, p.y, held->z + n->z};
+  }
   Vec2 p = Parent_Frame(scene_, *n).Apply({n->x, n->y});
   return {p.x, p.y, Parent_Z(scene_, *n) + n->z};
 }
@@ -257,6 +303,7 @@ void Engine_View::Prefetch(View v) {
 }
 
 void Engine_View::Set_Local_Position(View v, float x, float y, float z) {
+  held_.valid = false;
   if (Node* n = scene_.Get(v)) n->x = x, n->y = y, n->z = z;
 }
 View_Position Engine_View::Local_Position(View v) {
@@ -265,14 +312,21 @@ View_Position Engine_View::Local_Position(View v) {
 }
 
 void Engine_View::Set_Rotation(View v, float degrees) {
-  if (Node* n = scene_.Get(v)) n->rotation = degrees - Parent_Rotation(scene_, *n);
+  Node* n = scene_.Get(v);
+  if (!n) return;
+  Let_Go_If_Held(v);
+  const Parent_Values* held = Held_Parent_Of(*n);
+  n->rotation = degrees - (held ? held->rotation : Parent_Rotation(scene_, *n));
 }
 float Engine_View::Rotation(View v) {
   Node* n = scene_.Get(v);
-  return n ? Parent_Rotation(scene_, *n) + n->rotation : 0;
+  if (!n) return 0;
+  const Parent_Values* held = Held_Parent_Of(*n);
+  return (held ? held->rotation : Parent_Rotation(scene_, *n)) + n->rotation;
 }
 
 void Engine_View::Set_Scale(View v, float sx, float sy, float sz) {
+  held_.valid = false;
   if (Node* n = scene_.Get(v)) n->sx = sx, n->sy = sy, n->sz = sz;
 }
 View_Position Engine_View::Scale(View v) {
@@ -349,6 +403,7 @@ void Engine_View::Set_Sprite_Enabled(View v, bool enabled) {
 }
 
 void Engine_View::Play(View v, std::string_view state, float normalized_time) {
+  held_.valid = false;
   Node* n = scene_.Get(v);
   if (!n || (n->put_off && Note_Play(*n, state, normalized_time, false))) return;
   if (n->put_off) Make_Whole(*n);
@@ -356,6 +411,7 @@ void Engine_View::Play(View v, std::string_view state, float normalized_time) {
 }
 
 void Engine_View::Play_All(View v, std::string_view state) {
+  held_.valid = false;
   Node* root = scene_.Get(v);
   if (!root || (root->put_off && Note_Play(*root, state, 0, true))) return;
   if (root->put_off) Make_Whole(*root);

@@ -76,6 +76,10 @@ class Engine_View : public View_Service {
   int Collider_Id(View v) override;
   void Prefetch(View v) override;
   void Prefetch_Lookup(View v) override { scene_.Prefetch_Slot(v); }
+  void Hold_Parent_Frames(bool hold) override {
+    held_.hold = hold;
+    held_.valid = false;
+  }
 
   // Beyond View_Service -------------------------------------------------
   // Binds the canvas on v to the main camera (a screen canvas draws over
@@ -121,6 +125,26 @@ class Engine_View : public View_Service {
   // Noted on a put-off root; false when it must be made whole instead.
   bool Note_Play(Node& n, std::string_view state, float normalized_time, bool whole_branch);
   engine::Text* Label_Of(View v);
+  // What a parent's place in the world is, for the views under it: its
+  // matrix and that matrix's inverse, its turn and its height.
+  struct Parent_Values {
+    Affine frame, inverse;
+    float rotation = 0, z = 0;
+  };
+  // While the frames are held: the last parent's values, and the nodes they
+  // were worked out from (the parent and those above it), whose change lets
+  // them go.
+  struct Held_Parent {
+    bool hold = false, valid = false;
+    View parent = 0;
+    Parent_Values values;
+    std::vector<View> chain;
+  } held_;
+  // The held values for n's parent (worked out now if need be), or null
+  // where they do not serve: nothing held, no parent, or a parent that is a
+  // screen canvas (whose anchored children see it each their own way).
+  const Parent_Values* Held_Parent_Of(const Node& n);
+  void Let_Go_If_Held(View v);
 };
 
 }  // namespace engine

@@ -4,7 +4,9 @@
 // cords, fading shot tracks, the camera, the building ghost, the night
 // overlay and the clock text. It writes presentation state only.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "core/game.h"
 
@@ -30,10 +32,19 @@ void Redraw_Cord(View_Service* v, View cord, View_Position hand, const Physics_O
 // Normalised interpolation of two rotations about z, along the shorter way:
 // the quaternions (cos a/2, sin a/2) are blended and the angle read back.
 float GAME::Lerp_Rotation_Z(float from_degrees, float to_degrees, float t) {
+  return Lerp_Rotation_Z(from_degrees, Turn_Toward_of(to_degrees), t);
+}
+
+GAME::Turn_Toward GAME::Turn_Toward_of(float to_degrees) {
+  const float hb = to_degrees * deg_to_rad * 0.5f;
+  return {to_degrees, std::cos(hb), std::sin(hb)};
+}
+
+float GAME::Lerp_Rotation_Z(float from_degrees, const Turn_Toward& to, float t) {
   t = Clamp01(t);
-  float ha = from_degrees * deg_to_rad * 0.5f, hb = to_degrees * deg_to_rad * 0.5f;
+  float ha = from_degrees * deg_to_rad * 0.5f;
   float aw = std::cos(ha), az = std::sin(ha);
-  float bw = std::cos(hb), bz = std::sin(hb);
+  float bw = to.w, bz = to.z;
   if (aw * bw + az * bz < 0) {
     bw = -bw;
     bz = -bz;
@@ -110,6 +121,10 @@ void GAME::Frame_Update(float frame_dt) {
   // Thousands of records, bodies and views scattered in memory: each is
   // asked for a few units ahead, the record first, then what it names.
   constexpr size_t record_ahead = 16, lookup_ahead = 12, view_ahead = 8;
+  // The views share a parent or two: its place in the world is worked out
+  // once, not for each read and write of each view.
+  v->Hold_Parent_Frames(true);
+  if (unit_turns.size() < all_Units_DATA.size()) unit_turns.resize(all_Units_DATA.size());
   for (size_t i = all_Units_DATA.size(); i-- > 0;) {
     if (i >= record_ahead)
       if (const VARS* r = all_Units_DATA[i - record_ahead]) {
@@ -117,6 +132,9 @@ void GAME::Frame_Update(float frame_dt) {
         __builtin_prefetch(&r->rotating_Angle);
         __builtin_prefetch(&r->view_Object);
         __builtin_prefetch(&r->status_hidden);
+        // What sets the turning rate, on lines of their own.
+        __builtin_prefetch(&r->build_repair);
+        __builtin_prefetch(&r->attack_target);
       }
     if (i >= lookup_ahead)
       if (const VARS* r = all_Units_DATA[i - lookup_ahead]) {
@@ -142,8 +160,13 @@ void GAME::Frame_Update(float frame_dt) {
     v->Set_Position(u->view_Object, x, y, 0);
     float t = u->build_repair ? fixed * 3 : (u->attack_target ? frame_dt * 10 : frame_dt * 3);
     float turn = v->Rotation(u->view_Object);
-    if (turn != u->rotating_Angle)
-      v->Set_Rotation(u->view_Object, Lerp_Rotation_Z(turn, u->rotating_Angle, t));
+    if (turn != u->rotating_Angle) {
+      Turn_Toward& to = unit_turns[i];
+      // The same bits (a turn toward -0 is not one toward 0).
+      if (std::bit_cast<uint32_t>(to.degrees) != std::bit_cast<uint32_t>(u->rotating_Angle))
+        to = Turn_Toward_of(u->rotating_Angle);
+      v->Set_Rotation(u->view_Object, Lerp_Rotation_Z(turn, to, t));
+    }
     if (u->status || u->status_put_off) {
       const float nick_y = y + u->visual_radius * 1.5f;
       // A hidden widget is only written, never read: it is put in place
@@ -158,6 +181,7 @@ void GAME::Frame_Update(float frame_dt) {
       }
     }
   }
+  v->Hold_Parent_Frames(false);
 
   // 3. Turret heads.
   for (size_t i = turret_Towers_DATA.size(); i-- > 0;) {

@@ -107,4 +107,10 @@ class View_Service {
   // The same hint, further ahead: only where v is found is fetched, so that
   // Prefetch's own look-up finds it near.
   virtual void Prefetch_Lookup(View /*v*/) {}
+  // While held, a pass that moves and turns thousands of views under one
+  // parent lets the service work out that parent's place in the world once
+  // rather than for every view. Between holding and letting go, views are
+  // only moved and turned, and read (what else changes a parent lets the
+  // frames go). Changes nothing that is read or drawn.
+  virtual void Hold_Parent_Frames(bool /*hold*/) {}
 };

@@ -66,13 +66,20 @@ void GAME::SEARCH_Attack_Target() {
     }
     if (i >= 2 && list[i - 2] && list[i - 2]->vars) {
       const VARS* v = list[i - 2]->vars;
-      if (!v->attack_items.empty()) __builtin_prefetch(v->attack_items.data());
+      const bool weapons_read = v->attack_target || !v->enemies_in_Vision.empty();
+      if (weapons_read && !v->attack_items.empty()) __builtin_prefetch(v->attack_items.data());
       if (!v->enemies_in_Vision.empty()) __builtin_prefetch(v->enemies_in_Vision.data());
       if (v->attack_target) __builtin_prefetch(&v->attack_target->health);
     }
     Physics_Object* body = list[i];
     if (!body || !body->vars) continue;
     VARS& u = *body->vars;
+
+    // Most of a crowd has no target and no enemy in sight: its weapons are
+    // not read at all.
+    const bool searching =
+        !(u.gathering || u.build_repair || u.enemies_in_Vision.empty() || u.dead);
+    if (!u.attack_target && !searching) continue;
 
     float reach = 0;
     bool armed = false;
@@ -92,7 +99,7 @@ void GAME::SEARCH_Attack_Target() {
       }
     }
 
-    if (u.gathering || u.build_repair || u.enemies_in_Vision.empty() || u.dead) continue;
+    if (!searching) continue;
 
     if (!u.attack_items.empty()) {
       VARS_List& enemies = u.enemies_in_Vision;

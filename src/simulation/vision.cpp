@@ -339,12 +339,13 @@ size_t Vision_Test_Aside_Lanes(const Vision_Run_Copy& c, const int32_t* col, uin
                                                  kept_flag);
 }
 
-// The blocks within two of one holding a static, from the blocks' counts.
+// The blocks within two of one holding a building or floor, from the
+// blocks' counts.
 void Mark_Static_Near(Vision_Cache& vc, int32_t bw, int32_t bh) {
   const size_t blocks = static_cast<size_t>(bw) * static_cast<size_t>(bh);
   vc.static_near.assign(blocks, 0);
   for (size_t b = 0; b < blocks; ++b) {
-    if (vc.block_static_start[b + 1] == vc.block_static_start[b]) continue;
+    if (vc.block_solid_start[b + 1] == vc.block_solid_start[b]) continue;
     const int32_t sx = static_cast<int32_t>(b / static_cast<size_t>(bh));
     const int32_t sy = static_cast<int32_t>(b % static_cast<size_t>(bh));
     for (int32_t bx = std::max(sx - 2, 0); bx <= std::min(sx + 2, bw - 1); ++bx)
@@ -353,9 +354,14 @@ void Mark_Static_Near(Vision_Cache& vc, int32_t bw, int32_t bh) {
   }
 }
 
-// A static's cell as one number, in the statics' order (column, then row).
+// A static's cell as one number, in the statics' order (column, then row),
+// with the top bit set where it holds a building or floor (cells are far
+// fewer than 2^31 columns wide): read in the same order, the same keys mean
+// the same cells holding the same kinds.
+constexpr uint64_t static_solid_bit = uint64_t{1} << 63;
 inline uint64_t Static_Cell_Key(const Vision_Static& st) {
-  return uint64_t{static_cast<uint32_t>(st.cx)} << 32 | static_cast<uint32_t>(st.cy);
+  const uint64_t solid = st.building >= 0 || st.floor >= 0 ? static_solid_bit : 0;
+  return solid | uint64_t{static_cast<uint32_t>(st.cx)} << 32 | static_cast<uint32_t>(st.cy);
 }
 
 template <class List>
@@ -508,7 +514,8 @@ bool GAME::Vision_Picture_from_Writes() {
     vc.statics_order.resize(ns);
     for (size_t i = 0; i < ns; ++i) vc.statics_order[i] = static_cast<uint32_t>(i);
     std::sort(vc.statics_order.begin(), vc.statics_order.end(), [&](uint32_t a, uint32_t b) {
-      return vc.statics_read_at[a] < vc.statics_read_at[b];
+      return (vc.statics_read_at[a] & ~static_solid_bit) <
+             (vc.statics_read_at[b] & ~static_solid_bit);
     });
     Vision_Index_Statics();
   }
@@ -571,16 +578,30 @@ bool GAME::Vision_Picture_from_Writes() {
     vc.statics_order_height = h;
     vc.statics_order_kept = true;
   }
-  // The blocks within two of one with a building, floor or deposit: where
-  // an observer will likely read its weapon (only a guess for fetching).
-  // Marked once per block that holds any (a base's floor puts dozens of
-  // statics in one block), and kept while the blocks' counts stay as they
-  // were (buildings seldom come or go).
-  if (vc.static_near.size() != blocks || vc.static_near_high != bh ||
-      vc.static_near_counts != vc.block_static_start) {
-    vc.static_near_counts = vc.block_static_start;
-    vc.static_near_high = bh;
-    Mark_Static_Near(vc, bw, bh);
+  if (!same_cells) {
+    // The buildings and floors by blocks, in the blocks' order of statics.
+    vc.block_solid_start.resize(blocks + 1);
+    vc.block_solid.clear();
+    const uint32_t* start = vc.block_static_start.data();
+    for (size_t b = 0; b < blocks; ++b) {
+      vc.block_solid_start[b] = static_cast<uint32_t>(vc.block_solid.size());
+      for (uint32_t i = start[b]; i < start[b + 1]; ++i) {
+        const Vision_Static& st = vc.statics[vc.block_statics[i]];
+        if (st.building >= 0 || st.floor >= 0) vc.block_solid.push_back(vc.block_statics[i]);
+      }
+    }
+    vc.block_solid_start[blocks] = static_cast<uint32_t>(vc.block_solid.size());
+    // The blocks within two of one with a building or floor: where an
+    // observer will likely read its weapon (only a guess for fetching).
+    // Marked once per block that holds any (a base's floor puts dozens of
+    // them in one block), and kept while the blocks' counts stay as they
+    // were (buildings seldom come or go).
+    if (vc.static_near.size() != blocks || vc.static_near_high != bh ||
+        vc.static_near_counts != vc.block_solid_start) {
+      vc.static_near_counts = vc.block_solid_start;
+      vc.static_near_high = bh;
+      Mark_Static_Near(vc, bw, bh);
+    }
   }
 
   vc.own_lists = true;
@@ -858,8 +879,9 @@ void GAME::VISION() {
   // pass now and then to see whether the crowd still is.
   const size_t bar = vc.team_split_entries;
   const size_t kept = vc.kept_last_pass, looks = vc.looks_last_pass;
+  const size_t unkept = vc.unkept_last_pass, split_cost = vc.split_cost_last_pass;
   bool split = bar != SIZE_MAX && Grid_Writes_Current() &&
-               (bar == 0 || kept > bar * std::max<size_t>(looks, 1));
+               (bar == 0 || kept > bar * std::max<size_t>(looks, 1) || unkept > split_cost);
   // Now and then a crowd split by teams is looked at whole to see whether
   // it still is one; those that keep their enemies alone still do.
   // So is a pass that knows nothing of the crowd yet (the first).
@@ -869,11 +891,18 @@ void GAME::VISION() {
   vc.split_last_pass = split;
   vc.enemies_only_last_pass = split || recount;
   vc.kept_last_pass = vc.looks_last_pass = 0;
+  vc.unkept_last_pass = 0;
+  vc.observing_teams = 0;
   if (!split) {
     Vision_Take_Grid_Picture();
     vc.enemies_only = recount;
+    vc.counting_unkept = true;
     Vision_Look_at(vision_able_objects.data(), vision_able_objects.size());
+    vc.counting_unkept = false;
     vc.enemies_only = false;
+    const size_t blocks = vc.near_start.empty() ? 0 : vc.near_start.size() - 1;
+    vc.split_cost_last_pass = static_cast<size_t>(Bits_Set(vc.observing_teams)) *
+                              (grid_cache->writes.size() + vc.statics.size() + blocks / 4);
     return;
   }
   // Each observer's enemies depend on the grid's units of other teams and
@@ -881,25 +910,43 @@ void GAME::VISION() {
   // the rest are left out), so each team looks at a picture of those.
   vc.whole_observers.clear();
   vc.team_observers.clear();
+  vc.observer_teams.clear();
+  bool one_team = true;
   for (Physics_Object* b : vision_able_objects) {
-    if (b && b->vars && !Vision_Keeps_Whole_Sight(*b->vars, my_VARS))
+    if (b && b->vars && !Vision_Keeps_Whole_Sight(*b->vars, my_VARS)) {
+      const int32_t team = b->vars->team;
+      one_team = one_team && (vc.observer_teams.empty() || team == vc.observer_teams.back());
       vc.team_observers.push_back(b);
-    else
+      vc.observer_teams.push_back(team);
+    } else {
       vc.whole_observers.push_back(b);
+    }
   }
   if (!vc.whole_observers.empty()) {
     Vision_Take_Grid_Picture();
     Vision_Look_at(vc.whole_observers.data(), vc.whole_observers.size());
   }
-  std::stable_sort(vc.team_observers.begin(), vc.team_observers.end(),
-                   [](const Physics_Object* a, const Physics_Object* b) {
-                     return a->vars->team < b->vars->team;
-                   });
+  if (!one_team) {
+    // By team, each team's observers in their order (most often all are
+    // aliens, and nothing moves).
+    const size_t n = vc.team_observers.size();
+    std::vector<uint32_t>& by_team = vc.observer_order;
+    by_team.resize(n);
+    for (size_t i = 0; i < n; ++i) by_team[i] = static_cast<uint32_t>(i);
+    std::stable_sort(by_team.begin(), by_team.end(), [&](uint32_t a, uint32_t b) {
+      return vc.observer_teams[a] < vc.observer_teams[b];
+    });
+    vc.whole_observers.resize(n);  // room for the sorted list
+    for (size_t i = 0; i < n; ++i) vc.whole_observers[i] = vc.team_observers[by_team[i]];
+    vc.team_observers.swap(vc.whole_observers);
+  }
   vc.all_writes.swap(gc.writes);
+  // The team of the k-th observer as now ordered, from the teams listed.
+  auto team_at = [&](size_t k) { return vc.observer_teams[one_team ? k : vc.observer_order[k]]; };
   for (size_t i = 0; i < vc.team_observers.size();) {
-    const int32_t team = vc.team_observers[i]->vars->team;
+    const int32_t team = team_at(i);
     size_t end = i + 1;
-    while (end < vc.team_observers.size() && vc.team_observers[end]->vars->team == team) ++end;
+    while (end < vc.team_observers.size() && team_at(end) == team) ++end;
     gc.writes.clear();
     for (const Grid_Write& w : vc.all_writes)
       if (w.vars->team != team) gc.writes.push_back(w);
@@ -914,6 +961,8 @@ void GAME::VISION() {
   // measure stands.
   vc.kept_last_pass = kept;
   vc.looks_last_pass = looks;
+  vc.unkept_last_pass = unkept;
+  vc.split_cost_last_pass = split_cost;
 }
 
 void GAME::Vision_Look_at(Physics_Object* const* list, size_t m) {
@@ -1020,6 +1069,33 @@ void GAME::Vision_Look_at(Physics_Object* const* list, size_t m) {
   vc.pass_open = false;
 }
 
+namespace {
+
+// Whether a look at the blocks would meet nothing at all: no unit of the
+// picture in the blocks under the sight rectangle (and far enough left and
+// below to reach into it), and no building or floor in the blocks under
+// it. Only for an observer that sees no deposits.
+bool Vision_Sees_Nothing(const GAME& g, const Physics_Object& unit, const VARS& o) {
+  const Vision_Cache& vc = *g.vision_cache;
+  if (!vc.from_writes || !vc.near_ok || o.player_Control) return false;
+  const Cell_Rect r =
+      Circle_Cell_Rect(unit.x, unit.y, o.vision, g.map_cell_size, g.map_Width, g.map_Height);
+  const int32_t bh = vc.blocks_high, e = vc.unit_extent;
+  const int bx0 = std::max(r.left - e, 0) / 8, bx1 = r.right / 8;
+  const int by0 = std::max(r.bottom - e, 0) / 8, by1 = r.top / 8;
+  const uint32_t* near_start = vc.near_start.data();
+  const uint32_t* solid_start = vc.block_solid_start.data();
+  for (int bx = bx0; bx <= bx1; ++bx) {
+    const size_t column = static_cast<size_t>(bx) * bh;
+    if (near_start[column + by1 + 1] != near_start[column + by0]) return false;
+    if (bx >= r.left / 8 && solid_start[column + by1 + 1] != solid_start[column + r.bottom / 8])
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
   Vision_Cache& vc = *vision_cache;
   if (!unit || !unit->vars) return;
@@ -1030,6 +1106,21 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
   // only the other teams' units: the rest of what it sees is written to
   // shared room, and it keeps none of it.
   const bool whole = !(vc.pass_open && vc.enemies_only) || Vision_Keeps_Whole_Sight(o, my_VARS);
+  if (!whole && o.enemies_in_Vision.empty() && Vision_Sees_Nothing(*this, *unit, o)) {
+    // Most of a crowd spread wide, looking at the other teams alone: all
+    // its lists are empty, with nothing to look at (and it is not the
+    // local hero, whose sight is always whole).
+    o.objects_in_Vision.clear();
+    o.enemies_in_Vision.clear();
+    o.objects_in_Build_Repair_Range.clear();
+    o.sources_in_Vision.clear();
+    ++vc.looks_last_pass;
+    Give_Back_Room(o.objects_in_Vision);
+    Give_Back_Room(o.enemies_in_Vision);
+    Give_Back_Room(o.objects_in_Build_Repair_Range);
+    Give_Back_Room(o.sources_in_Vision);
+    return;
+  }
   if (!whole) {
     o.objects_in_Vision.swap(vc.unkept_objects);
     o.objects_in_Build_Repair_Range.swap(vc.unkept_reach);
@@ -1050,6 +1141,11 @@ void GAME::Write_Objects_in_Vision(Physics_Object* unit) {
 
   vc.kept_last_pass += o.objects_in_Vision.size();
   ++vc.looks_last_pass;
+  if (vc.counting_unkept && !Vision_Keeps_Whole_Sight(o, my_VARS)) {
+    vc.unkept_last_pass += o.objects_in_Vision.size() -
+                           std::min(o.objects_in_Vision.size(), o.enemies_in_Vision.size());
+    vc.observing_teams |= uint64_t{1} << (static_cast<uint32_t>(o.team) & 63);
+  }
   if (!whole) {
     o.objects_in_Vision.swap(vc.unkept_objects);
     o.objects_in_Build_Repair_Range.swap(vc.unkept_reach);
@@ -1606,21 +1702,23 @@ bool GAME::Vision_Look_Few(Physics_Object* unit, VARS& o, Vision_Exploding& expl
   auto key_of = [](int cx, int cy) {
     return (static_cast<uint64_t>(cx) << 32) | static_cast<uint64_t>(cy);
   };
-  const uint32_t* static_start = vc.block_static_start.data();
+  auto read_static = [&](const Vision_Static& st) {
+    if (st.cx < r.left || st.cx > r.right || st.cy < r.bottom || st.cy > r.top) return;
+    const int32_t cell = Few_Cell(st.cx - r.left, st.cy - r.bottom);
+    // An exploding alien ignores walls and floors.
+    if (st.building >= 0 && !(sbasic[st.building] == wall_BT && exploding()))
+      static_at(st.building, cell, 0x800000);
+    if (st.floor >= 0 && !exploding()) static_at(st.floor, cell, 0x800001);
+    if (o.player_Control && st.source) vc.met_sources.push_back({key_of(st.cx, st.cy), st.source});
+  };
+  // Only a hero reads the bare deposits.
+  const uint32_t* static_start =
+      o.player_Control ? vc.block_static_start.data() : vc.block_solid_start.data();
   for (int bx = r.left / 8; bx <= bx1; ++bx) {
     const uint32_t a = static_start[static_cast<size_t>(bx) * bh + r.bottom / 8];
     const uint32_t b = static_start[static_cast<size_t>(bx) * bh + by1 + 1];
-    for (uint32_t i = a; i < b; ++i) {
-      const Vision_Static& st = vc.statics[vc.block_statics[i]];
-      if (st.cx < r.left || st.cx > r.right || st.cy < r.bottom || st.cy > r.top) continue;
-      const int32_t cell = Few_Cell(st.cx - r.left, st.cy - r.bottom);
-      // An exploding alien ignores walls and floors.
-      if (st.building >= 0 && !(sbasic[st.building] == wall_BT && exploding()))
-        static_at(st.building, cell, 0x800000);
-      if (st.floor >= 0 && !exploding()) static_at(st.floor, cell, 0x800001);
-      if (o.player_Control && st.source)
-        vc.met_sources.push_back({key_of(st.cx, st.cy), st.source});
-    }
+    const uint32_t* listed = o.player_Control ? vc.block_statics.data() : vc.block_solid.data();
+    for (uint32_t i = a; i < b; ++i) read_static(vc.statics[listed[i]]);
   }
   if (o.player_Control && !vc.met_sources.empty()) {
     // The deposits in sweep order, each once (one may be filed under more

@@ -117,8 +117,9 @@ struct Vision_Cache {
   // The marked cells with a building, floor or deposit, column by column.
   std::vector<Vision_Static> statics, statics_sorted;  // the second: room for sorting
   std::vector<uint32_t> static_col;                    // column x's run: [col[x], col[x + 1])
-  // The cells of the statics as they were read (column << 32 | row) when
-  // the order above and the statics' blocks were last worked out, and that
+  // The cells of the statics as they were read (column << 32 | row, the
+  // top bit set for a building or floor there) when the order above and
+  // the statics' blocks were last worked out, and that
   // order (for each place, the static read so many-th): while the statics
   // are read from the same cells in the same order (buildings seldom come
   // or go), both hold, and only the statics' slots are taken again.
@@ -132,11 +133,17 @@ struct Vision_Cache {
   std::vector<VARS*> seen;                   // the kept records
   Vision_Near near;
   std::vector<uint32_t> near_start, block_static_start, block_statics;
-  // The block_static_start and blocks_high static_near was made from.
+  // The statics with a building or floor, by the same blocks (places in
+  // statics): the only ones an observer that sees no deposits reads (most
+  // statics of the open world are bare deposits). Worked out with the
+  // blocks, when the statics' cells, or which of them hold a building or
+  // floor, change.
+  std::vector<uint32_t> block_solid_start, block_solid;
+  // The block_solid_start and blocks_high static_near was made from.
   std::vector<uint32_t> static_near_counts;
   int32_t static_near_high = 0;
   int32_t blocks_high = 0, unit_extent = 0;
-  std::vector<uint8_t> static_near;  // per block: a static within two blocks
+  std::vector<uint8_t> static_near;  // per block: a building or floor within two blocks
   bool near_ok = false;
   Vision_Met met;
   // What the crowd observers gathered from blocks in this pass, before the
@@ -169,12 +176,23 @@ struct Vision_Cache {
   // 0 always, SIZE_MAX never.
   size_t team_split_entries = 32;
   size_t kept_last_pass = 0, looks_last_pass = 0;
+  // A thin crowd splits too when what its observers read for their enemies
+  // alone kept besides their enemies in the last whole pass (themselves
+  // among it) outweighs what the split's pictures take: one per observing
+  // team of the other teams' units, the statics and the map's blocks. A
+  // world of aliens spread wide then looks at its few humans, while a
+  // mission's handful of turrets and aliens looks at one picture.
+  size_t unkept_last_pass = 0, split_cost_last_pass = 0;
+  bool counting_unkept = false;         // a whole pass's looks are counted for the above
+  uint64_t observing_teams = 0;         // bit team % 64 per team read for its enemies alone
   bool split_last_pass = false;         // the last pass looked by teams (for tests)
   bool enemies_only_last_pass = false;  // and its observers read for their enemies kept those alone
   bool enemies_only = false;            // the observers looking now keep their enemies alone
   uint32_t split_passes = 0;            // crowded passes in a row, split by teams
   std::vector<Grid_Write> all_writes;
   std::vector<Physics_Object*> whole_observers, team_observers;
+  std::vector<int32_t> observer_teams;   // of team_observers, as they were listed
+  std::vector<uint32_t> observer_order;  // room for sorting them by team
   // Where the looks of an observer that keeps only its enemies write the
   // rest (room shared by all of them, not kept).
   VARS_List unkept_objects, unkept_reach;

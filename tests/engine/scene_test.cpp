@@ -169,6 +169,63 @@ TEST_F(View_Test, World_Transform_Goes_Through_Parents) {
   EXPECT_TRUE(std::isfinite(v->Local_Position(child).x));
 }
 
+// Views moved, turned and read while the parents' frames are held come to
+// the very same numbers as one by one: views under two parents in turn, and
+// the parent and the one above it moved or turned between them, each time
+// right after the views below them were read.
+TEST_F(View_Test, Held_Parent_Frames_Give_The_Same_Numbers) {
+  struct Step {
+    int who;  // 0..3 the children (0 and 2 under P), 4 the parent P, 5 the one above it
+    bool turn;
+    float x, y;  // where it goes, or its turn in x
+  };
+  const Step steps[] = {{0, false, 1.5f, -2}, {1, true, -170, 0},  {2, false, -4, 0.1f},
+                        {0, true, 35, 0},     {4, false, 2, 1},    {0, false, 1.7f, -2.1f},
+                        {5, true, -45, 0},    {3, true, 181, 0},   {5, false, -1, 4},
+                        {4, true, 25, 0},     {1, false, 7.1f, 3}, {2, true, 13, 0}};
+  // Two worlds alike; the first holds the frames, the second does not.
+  std::vector<float> seen[2];
+  for (int world = 0; world < 2; ++world) {
+    engine::Engine e(Headless(assets.Dir()));
+    engine::Engine_View& w = e.Views();
+    View top = w.Create_Empty("Top", 0);
+    w.Set_Position(top, 1, 2, -1);
+    w.Set_Rotation(top, 30);
+    w.Set_Scale(top, 1.5f, 0.75f, 1);
+    View p = w.Create_Empty("P", top), q = w.Create_Empty("Q", 0);
+    w.Set_Position(p, -3, 0.5f);
+    w.Set_Rotation(p, 71);
+    w.Set_Position(q, 4, 4, 2);
+    const View views[6] = {w.Create_Empty("A", p),
+                           w.Create_Empty("B", q),
+                           w.Create_Empty("C", p),
+                           w.Create_Empty("D", q),
+                           p,
+                           top};
+    auto read = [&](View c) {
+      const View_Position at = w.Position(c);
+      seen[world].insert(seen[world].end(), {at.x, at.y, at.z, w.Rotation(c)});
+    };
+    if (world == 0) w.Hold_Parent_Frames(true);
+    for (const Step& st : steps) {
+      for (int c : {5, 4, 3, 2, 1, 0}) read(views[c]);  // A last: P's frame is held
+      const View at = views[st.who];
+      if (st.turn)
+        w.Set_Rotation(at, st.x);
+      else
+        w.Set_Position(at, st.x, st.y, 0.5f);
+      for (const View c : views) read(c);
+    }
+    if (world == 0) w.Hold_Parent_Frames(false);
+    for (const View c : views) {
+      const View_Position l = w.Local_Position(c);
+      seen[world].insert(seen[world].end(), {l.x, l.y, l.z});
+    }
+  }
+  ASSERT_EQ(seen[0].size(), seen[1].size());
+  for (size_t i = 0; i < seen[0].size(); ++i) ASSERT_EQ(seen[0][i], seen[1][i]) << "number " << i;
+}
+
 TEST_F(View_Test, An_Object_Cannot_Be_Parented_Into_Its_Own_Branch) {
   View a = v->Create_Empty("A", 0);
   View b = v->Create_Empty("B", a);

@@ -1,6 +1,9 @@
 // The per-frame step: interpolation between ticks, snapping, turning, the
 // clock, shot tracks, the camera, the building ghost and the night overlay.
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "fixture.h"
 
@@ -127,6 +130,37 @@ TEST_F(Frame_Test, TurningRateDependsOnWork) {
     g.Frame_Update(c.frame_dt);
     EXPECT_NEAR(view.Rotation(u->view_Object), GAME::Lerp_Rotation_Z(0, 90, c.t), 1e-4);
     g.all_Units_DATA.clear();
+  }
+}
+
+// Every frame a view turns toward the heading its unit has then, to the
+// very bit: headings changed between frames, units that trade places in
+// the unit list, and a heading of -0 after one of 0.
+TEST_F(Frame_Test, ViewsTurnTowardTheHeadingTheyHaveNow) {
+  VARS* a = Unit(0, 0, 0, 0, 0, 0);
+  VARS* b = Unit(0, 0, 0, 0, 0, 0);
+  struct Frame {
+    float a_heading, b_heading;
+    bool trade_places;
+  };
+  const Frame frames[] = {{90, -30, false}, {120, -30, false}, {120, -30, true},
+                          {120, 170, false}, {0, 170, true},    {-0.0f, 170, false},
+                          {-0.0f, -0.0f, false}, {45, 0, true}};
+  int at = 0;
+  for (const Frame& f : frames) {
+    a->rotating_Angle = f.a_heading;
+    b->rotating_Angle = f.b_heading;
+    if (f.trade_places) std::swap(g.all_Units_DATA[0], g.all_Units_DATA[1]);
+    const float a_was = view.Rotation(a->view_Object), b_was = view.Rotation(b->view_Object);
+    g.Frame_Update(0.02f);
+    ++at;
+    for (const auto& [u, was] : {std::pair{a, a_was}, std::pair{b, b_was}}) {
+      const float want =
+          was == u->rotating_Angle ? was : GAME::Lerp_Rotation_Z(was, u->rotating_Angle, 0.06f);
+      EXPECT_EQ(std::bit_cast<uint32_t>(view.Rotation(u->view_Object)),
+                std::bit_cast<uint32_t>(want))
+          << "frame " << at << (u == a ? ", a" : ", b");
+    }
   }
 }
 

@@ -886,3 +886,102 @@ TEST_F(Vision, APileStaysSplitAndItsRecountKeepsNoRoom) {
   EXPECT_EQ(recounts, 1);
   EXPECT_EQ(split, 69);
 }
+
+// A floor or building coming onto a bare deposit's cell, and going again,
+// is seen by an alien that reads no deposits from the next pass on, as is
+// the deposit by a hero beside it.
+TEST_F(Vision, AStaticComingOntoADepositsCellIsSeenNextPass) {
+  Physics_Object* hero = Unit(g, 12, 12, 0.25f, 100, humans_Team);
+  hero->vars->player_Control = true;
+  Physics_Object* alien = Unit(g, 11, 11, 0.2f, 10, aliens_Team);
+  alien->vars->vision = 3;
+  Source* deposit = Deposit(21, 21);  // (10.75, 10.75)
+  Look();
+  Expect_Plain_Sight(g, "the deposit alone");
+  EXPECT_EQ(hero->vars->sources_in_Vision, std::vector<Source*>{deposit});
+  EXPECT_EQ(alien->vars->enemies_in_Vision, VARS_List{hero->vars});
+  Physics_Object* floor = Floor(g, 21, 21, humans_Team);
+  Look();
+  Expect_Plain_Sight(g, "a floor on it");
+  EXPECT_EQ(Count(alien->vars->enemies_in_Vision, floor->vars), 2);
+  Take_Building_Away(g, g.buildings_DATA.size() - 1);
+  Look();
+  Expect_Plain_Sight(g, "the floor taken away");
+  EXPECT_EQ(alien->vars->enemies_in_Vision, VARS_List{hero->vars});
+  Physics_Object* wall = Building(g, 21, 21, 0.25f, humans_Team);
+  Look();
+  Expect_Plain_Sight(g, "a wall on it");
+  EXPECT_EQ(Count(alien->vars->enemies_in_Vision, wall->vars), 2);
+}
+
+// Aliens looking at the other teams alone: one loses the hero walking off,
+// one keeps a wall with no unit of the picture near it, one sees nothing
+// all along; each pass leaves just what the plain pass finds.
+TEST_F(Vision, AliensLookingAtTheOtherTeamsLoseWhatGoes) {
+  g.vision_cache->team_split_entries = 0;
+  Physics_Object* hero = Unit(g, 5, 5, 0.25f, 100, humans_Team);
+  hero->vars->player_Control = true;
+  Physics_Object* chaser = Unit(g, 6, 5, 0.2f, 10, aliens_Team);
+  Physics_Object* by_wall = Unit(g, 20, 20, 0.2f, 10, aliens_Team);
+  Physics_Object* alone = Unit(g, 25, 5, 0.2f, 10, aliens_Team);
+  for (Physics_Object* a : {chaser, by_wall, alone}) a->vars->vision = 3;
+  Physics_Object* wall = Building(g, 41, 41, 0.25f, humans_Team);  // (20.75, 20.75)
+  Look();
+  ASSERT_TRUE(g.vision_cache->split_last_pass);
+  Expect_Plain_Sight(g, "all in place");
+  EXPECT_EQ(chaser->vars->enemies_in_Vision, VARS_List{hero->vars});
+  EXPECT_EQ(by_wall->vars->enemies_in_Vision, (VARS_List{wall->vars, wall->vars}));
+  EXPECT_TRUE(alone->vars->enemies_in_Vision.empty());
+  hero->x = hero->y = 12;
+  Look();
+  Expect_Plain_Sight(g, "the hero gone");
+  EXPECT_TRUE(chaser->vars->enemies_in_Vision.empty());
+  EXPECT_EQ(by_wall->vars->enemies_in_Vision, (VARS_List{wall->vars, wall->vars}));
+  Take_Building_Away(g, 0);
+  Look();
+  Expect_Plain_Sight(g, "the wall gone");
+  EXPECT_TRUE(by_wall->vars->enemies_in_Vision.empty());
+}
+
+// A thin crowd is split by teams too when enough of it looks for its
+// enemies alone: hundreds of aliens spread wide, each seeing a few of its
+// own around one hero, look at a picture of the hero; a hero, a turret and
+// three aliens by a few walls look at one picture. Every pass matches the
+// plain pass either way.
+TEST_F(Vision, AWideThinCrowdSplitsAndAHandfulDoesNot) {
+  const struct {
+    const char* name;
+    int aliens;
+    float alien_vision;
+    bool split;
+  } cases[] = {{"wide thin crowd", 600, 2, true}, {"handful", 3, 5, false}};
+  for (const auto& c : cases) {
+    Test_World w;
+    GAME& gg = *w.game;
+    sim_scene::Square_Map(gg, 60);
+    std::mt19937 rng(5);
+    auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    Physics_Object* hero = Unit(gg, 15, 15, 0.25f, 100, humans_Team);
+    hero->vars->player_Control = true;
+    hero->vars->vision = 5;
+    Put_Static(gg, 30, 34, 1, humans_Team, 4);  // a turret
+    for (int cx = 26; cx < 34; ++cx) Put_Static(gg, cx, 36, 3, humans_Team, 0);
+    for (int i = 0; i < c.aliens; ++i) {
+      Physics_Object* a = Unit(gg, uni(1, 29), uni(1, 29), 0.2f, 10, aliens_Team);
+      a->vars->vision = c.alien_vision;
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+      gg.Rebuild_Unit_Grid();
+      gg.VISION();
+      // The first pass knows nothing of the crowd yet.
+      if (pass > 0) {
+        EXPECT_EQ(gg.vision_cache->split_last_pass, c.split) << c.name;
+      }
+      // Few enough around each to stay under the crowd's own bar.
+      EXPECT_LE(gg.vision_cache->kept_last_pass,
+                gg.vision_cache->team_split_entries * gg.vision_cache->looks_last_pass)
+          << c.name;
+      Expect_Plain_Sight(gg, std::string(c.name) + ", pass " + std::to_string(pass));
+    }
+  }
+}
