@@ -143,8 +143,8 @@ TEST_F(Frame_Test, ViewsTurnTowardTheHeadingTheyHaveNow) {
     float a_heading, b_heading;
     bool trade_places;
   };
-  const Frame frames[] = {{90, -30, false}, {120, -30, false}, {120, -30, true},
-                          {120, 170, false}, {0, 170, true},    {-0.0f, 170, false},
+  const Frame frames[] = {{90, -30, false},      {120, -30, false}, {120, -30, true},
+                          {120, 170, false},     {0, 170, true},    {-0.0f, 170, false},
                           {-0.0f, -0.0f, false}, {45, 0, true}};
   int at = 0;
   for (const Frame& f : frames) {
