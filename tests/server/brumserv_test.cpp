@@ -189,6 +189,20 @@ struct Brumserv_Test : ::testing::Test {
     ASSERT_EQ(b.kind, Json_Value::Kind::Object) << boris.Output();
   }
 
+  // Whether `who` left the server after being there and before `nick` last
+  // came in: a client whose link was given up over a bad link, and who came
+  // back once the other had gone, rightly no longer knows him, though the
+  // world held still while both were on still holds him.
+  bool Left_Before_Last_Join(const std::string& who, const std::string& nick) {
+    if (who == nick) return false;
+    const std::string log = server.Output();
+    const size_t left = log.rfind("leave " + who + " ");
+    const size_t joined = log.rfind("join " + who + " ");
+    const size_t came_back = log.rfind("join " + nick + " ");
+    return left != std::string::npos && (joined == std::string::npos || joined < left) &&
+           came_back != std::string::npos && came_back > left;
+  }
+
   // The client's mirror against the server's world held still: its own
   // hero whole, every building it has as the server has it, and every unit
   // and building near its hero present with the same values.
@@ -218,6 +232,7 @@ struct Brumserv_Test : ::testing::Test {
     for (const char* list : {"buildings", "mobs", "players"}) {
       for (const Json_Value& w : world[list].items) {
         if (!Near(*truth, w) || w["dead"].b) continue;
+        if (w.Has("userid") && Left_Before_Last_Join(w["userid"].text, nick)) continue;
         const Json_Value* c = By_Index(mirror[list], w["index"].number);
         ASSERT_NE(c, nullptr) << nick << " does not know " << list << " " << w["index"].number;
         EXPECT_EQ((*c)["unit_Type"].number, w["unit_Type"].number);
